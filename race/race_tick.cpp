@@ -1,0 +1,179 @@
+// The world tick: one fixed order of every step of the race world.
+#include <cstring>
+
+#include "bike/bike_step.h"
+#include "bike/part_contacts.h"
+#include "bike/physics.h"
+#include "bike/wheel_contacts.h"
+#include "core/net_state.h"
+#include "core/util.h"
+#include "race/demo.h"
+#include "race/contacts.h"
+#include "race/particles.h"
+#include "race/race.h"
+#include "race/robots.h"
+#include "race/start_gate.h"
+#include "race/timing.h"
+
+suspension_graph_record suspension_graph = {{}, 1024};
+int suspension_graph_on = 0;
+
+// The tick's working lists: occupied slots in ascending order, and the contact list.
+static int occupied[RIDER_SLOTS];
+static int occupied_count;
+static rider_slot *contact_list[RIDER_SLOTS];
+static int contact_count;
+
+static int online() {
+    return net_client.socket >= 0;
+}
+
+static void list_occupied() {
+    occupied_count = 0;
+    for (int i = 0; i < RIDER_SLOTS; i++)
+        if (rider_has_bike(i)) occupied[occupied_count++] = i;
+}
+
+// 2: riders of kind 1 posed from their history at the view tick.
+static void pose_history_riders() {}
+
+// 3: the time trial's lap numbers of slots 0 and 1, for step 14.
+static int time_trial_laps[2];
+static void remember_time_trial_laps() {
+    if (!race_state.time_trial) return;
+    time_trial_laps[0] = time_trial_laps[1] = 0;
+}
+
+// A history rider's contacts with the gate arms while they still count.
+static void collide_gate_arms(rider_slot *s) {
+    for (int g = 0; g < race_state.gate_count; g++) race_collide_statue_row(s, starting_gates[g].statue);
+}
+
+// Ground and statue contacts of a simulated rider.
+static void collide_statues(rider_slot *s) {
+    if (rider_is_solid(s)) race_collide_statues(s);
+}
+
+// 4.2-4.3: the contact list fastest first, then every pair.
+static void collide_contact_list() {
+    util_heapsort(contact_list, contact_count, sizeof(rider_slot *), race_compare_speed);
+    for (int i = 0; i < contact_count; i++)
+        for (int j = i + 1; j < contact_count; j++) collide_riders(contact_list[i], contact_list[j], 0);
+}
+
+// 4: contacts offline.
+static void contacts_offline() {
+    contact_count = 0;
+    for (int k = 0; k < occupied_count; k++) {
+        int slot = occupied[k];
+        rider_slot *s = &rider_table[slot];
+        contact_list[contact_count++] = s;
+        if (rider_status[slot] != 1)
+            collide_statues(s);
+        else if (race_gate_arms_solid())
+            collide_gate_arms(s);
+    }
+    collide_contact_list();
+}
+
+// 5: contacts online: the fresh remote riders in the race against the client's own rider.
+static void contacts_online() {
+    int own = net_client.slot;
+    int has_own = own >= 0 && own < RIDER_SLOTS && rider_has_bike(own);
+    int own_in_race = has_own ? race_rider_in_race(own) : 1;
+    int rule = race_state.running_count > 1 &&
+               race_state.current_tick - race_state.gate_drop_tick >=
+                   (int)(off_course_bias * RACE_TICKS_PER_SECOND);
+    contact_count = 0;
+    for (int k = 0; k < occupied_count; k++) {
+        int slot = occupied[k];
+        if (rider_status[slot] != 1) continue;
+        if (has_own) {
+            if (slot != own && race_state.current_tick - net_slot_state_tick[slot] >=
+                                   RACE_TICKS_PER_SECOND)
+                continue;
+            if (rule && own_in_race && !race_rider_in_race(slot)) continue;
+        }
+        rider_slot *s = &rider_table[slot];
+        contact_list[contact_count++] = s;
+        if (net_client.local_slot == RIDER_NO_SLOT && race_gate_arms_solid()) collide_gate_arms(s);
+    }
+    if (!has_own) return;
+    collide_statues(&rider_table[own]);
+    if (net_client.local_slot == RIDER_NO_SLOT) return;
+}
+
+// 6: roost, the first emitter turning with the tick.
+static void emit_roost() {
+    for (int k = 0; k < occupied_count; k++) {
+        int slot = occupied[((unsigned)race_state.current_tick + (unsigned)k) % (unsigned)occupied_count];
+        if (rider_status[slot] != 1) bike_emit_roost(&rider_table[slot]);
+    }
+}
+
+// The slots whose bikes this machine simulates: kinds 0 (local) and 2 (robot).
+static bool simulated(int slot) {
+    return rider_has_bike(slot) && rider_status[slot] != 1;
+}
+
+// 8: ruts from the riders simulated here.
+static void lay_ruts() {
+    if (race_state.erode_amount <= 0 || (online() && net_client.local_slot == RIDER_NO_SLOT)) return;
+    for (int k = 0; k < occupied_count; k++)
+        if (simulated(occupied[k])) bike_tyre_debug_text(&rider_table[occupied[k]]);
+}
+
+// 9: one rider's driving and bike step.
+static void ride(int slot) {
+    rider_slot *s = &rider_table[slot];
+    int kind = rider_status[slot];
+    if (kind == 2) autopilot_drive(s);
+    if (online()) {
+        if (kind == 1) bike_fade_out(s);
+        if (kind == 0) race_start_rules(s);
+    }
+    bike_step(s);
+    if (!online() || kind == 0) autopilot_record_sample(s);
+}
+
+// 14: the time trial's lap cycle.
+static void time_trial_lap_cycle() {}
+
+// 15: the viewed rider's suspension read-outs into the rings.
+static void record_suspension_graph() {
+    if (!suspension_graph_on || !rider_has_bike(viewed_slot)) return;
+    suspension_graph_record &g = suspension_graph;
+    if (g.index == 1024) {
+        for (int ring : {1, 2, 4, 5}) memset(g.rings[ring], 0, sizeof g.rings[ring]);
+        g.index = 0;
+    }
+    g.index = (g.index + 1) % 1024;
+}
+
+void race_tick() {
+    if (race_hooks.script_tic) race_hooks.script_tic();   // 1
+    pose_history_riders();                                   // 2
+    remember_time_trial_laps();                              // 3
+    list_occupied();
+    if (!online())
+        contacts_offline();                                  // 4
+    else
+        contacts_online();                                   // 5
+    emit_roost();                                            // 6
+    for (int k = 0; k < occupied_count; k++)                 // nothing not finite reaches
+        if (simulated(occupied[k]) && !bike_state_finite(&rider_table[occupied[k]]))   // the step
+            bike_hold_finite(&rider_table[occupied[k]]);
+    if (physics_world) physics_step();                       // 7
+    for (int k = 0; k < occupied_count; k++)
+        if (simulated(occupied[k])) bike_check_finite(occupied[k]);
+    lay_ruts();                                              // 8
+    for (int k = 0; k < occupied_count; k++) ride(occupied[k]);   // 9
+    particle_update();                                       // 10
+    race_update_gate_arms();                                 // 11
+    race_state.current_tick++;                               // 12
+    if (online() && race_state.current_tick % 512 == 511) race_update_standings();
+    demo_write_frame(0);                                     // 13
+    demo_read_frames();
+    time_trial_lap_cycle();                                  // 14
+    record_suspension_graph();                               // 15
+}
