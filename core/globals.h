@@ -11,3 +11,6 @@ extern int game_sound_open;            // 1 while sound output is open
 // Called by long scans (the file index) to keep the loading screen alive; null until the
 // loading screen sets it.
 extern void (*loading_tick_hook)();
+
+// The build label the log, the loading screen and the menus' backdrop show.
+constexpr const char *ZR_BUILD_STAMP = "2020-07-17-1524 snapshot";

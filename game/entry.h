@@ -28,6 +28,5 @@ void startup_graphics();
 // Leaves the program at once with the code, closing the window, the log and the platform.
 [[noreturn]] void startup_exit(int code);
 
-constexpr const char *ZR_BUILD_STAMP = "2020-07-17-1524 snapshot";
 constexpr double STARTUP_FRAME_WAIT_SECONDS = 60.0;
 constexpr double STARTUP_FRAME_RETRY_SECONDS = 1.0 / 16.0;

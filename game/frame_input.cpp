@@ -80,17 +80,17 @@ static void switch_bike(int step) {
 void frame_dispatch_key(int code, int pressed) {
     if (pressed && code == menu_key_codes.esc) {
         menu_page = menu_page == MENU_NONE ? MENU_MAIN : MENU_NONE;
-        menu_selected_item = 0;
+        menu_selected = 0;
     }
     if (menu_page != MENU_NONE) {
-        if (pressed) menu_handle_key(code, 1);
+        if (pressed) menu_handle_key(code);
         if (!track_name) frame_loop.view_mode = VIEW_SPLASH;
         return;
     }
     int &mode = frame_loop.view_mode;
     if (binding_pressed(BINDING_CONSOLE, code, pressed) && mode != VIEW_EDITOR) {
         menu_page = MENU_CHAT;
-        menu_selected_item = 0;
+        menu_selected = 0;
         return;
     }
     if (mode == VIEW_SPLASH) return;
@@ -171,6 +171,16 @@ static void drive(const control_record *axes) {
     }
 }
 
+// A page shown over the player's own rider: its controls rest, online as offline, so nothing held
+// when the page opened (or pressed on the page) drives it on, and closing the page starts from
+// rest.
+static void rest_under_menu(control_record *axes) {
+    controls_release_all();
+    *axes = {};
+    int slot = viewed_slot;
+    if (rider_status[slot] == 0 && rider_has_bike(slot)) race_apply_controls(slot, axes);
+}
+
 void frame_run_ticks(double now) {
     frame_loop_state &f = frame_loop;
     while (f.simulated_time < f.target_time) {
@@ -186,7 +196,10 @@ void frame_run_ticks(double now) {
         controls_read_axis_rows();
         controls_sum(&f.axes);
         int offline = !net_connected();
-        if (menu_page != MENU_NONE && frame_player_view() && offline) continue;
+        if (menu_page != MENU_NONE && frame_player_view()) {
+            rest_under_menu(&f.axes);
+            if (offline) continue;
+        }
         if (f.view_mode == VIEW_EDITOR) {
             editor_update();
             if (offline) continue;

@@ -148,9 +148,11 @@ static void read_pointer() {
         if (!menu_left_button)
             menu_hover_item();
         else if (moved)
-            menu_handle_key(MENU_KEY_DRAG, 1);
+            menu_handle_key(MENU_KEY_DRAG);
     }
+    // The frame's events compare the page with this one: only a change they make counts.
     menu_page_changed = 0;
+    frame_loop.last_event_page = menu_page;
 }
 
 // With --warp a race that reaches its final lap starts again with the line-up moved on a slot.

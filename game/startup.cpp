@@ -84,8 +84,13 @@ static void startup_place_free_camera(const float position[3]) {
     free_camera.z = position[2];
 }
 
+static void startup_request_quit() {
+    frame_loop.quit_requested = 1;
+}
+
 void startup_install_hooks() {
     loading_screen_install();
+    menu_hooks = {startup_request_quit};
     race_hooks = {script_tic_hook, script_unload, script_free_sounds, util_boost_process,
                   setup_apply_to_bike, setup_mark_reported, engine_sound_free_slot,
                   engine_sound_load_slot, script_load, startup_place_free_camera};
@@ -226,7 +231,8 @@ static void startup_race() {
     run_options.demo_file = nullptr;
     view_state.width = settings.xres;
     view_state.height = settings.yres;
-    menu_page = connect_address ? MENU_NONE : MENU_MAIN;
+    // The main menu only when the command line started no race (a track, a demo, a server).
+    menu_page = (track_name || connect_address) ? MENU_NONE : MENU_MAIN;
     frame_loop_begin();
 }
 

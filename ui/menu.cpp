@@ -5,10 +5,11 @@
 #include "core/mem.h"
 
 int menu_page = MENU_NONE;
-int menu_selected_item = 0;
+int menu_selected = 0;
 int menu_page_changed = 0;
 int menu_left_button = 0;
 menu_key_code_table menu_key_codes = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+menu_hook_table menu_hooks = {nullptr};
 control_binding *watch_binding = nullptr;
 const char *watch_key_name = nullptr;
 int watch_key_code = -1;
@@ -22,9 +23,9 @@ int menu_server_selected = -1;
 
 void menu_draw_page() {}
 
-void menu_handle_key(int code, int pressed) {
-    (void)code;
-    (void)pressed;
+int menu_handle_key(int code) {
+    if (menu_page_changed) return code;
+    return 0;
 }
 
 void menu_hover_item() {}
@@ -33,10 +34,6 @@ void menu_watch_axes() {}
 
 void menu_watch_end() {
     watch_binding = nullptr;
-}
-
-void console_run_line(const char *line) {
-    (void)line;
 }
 
 void menu_list_paint_variants(const char *prefix, choice_widget *list) {

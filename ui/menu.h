@@ -15,10 +15,15 @@ struct menu_key_code_table {
 };
 
 extern int menu_page;             // -1 none, 0 the main menu, 16 the chat page
-extern int menu_selected_item;
+extern int menu_selected;         // the selected item of the page; 0 after every page change
 extern int menu_page_changed;     // the page changed since the previous event
 extern int menu_left_button;      // the left pointer button is held
 extern menu_key_code_table menu_key_codes;
+// What the menus call in the program above them, set at start-up; a null field does nothing.
+struct menu_hook_table {
+    void (*request_quit)();   // the frame loop ends after the current pass, then shuts down
+};
+extern menu_hook_table menu_hooks;
 // The binding capture: the binding being captured (null: none), the captured key's name and
 // code, and the frame_clock time of the capture.
 extern control_binding *watch_binding;
@@ -35,16 +40,15 @@ extern growable_array menu_server_list;
 extern int menu_server_selected;   // its selected row, -1 none
 
 void menu_draw_page();
-// Handles one pressed key (16: a pointer drag) on the current page.
-void menu_handle_key(int code, int pressed);
+// Hands one pressed key (16: a pointer drag) to the current page's key routine: 0, or the code
+// untouched while menu_page_changed is set.
+int menu_handle_key(int code);
 // Selects the item under the pointer.
 void menu_hover_item();
 // Runs each tick while a binding capture runs.
 void menu_watch_axes();
 // Ends a binding capture: its axes are closed and no binding is captured any more.
 void menu_watch_end();
-// Runs one console command line.
-void console_run_line(const char *line);
 // Fills a paint list with the textures whose names start with the prefix.
 void menu_list_paint_variants(const char *prefix, choice_widget *list);
 // Frees the four paint lists.

@@ -343,10 +343,10 @@ TEST(game_frame_loop, KeyDispatch) {
         EXPECT_EQ(frame_loop.view_mode, t.to) << t.from << " editor " << t.editor;
     }
     frame_loop.view_mode = VIEW_ONBOARD;
-    menu_selected_item = 3;
+    menu_selected = 3;
     frame_dispatch_key(0x1001, 1);
     EXPECT_EQ(menu_page, MENU_MAIN);
-    EXPECT_EQ(menu_selected_item, 0);
+    EXPECT_EQ(menu_selected, 0);
     frame_dispatch_key(KEY_TAB, 1);   // goes to the menu, not the view
     EXPECT_EQ(frame_loop.view_mode, VIEW_ONBOARD);
     frame_dispatch_key(0x1001, 0);

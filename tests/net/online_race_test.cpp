@@ -1,20 +1,25 @@
 // A real race against the fake race server: the stock track loads with the server's hash, the
 // local rider's state goes out on every 4th tick and the server's replay rider fills its
-// history 2 s behind.
+// history 2 s behind; the frame loop's ticks leave the rider at rest under a page.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bike/physics.h"
 #include "bike/rider.h"
+#include "core/frame_io.h"
 #include "core/settings.h"
+#include "game/frame_loop.h"
 #include "race/race.h"
 #include "race/track.h"
 #include "terrain/terrain.h"
 #include "tests/net/online_support.h"
 #include "tests/race/practice_race.h"
 #include "tests/support/gl_test_window.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -78,5 +83,78 @@ TEST_F(net_online_race, RacingAgainstTheFakeServer) {
         << newest;
     EXPECT_GE(net_slot_ping[2], 0);
     for (const std::string &line : all_lines()) EXPECT_EQ(line.find("Client track modified"), std::string::npos);
+    net_disconnect();
+}
+
+namespace {
+
+std::deque<std::pair<int, int>> menu_test_events;   // code, pressed
+
+double menu_test_now() {
+    return online_now;
+}
+
+int menu_test_next_event(window_context *, uint32_t *code, int *pressed) {
+    if (menu_test_events.empty()) return 0;
+    *code = (uint32_t)menu_test_events.front().first;
+    *pressed = menu_test_events.front().second;
+    menu_test_events.pop_front();
+    return 1;
+}
+
+int menu_test_next_event_before(window_context *w, uint32_t *code, int *pressed, int, int) {
+    return menu_test_next_event(w, code, pressed);
+}
+
+}  // namespace
+
+// Online the race runs on under a page: the Chat page opened with the throttle held leaves the
+// player's rider at rest from the next tick, and closing it starts from rest.
+TEST_F(net_online_race, ChatPageReleasesTheHeldThrottle) {
+    ASSERT_NE(window->w, nullptr);
+    start(fake_server_config());
+    for (int i = 0; i < 50 && net_client.state != NET_STATE_RACING; i++) tick();
+    ASSERT_EQ(net_client.state, NET_STATE_RACING);
+    const int slot = net_client.local_slot, throttle = 0x1000 + 0x2D, chat = 0x1000 + 0x14,
+              esc = 0x1000 + 0x01;
+    ASSERT_TRUE(rider_has_bike(slot));
+    viewed_slot = slot;
+    settings.bindings[BINDING_THROTTLE].key_code = throttle;
+    settings.bindings[BINDING_CONSOLE].key_code = chat;
+    menu_key_codes.esc = esc;
+    menu_page = MENU_NONE;
+    menu_test_events.clear();
+    frame_io = {menu_test_now, [](double) {}, menu_test_next_event, menu_test_next_event_before,
+                nullptr, nullptr};
+    frame_loop_reset();
+    frame_loop.view_mode = VIEW_ONBOARD;
+    // One tick of the frame loop, then the server's turn.
+    auto frame_tick = [&](std::vector<std::pair<int, int>> events) {
+        for (auto &e : events) menu_test_events.push_back(e);
+        online_now += TICK_SECONDS;
+        frame_loop.target_time += TICK_SECONDS;
+        frame_run_ticks(online_now);
+        fake_server_poll(&s, online_now);
+    };
+    auto held = [&] {
+        return std::vector<float>{race_last_controls[slot].axis[CONTROL_THROTTLE],
+                                  rider_slot_at(slot)->controls.throttle};
+    };
+    frame_tick({{throttle, 1}});
+    frame_tick({});
+    EXPECT_EQ(held(), (std::vector<float>{1, 1}));
+    frame_tick({{chat, 1}, {chat, 0}});
+    EXPECT_EQ(menu_page, MENU_CHAT);
+    EXPECT_EQ(held(), (std::vector<float>{0, 0}));
+    frame_tick({});
+    EXPECT_EQ(held(), (std::vector<float>{0, 0}));
+    // The key is still down when the page closes: the rider waits for a new press.
+    frame_tick({{esc, 1}, {esc, 0}});
+    EXPECT_EQ(menu_page, MENU_NONE);
+    frame_tick({});
+    EXPECT_EQ(held(), (std::vector<float>{0, 0}));
+    frame_tick({{throttle, 0}, {throttle, 1}});
+    EXPECT_EQ(held(), (std::vector<float>{1, 1}));
+    frame_io = FRAME_PLATFORM;
     net_disconnect();
 }

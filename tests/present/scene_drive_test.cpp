@@ -31,8 +31,8 @@ TEST(present_drive, ChaseAndOnboardScreenshots) {
     temp_dir home, control;
     std::string out;
     const std::string folder = home.path + "/ZR Simulator/";
-    ASSERT_EQ(drive(home.path, {"--key", "esc@1", "--key", "tab@2"}, &out), 0) << out;
-    ASSERT_EQ(drive(home.path, {"--key", "esc@1"}, &out), 0) << out;
+    ASSERT_EQ(drive(home.path, {"--key", "tab@2"}, &out), 0) << out;
+    ASSERT_EQ(drive(home.path, {}, &out), 0) << out;
     picture chase = picture_from_png(folder + "screenshot001.png");
     picture onboard = picture_from_png(folder + "screenshot002.png");
     ASSERT_EQ(chase.width, 1024);
@@ -47,7 +47,7 @@ TEST(present_drive, ChaseAndOnboardScreenshots) {
 
     // Without the player's bike the centre box keeps the start line's white and chequers and
     // the race title over them, but no blue.
-    ASSERT_EQ(drive(control.path, {"--hide-slot", "0", "--key", "esc@1", "--key", "tab@2"}, &out), 0) << out;
+    ASSERT_EQ(drive(control.path, {"--hide-slot", "0", "--key", "tab@2"}, &out), 0) << out;
     picture without = picture_from_png(control.path + "/ZR Simulator/screenshot001.png");
     ASSERT_EQ(without.width, 1024);
     EXPECT_LT(centre_box(without).blue, 0.002);

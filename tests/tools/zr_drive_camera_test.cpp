@@ -36,7 +36,7 @@ TEST(tools_zr_drive, CameraViewShowsTheOrderStrip) {
     std::vector<std::string> env = {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + t.path};
     std::string out, folder = t.path + "/ZR Simulator/";
     // A first run writes the configuration; the player may then leave the player view.
-    ASSERT_EQ(test_run({drive, "--key", "esc@1", "--quit", "8", "--", "--track", "tracks/practice"}, env,
+    ASSERT_EQ(test_run({drive, "--quit", "8", "--", "--track", "tracks/practice"}, env,
                        &out, 300),
               0)
         << out;
@@ -49,7 +49,7 @@ TEST(tools_zr_drive, CameraViewShowsTheOrderStrip) {
     text.replace(at + 5, text.find('\n', at + 1) - (at + 5), "1");
     ASSERT_TRUE(test_write_file(folder + "config", text));
 
-    ASSERT_EQ(test_run({drive, "--key", "esc@1", "--key", "tab@2", "--key", "tab@3", "--key", "1@4", "--key",
+    ASSERT_EQ(test_run({drive, "--key", "tab@2", "--key", "tab@3", "--key", "1@4", "--key",
                         "s@256", "--quit", "264", "--", "--track", "tracks/practice"},
                        env, &out, 300),
               0)

@@ -1,40 +1,55 @@
-// zr-drive: runs the program itself on a scripted clock and scripted keys, so that the same
-// command gives the same ticks, events and pictures on every run.
+// zr-drive: runs the program itself on a scripted clock with scripted keys, mouse and typed
+// text, so that the same command gives the same ticks, events and pictures on every run.
 //
-//   zr-drive [--pass-ticks N] [--key NAME@TICK]... [--hold NAME@FROM-TO]... [--hide-slot SLOT]
-//            --quit TICK -- ZR-OPTIONS
+//   zr-drive [--pass-ticks N] [--key NAME@T]... [--hold NAME@A-B]... [--move X,Y@T]...
+//            [--glide X0,Y0:X1,Y1@A-B]... [--click BUTTON@T]... [--press BUTTON@A-B]...
+//            [--drag BUTTON:X0,Y0:X1,Y1@A-B]... [--wheel N@T]... [--type TEXT@T]...
+//            [--shot T]... [--hide-slot SLOT] --quit T [-- ZR-OPTIONS]
 //
-// Each pass of the frame loop advances the clock by exactly N ticks (default 4). A key is
-// pressed in its tick and released in the next (--key) or held over a range of ticks (--hold);
-// Tab, Enter, Esc, Backspace and Delete also type their control character and the digit keys
-// their digit, as the platform does. Real window events are pumped and dropped. At the quit tick the normal shutdown runs;
-// the exit code is the game's. --hide-slot leaves that slot's bike and rider out of every
-// picture, so a test can tell what the bike adds to a picture.
+// Each pass of the frame loop advances the clock by exactly N ticks (default 4): it draws, reads
+// the pointer, then takes the events of its ticks. A key is pressed in its tick and released in
+// the next (--key) or held over a range (--hold); Tab, Enter, Esc, Backspace and Delete also type
+// their control character and the digit keys their digit, as the platform does; letters are typed
+// with --type. The pointer moves (window pixels) before the pass that holds the tick, so a move and
+// a click at one tick click where the pointer went; a glide steps once per pass, a drag moves,
+// presses, glides and releases. BUTTON is left, middle or right; --wheel turns N notches (positive
+// away from the player). Buttons, wheel and text go through the platform's own translation and
+// input devices; only their time is scripted. --shot saves the frame drawn in its tick's pass as
+// a numbered screenshot. Real window events are pumped and dropped. At the quit tick the normal
+// shutdown runs and the exit code is the game's; a game that ends before says at which tick. A
+// pointer that cannot be moved (a video driver without one) stops the run with exit code 2.
+// --hide-slot leaves that slot's bike and rider out of every picture.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include <deque>
 #include <vector>
 
 #include "bike/rider.h"
 #include "core/frame_io.h"
 #include "core/globals.h"
+#include "game/controls.h"
 #include "game/entry.h"
+#include "game/frame_capture.h"
 #include "game/frame_loop.h"
 #include "platform/plyx.h"
+#include "platform/plyx_sdl.h"
 #include "present/scene.h"
+#include "tools/zr-drive/drive_script.h"
 
 namespace {
 
+// An input code at its tick, or an event of the mouse or keyboard for the platform.
 struct scripted_event {
     long tick;
     uint32_t code;
     int pressed;
+    const SDL_Event *device;   // null: the code itself
 };
 
 std::vector<scripted_event> script;
 size_t next_scripted = 0;
+std::deque<input_event> translated;   // codes of a device event not yet taken
+int pointer_x = -1, pointer_y = -1;   // where the script last put the pointer
 double fake_now = 0;
 
 double drive_now() {
@@ -53,15 +68,45 @@ void drop_real_events(window_context *w) {
     }
 }
 
-// The next scripted event stamped no later than the time (seconds): 1, or 0.
+// A device event reaches the devices as the pump hands it over, and its codes wait to be taken.
+void deliver_device_event(const SDL_Event *scripted) {
+    SDL_Event e = *scripted;
+    e.common.timestamp = SDL_GetTicks();
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+        e.button.windowID = SDL_GetWindowID(game_window->window);
+        e.button.x = pointer_x;
+        e.button.y = pointer_y;
+    } else if (e.type == SDL_MOUSEWHEEL) {
+        e.wheel.windowID = SDL_GetWindowID(game_window->window);
+    } else if (e.type == SDL_TEXTINPUT) {
+        e.text.windowID = SDL_GetWindowID(game_window->window);
+    }
+    input_event out[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+    int n = plyx_translate_event(&e, out, SDL_TEXTINPUTEVENT_TEXT_SIZE, SDL_GetTicks64());
+    for (int i = 0; i < n; i++) translated.push_back(out[i]);
+    plyx_input_device_event(game_window, &e);
+}
+
+// The next scripted input code stamped no later than the time (seconds): 1, or 0.
 int take_scripted(double until, uint32_t *code, int *pressed) {
-    if (next_scripted >= script.size()) return 0;
-    const scripted_event &e = script[next_scripted];
-    if (e.tick * TICK_SECONDS > until + 1e-9) return 0;
-    *code = e.code;
-    *pressed = e.pressed;
-    next_scripted++;
-    return 1;
+    for (;;) {
+        if (!translated.empty()) {
+            *code = translated.front().code;
+            *pressed = translated.front().pressed;
+            translated.pop_front();
+            return 1;
+        }
+        if (next_scripted >= script.size()) return 0;
+        const scripted_event &e = script[next_scripted];
+        if (e.tick * TICK_SECONDS > until + 1e-9) return 0;
+        next_scripted++;
+        if (!e.device) {
+            *code = e.code;
+            *pressed = e.pressed;
+            return 1;
+        }
+        deliver_device_event(e.device);
+    }
 }
 
 int drive_next_event(window_context *w, uint32_t *code, int *pressed) {
@@ -75,14 +120,12 @@ int drive_next_event_before(window_context *w, uint32_t *code, int *pressed, int
     return take_scripted(seconds + microseconds * 1e-6, code, pressed);
 }
 
-struct key_request {
-    std::string name;
-    long from, to;   // pressed in `from`, released in `to`
-};
-
 int usage() {
-    fprintf(stderr, "usage: zr-drive [--pass-ticks N] [--key NAME@TICK]... "
-                    "[--hold NAME@FROM-TO]... [--hide-slot SLOT] --quit TICK -- ZR-OPTIONS\n");
+    fprintf(stderr,
+            "usage: zr-drive [--pass-ticks N] [--key NAME@T]... [--hold NAME@A-B]... "
+            "[--move X,Y@T]... [--glide X0,Y0:X1,Y1@A-B]... [--click BUTTON@T]... "
+            "[--press BUTTON@A-B]... [--drag BUTTON:X0,Y0:X1,Y1@A-B]... [--wheel N@T]... "
+            "[--type TEXT@T]... [--shot T]... [--hide-slot SLOT] --quit T [-- ZR-OPTIONS]\n");
     return 2;
 }
 
@@ -101,54 +144,48 @@ uint32_t control_character(uint32_t code) {
     }
 }
 
-int read_tick(const char *text, long *out) {
-    char *end;
-    long v = strtol(text, &end, 10);
-    if (end == text || *end || v < 0 || v > 100000000) return 0;
-    *out = v;
+// The script's inputs as codes and device events: 0 with a message for an unknown key name.
+int build_script(const drive_script &s) {
+    for (const drive_input &in : s.inputs) {
+        if (in.key.empty()) {
+            script.push_back({in.tick, 0, 0, &in.event});
+            continue;
+        }
+        uint32_t key;
+        if (!plyx_input_key_code(game_window, &key, in.key.c_str())) {
+            fprintf(stderr, "zr-drive: unknown key '%s'\n", in.key.c_str());
+            return 0;
+        }
+        script.push_back({in.tick, key, in.pressed, nullptr});
+        if (in.pressed)
+            if (uint32_t ch = control_character(key)) script.push_back({in.tick, ch, 1, nullptr});
+    }
     return 1;
+}
+
+// Moves the real pointer and reads it back as the game does: 1, or 0 when it is not there.
+int move_pointer(int x, int y) {
+    SDL_WarpMouseInWindow(game_window->window, x, y);
+    pointer_x = x;
+    pointer_y = y;
+    return cursor_x_axis && cursor_y_axis && plyx_input_read_axis(cursor_x_axis) == x &&
+           plyx_input_read_axis(cursor_y_axis) == y;
+}
+
+int end_run(int code) {
+    game_shutdown(0);
+    plyx_shutdown();
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    long pass_ticks = 4, quit_tick = -1, hidden_slot = -1;
-    std::vector<key_request> keys;
-    int i = 1;
-    for (; i < argc && strcmp(argv[i], "--") != 0; i++) {
-        std::string a = argv[i];
-        if (i + 1 >= argc) return usage();
-        std::string v = argv[++i];
-        if (a == "--pass-ticks") {
-            if (!read_tick(v.c_str(), &pass_ticks) || pass_ticks < 1 || pass_ticks > 16) return usage();
-        } else if (a == "--hide-slot") {
-            if (!read_tick(v.c_str(), &hidden_slot) || hidden_slot >= RIDER_SLOTS) return usage();
-        } else if (a == "--quit") {
-            if (!read_tick(v.c_str(), &quit_tick)) return usage();
-        } else if (a == "--key" || a == "--hold") {
-            size_t at = v.rfind('@');
-            if (at == std::string::npos || at == 0) return usage();
-            key_request k = {v.substr(0, at), 0, 0};
-            std::string when = v.substr(at + 1);
-            if (a == "--key") {
-                if (!read_tick(when.c_str(), &k.from)) return usage();
-                k.to = k.from + 1;
-            } else {
-                size_t dash = when.find('-');
-                if (dash == std::string::npos ||
-                    !read_tick(when.substr(0, dash).c_str(), &k.from) ||
-                    !read_tick(when.substr(dash + 1).c_str(), &k.to) || k.to <= k.from)
-                    return usage();
-            }
-            keys.push_back(k);
-        } else {
-            return usage();
-        }
-    }
-    if (quit_tick < 0 || i >= argc) return usage();
+    static drive_script s;
+    if (!drive_parse(argc, argv, &s)) return usage();
     // The game sees its own name, then the options after "--".
     std::vector<char *> game_argv = {argv[0]};
-    for (int k = i + 1; k < argc; k++) game_argv.push_back(argv[k]);
+    for (int k = s.game_argument + 1; k < argc; k++) game_argv.push_back(argv[k]);
     game_argv.push_back(nullptr);
 
     int code = 1;
@@ -158,36 +195,41 @@ int main(int argc, char **argv) {
         plyx_shutdown();
         return code;
     }
-    for (const key_request &k : keys) {
-        uint32_t key;
-        if (!plyx_input_key_code(game_window, &key, k.name.c_str())) {
-            fprintf(stderr, "zr-drive: unknown key '%s'\n", k.name.c_str());
-            game_shutdown(0);
-            plyx_shutdown();
-            return 2;
-        }
-        script.push_back({k.from, key, 1});
-        if (uint32_t ch = control_character(key)) script.push_back({k.from, ch, 1});
-        script.push_back({k.to, key, 0});
-    }
-    // In tick order; events of one tick keep the order they were given in.
-    std::stable_sort(script.begin(), script.end(),
-                     [](const scripted_event &a, const scripted_event &b) { return a.tick < b.tick; });
-    scene_hidden_slot = (int)hidden_slot;
+    if (!build_script(s)) return end_run(2);
+    scene_hidden_slot = (int)s.hidden_slot;
     frame_io.now = drive_now;
     frame_io.sleep = drive_sleep;
     frame_io.next_event = drive_next_event;
     frame_io.next_event_before = drive_next_event_before;
     fake_now = 0;
     frame_loop_begin();
+    size_t next_step = 0, next_shot = 0;
+    std::vector<long> shots = s.shots;
+    std::sort(shots.begin(), shots.end());
     // Each pass draws, then runs the next N ticks: the clock is N ticks on when it looks.
-    for (long tick = 0;;) {
-        if (tick >= quit_tick) frame_loop.quit_requested = 1;
-        tick += pass_ticks;
-        fake_now = tick * TICK_SECONDS;
+    long tick = 0;
+    for (;;) {
+        if (tick >= s.quit_tick) frame_loop.quit_requested = 1;
+        long end = tick + s.pass_ticks;
+        long pass = drive_pass_of(end, s.pass_ticks);
+        for (; next_step < s.pointer_steps.size() &&
+               drive_pass_of(s.pointer_steps[next_step].tick, s.pass_ticks) <= pass;
+             next_step++) {
+            const drive_pointer_step &p = s.pointer_steps[next_step];
+            if (!move_pointer(p.x, p.y)) {
+                fprintf(stderr, "zr-drive: pointer could not be moved to %d,%d\n", p.x, p.y);
+                return end_run(2);
+            }
+        }
+        int shot = 0;
+        for (; next_shot < shots.size() && drive_pass_of(shots[next_shot], s.pass_ticks) <= pass;
+             next_shot++)
+            shot = 1;
+        if (shot) screenshot_take();
+        fake_now = end * TICK_SECONDS;
         if (!frame_loop_pass()) break;
+        tick = end;
     }
-    game_shutdown(0);
-    plyx_shutdown();
-    return code;
+    if (tick < s.quit_tick) printf("zr-drive: the game ended at tick %ld\n", tick);
+    return end_run(code);
 }

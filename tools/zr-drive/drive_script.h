@@ -1,0 +1,43 @@
+// zr-drive's script: what its options ask for, tick by tick.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+// One input at a tick: a key by name (its code is looked up once the window is open), pressed
+// or released; or, without a name, an event of the mouse or keyboard (button, wheel, text) that
+// reaches the game through the platform's own translation and devices.
+struct drive_input {
+    long tick;
+    std::string key;
+    int pressed;
+    SDL_Event event;
+};
+
+// The pointer moved to a spot of the window (pixels), before the pass that holds the tick.
+struct drive_pointer_step {
+    long tick;
+    int x, y;
+};
+
+struct drive_script {
+    long pass_ticks = 4;
+    long quit_tick = -1;
+    long hidden_slot = -1;
+    std::vector<drive_input> inputs;                 // in tick order, a tick's in the order given
+    std::vector<drive_pointer_step> pointer_steps;   // in tick order
+    std::vector<long> shots;
+    int game_argument = 0;   // index of "--" in argv (argc without one): the game's options follow
+};
+
+// Reads the options before "--": 1, or 0 when one is unknown or malformed.
+int drive_parse(int argc, char **argv, drive_script *s);
+// The pass (1, 2, ...) that runs the tick: a pass of N ticks runs the N ticks up to N times its
+// number; tick 0 runs in the first.
+long drive_pass_of(long tick, long pass_ticks);
+
+constexpr long DRIVE_TICK_MAX = 100000000;
+constexpr int DRIVE_PIXEL_MAX = 65535;
+constexpr int DRIVE_WHEEL_MAX = 1000;

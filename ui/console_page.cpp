@@ -1,0 +1,18 @@
+// The console page's input line and scroll-back. The line's editing keys and its commands are
+// stand-ins: keys edit the text, a line runs nothing.
+#include "ui/console_page.h"
+
+static char console_input_text[CONSOLE_INPUT_LENGTH + 1];
+
+text_field_widget console_input = {"> ", CONSOLE_INPUT_LENGTH, console_input_text, 0, 1,
+                                   {-1, -1, -1, -1}};
+int console_scroll_back = 0;
+
+void console_edit_key(int code) {
+    (void)code;
+}
+
+int console_run_line(const char *line) {
+    (void)line;
+    return 0;
+}
