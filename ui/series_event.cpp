@@ -62,7 +62,7 @@ int menu_start_series_event() {
     const series_event &e = r->events[r->completed];
     series_lineup(r);
     if (e.track >= 0 && e.track < track_catalogue.count)
-        choice_select_text(&settings.track, track_catalogue.folders[e.track]);
+        widget_choice_select(&settings.track, track_catalogue.folders[e.track]);
     leave_server();
     // Minutes into ticks, kept within what a race clock can count.
     long long ticks = std::clamp((long long)e.race_time * 60 * 128, 0LL, (long long)INT32_MAX / 2);
