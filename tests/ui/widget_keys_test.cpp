@@ -174,3 +174,34 @@ TEST(ui_widget_keys, TextEditing) {
     EXPECT_STREQ(buffer, "a");
     EXPECT_EQ(f.caret, 1);
 }
+
+// What a choice's value box shows: the display text over the option, and nothing for a choice
+// without options or an index outside them (never options[-1]).
+TEST(ui_widget_keys, ChoiceValueText) {
+    static const char *folders[] = {"tracks/hillside", "tracks/practice"};
+    static const char *descriptions[] = {"Hillside", "Practice oval"};
+    char shown[WIDGET_CHOICE_TEXT_SIZE];
+    choice_widget c = {"Track", folders, 2, 1, {0, 0, 0, 0}};
+    choice_search_owner = nullptr;
+    widget_choice_value_text(&c, shown);
+    EXPECT_STREQ(shown, "tracks/practice");
+    c.display = descriptions;
+    widget_choice_value_text(&c, shown);
+    EXPECT_STREQ(shown, "Practice oval");
+    EXPECT_STREQ(choice_text(&c), "tracks/practice");   // what "@config" stores
+    for (int current : {-1, 2, 1000}) {
+        c.current = current;
+        widget_choice_value_text(&c, shown);
+        EXPECT_STREQ(shown, "") << current;
+    }
+    choice_widget none = {"None", nullptr, 0, 0, {0, 0, 0, 0}};
+    widget_choice_key(&none, LEFT);
+    widget_choice_value_text(&none, shown);
+    EXPECT_STREQ(shown, "");
+    // An option longer than the value box's cut shows its first 1023 characters.
+    static const std::string long_option(2000, 'a');
+    static const char *longs[] = {long_option.c_str()};
+    choice_widget l = {"Long", longs, 1, 0, {0, 0, 0, 0}};
+    widget_choice_value_text(&l, shown);
+    EXPECT_EQ(strlen(shown), (size_t)WIDGET_CHOICE_CUT);
+}
