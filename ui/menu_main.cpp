@@ -43,13 +43,19 @@ static const int QUIT_ROWS = 25;
 static const int CONSOLE_ROWS = 53;
 static const int CONSOLE_SHOWN = 50;
 
-void menu_draw_backdrop() {
+// A blended quad over the whole view at depth -1; the model-view matrix is left there, pushed.
+static void push_view_fill(float r, float g, float b, float a) {
     const float w = view_state.half_x, h = view_state.half_y;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
     glTranslatef(0, 0, -1);
-    widget_fill_rect(0.2f, 0.2f, 0.2f, 0.5f, -w, h, w, -h);
+    widget_fill_rect(r, g, b, a, -w, h, w, -h);
+}
+
+void menu_draw_backdrop() {
+    const float w = view_state.half_x, h = view_state.half_y;
+    push_view_fill(0.2f, 0.2f, 0.2f, 0.5f);
     glTranslatef(w, -h, 0);
     glScalef(h / 16, h / 16, 1);
     font_draw_right_shadowed(0.75f, 0.75f, 0.75f, 1, 0, ZR_BUILD_STAMP);
@@ -132,12 +138,7 @@ int menu_console_ring_index(int row) {
 }
 
 void menu_draw_console() {
-    const float w = view_state.half_x, h = view_state.half_y;
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslatef(0, 0, -1);
-    widget_fill_rect(0, 0, 0, 0.75f, -w, h, w, -h);
+    push_view_fill(0, 0, 0, 0.75f);
     glPopMatrix();
     layout_pen pen;
     layout_cell cell;

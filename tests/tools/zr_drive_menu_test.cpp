@@ -8,43 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "core/mem.h"
-#include "gfx/image.h"
 #include "tests/support/test_support.h"
+#include "tests/tools/png_shot.h"
 
 namespace {
 
-struct shot {
-    unsigned char *pixels = nullptr;
-    int width = 0, height = 0, channels = 0;
-    explicit shot(const std::string &file) {
-        char *info = nullptr;
-        if (!image_read_png(file.c_str(), &pixels, &width, &height, &channels, &info)) pixels = nullptr;
-        mem_free(info);
-    }
-    ~shot() { mem_free(pixels); }
-    shot(const shot &) = delete;
-    shot &operator=(const shot &) = delete;
-    bool ok() const { return pixels && width == 1024 && height == 768 && channels >= 3; }
-    // The share of the box's pixels (right and bottom edges excluded) that pass.
-    template <class F>
-    double share(int x0, int y0, int x1, int y1, F test) const {
-        double n = 0, hit = 0;
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++, n++) hit += test(pixels + ((size_t)y * width + x) * channels);
-        return n > 0 ? hit / n : 0;
-    }
-    // The mean of the three channels over the box, 0..255.
-    double mean(int x0, int y0, int x1, int y1) const {
-        double sum = 0, n = 0;
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++, n++) {
-                const unsigned char *c = pixels + ((size_t)y * width + x) * channels;
-                sum += (c[0] + c[1] + c[2]) / 3.0;
-            }
-        return n > 0 ? sum / n : 0;
-    }
-};
+bool screen_size(const png_shot &s) {
+    return s.pixels && s.width == 1024 && s.height == 768 && s.channels >= 3;
+}
 
 // The highlight of a selected box (0.9 at 0.8 over the backdrop).
 bool highlight(const unsigned char *c) {
@@ -65,12 +36,12 @@ bool text_dark(const unsigned char *c) {
 }
 
 // The share of main-menu button i's inside that shows the highlight.
-double button(const shot &s, int i) {
+double button(const png_shot &s, int i) {
     return s.share(336, 87 + 57 * i, 688, 105 + 57 * i, highlight);
 }
 
 // Only button `selected` highlighted.
-void expect_selected(const shot &s, int selected, const std::string &what) {
+void expect_selected(const png_shot &s, int selected, const std::string &what) {
     for (int i = 0; i < 9; i++) {
         if (i == selected)
             EXPECT_GT(button(s, i), 0.6) << what << " button " << i;
@@ -106,8 +77,8 @@ TEST(tools_zr_drive_menu, KeysMoveTheSelection) {
     r.run({"--shot", "128", "--key", "down@200", "--key", "down@208", "--shot", "256", "--shot", "1500",
            "--quit", "1508"});
     ASSERT_EQ(r.status, 0) << r.out;
-    shot first(r.file(1)), moved(r.file(2)), later(r.file(3));
-    ASSERT_TRUE(first.ok() && moved.ok() && later.ok());
+    png_shot first(r.file(1)), moved(r.file(2)), later(r.file(3));
+    ASSERT_TRUE(screen_size(first) && screen_size(moved) && screen_size(later));
     // The pointer rests on "Bike Setup" at the screen's centre: it selects nothing.
     expect_selected(first, 0, "at 1 s");
     expect_selected(moved, 2, "after two downs");
@@ -130,8 +101,8 @@ TEST(tools_zr_drive_menu, HoverAndAClickOnQuit) {
            "256", "--type", "x@300", "--quit", "1000"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("zr-drive: the game ended at tick 300"), std::string::npos) << r.out;
-    shot hovered(r.file(1)), quit(r.file(2));
-    ASSERT_TRUE(hovered.ok() && quit.ok());
+    png_shot hovered(r.file(1)), quit(r.file(2));
+    ASSERT_TRUE(screen_size(hovered) && screen_size(quit));
     expect_selected(hovered, 3, "pointing at Time Trial");
     // "ZR Simulator" at rows 8..10 of a 25-row grid, the line below at rows 13..14.
     EXPECT_GT(quit.share(300, 250, 724, 305, white), 0.05);
@@ -150,8 +121,8 @@ TEST(tools_zr_drive_menu, ChatKeyOpensTheConsoleOverTheRace) {
     r.run({"--key", "t@100", "--type", "t@100", "--shot", "128", "--key", "esc@200", "--shot", "256", "--quit",
            "264", "--", "--track", "tracks/practice"});
     ASSERT_EQ(r.status, 0) << r.out;
-    shot console(r.file(1)), race(r.file(2));
-    ASSERT_TRUE(console.ok() && race.ok());
+    png_shot console(r.file(1)), race(r.file(2));
+    ASSERT_TRUE(screen_size(console) && screen_size(race));
     // The sky darkened under the console, bright in the race.
     EXPECT_LT(console.mean(300, 100, 700, 300), 0.5 * race.mean(300, 100, 700, 300));
     // The log's newest lines in grey on the rows above the input line (rows 48 and 49 of 53).
@@ -168,8 +139,8 @@ TEST(tools_zr_drive_menu, NoHoverWhileTheButtonIsHeld) {
     r.run({"--press", "left@100-200", "--glide", "512,100:512,552@104-196", "--shot", "196", "--move",
            "512,160@210", "--shot", "256", "--quit", "264"});
     ASSERT_EQ(r.status, 0) << r.out;
-    shot held(r.file(1)), released(r.file(2));
-    ASSERT_TRUE(held.ok() && released.ok());
+    png_shot held(r.file(1)), released(r.file(2));
+    ASSERT_TRUE(screen_size(held) && screen_size(released));
     expect_selected(held, 0, "dragged over every button");
     expect_selected(released, 1, "pointing at Playback Race");
 }

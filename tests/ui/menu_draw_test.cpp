@@ -6,8 +6,7 @@
 #include <GL/gl.h>
 
 #include "core/console.h"
-#include "present/scene.h"
-#include "tests/present/screen_fixture.h"
+#include "tests/ui/ui_screen.h"
 #include "ui/console_page.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_pages.h"
@@ -16,16 +15,8 @@ namespace {
 
 const int W = 1024, H = 768;
 
-struct menu_screen : screen_fixture {
-    menu_screen() : screen_fixture(W, H) {
-        if (!ready()) return;
-        scene_set_projection(W, H, 60);
-        clear();
-    }
-    void clear() {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
+struct menu_screen : ui_screen {
+    menu_screen() : ui_screen(W, H) {}
 };
 
 bool bright(const unsigned char *c) {

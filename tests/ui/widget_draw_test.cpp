@@ -7,24 +7,15 @@
 #include <functional>
 
 #include "gfx/font.h"
-#include "present/scene.h"
-#include "tests/present/screen_fixture.h"
+#include "tests/ui/ui_screen.h"
 #include "ui/widget.h"
 
 namespace {
 
 const int W = 640, H = 480;   // 4:3: an 8-row grid has cells of 60 pixels
 
-struct widget_screen : screen_fixture {
-    widget_screen() : screen_fixture(W, H) {
-        if (!ready()) return;
-        scene_set_projection(W, H, 60);
-        clear();
-    }
-    void clear() {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
+struct widget_screen : ui_screen {
+    widget_screen() : ui_screen(W, H) {}
     // Draws in an 8-row grid with its origin at (x, y) cells, in the widgets' state.
     void draw(float x, float y, const std::function<void(layout_pen, layout_cell)> &what) {
         layout_pen pen;
