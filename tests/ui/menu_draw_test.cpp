@@ -6,6 +6,9 @@
 #include <GL/gl.h>
 
 #include "core/console.h"
+#include "core/frame_io.h"
+#include "core/settings.h"
+#include "terrain/terrain.h"
 #include "tests/ui/ui_screen.h"
 #include "ui/console_page.h"
 #include "ui/menu_layout.h"
@@ -117,4 +120,31 @@ TEST(ui_menu_draw, ConsoleRingIndexWrapsBelowZero) {
     EXPECT_EQ(menu_console_ring_index(49), 49);
     console_scroll_back = 5000;   // kept within its range
     EXPECT_EQ(menu_console_ring_index(0), 0);
+}
+
+// In the editor, a track changed since its last save adds a blinking red warning to the quit
+// page: shown while the fraction of twice the clock's seconds is above one half.
+TEST(ui_menu_draw, QuitPageWarnsOfAnUnsavedTrack) {
+    menu_screen s;
+    ASSERT_TRUE(s.ready());
+    terrain_use_main_field();
+    game_settings.editor_mode = 1;
+    static double clock = 0;
+    frame_io.now = [] { return clock; };
+    auto red_share = [&](double seconds, int modified) {
+        s.clear();
+        clock = seconds;
+        terrain_current->modified_flags = modified;
+        menu_open(MENU_QUIT);
+        menu_draw_page();
+        return read_picture(W, H).share(0, 0, 1, 1, [](const unsigned char *c) {
+            return c[0] > 150 && c[1] < 60 && c[2] < 60;
+        });
+    };
+    EXPECT_GT(red_share(20.3, 7), 0.002);   // 2t = 40.6: shown
+    EXPECT_EQ(red_share(20.1, 7), 0);       // 2t = 40.2: the blink's dark half
+    EXPECT_EQ(red_share(20.3, 0), 0);       // saved
+    game_settings.editor_mode = 0;
+    EXPECT_EQ(red_share(20.3, 7), 0);       // not the editor
+    terrain_current->modified_flags = 0;
 }
