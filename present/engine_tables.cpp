@@ -166,6 +166,7 @@ static int read_samples(const char *name, const float **wave, int32_t *count) {
     for (const cached_sample &c : sample_cache)
         if (known && c.known && c.source == source) {
             stream_close(s);
+            if (!c.samples) samples_silenced++;
             *wave = c.samples;
             *count = c.count;
             return 1;
