@@ -43,6 +43,24 @@ void console_printf(const char *format, ...) {
     console_print(text);
 }
 
+void console_clean_text(char *out, size_t size, const char *text) {
+    if (size == 0) return;
+    size_t n = 0;
+    for (const char *p = text; *p && n + 1 < size; p++) {
+        unsigned char c = (unsigned char)*p;
+        if (c == '\n' && p[1] == 0) {
+            out[n++] = '\n';
+        } else if (c < 32 || c == 127) {
+            if (n + 2 >= size) break;
+            out[n++] = '^';
+            out[n++] = (char)(c ^ 0x40);
+        } else {
+            out[n++] = (char)c;
+        }
+    }
+    out[n] = 0;
+}
+
 void console_expire() {
     if (frame_clock > console_log.expiry && console_log.visible_count > 0) {
         console_log.visible_count--;

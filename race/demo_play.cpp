@@ -203,7 +203,9 @@ static bool read_frame() {
         if (!read_states(f.tick, length)) return false;
     } else if (f.type == DEMO_FRAME_TEXT) {
         read_text(text, length);
-        console_print(text);
+        char shown[2 * sizeof text];
+        console_clean_text(shown, sizeof shown, text);
+        console_print(shown);
     } else if (f.type == DEMO_FRAME_ERODE_COMMAND) {
         if (read_text(text, length) == (int)length) apply_erode_command(text);
     } else if (f.type == DEMO_FRAME_ERODE_DATA && length <= 1023 && play.next_position > play.last_erode_position) {
