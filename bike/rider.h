@@ -299,7 +299,13 @@ void bike_set_rider_mass_distribution(rider_slot *s, float d);
 
 // ---- Placement, reset and presence ------------------------------------------------------------
 
+// The bike back at its rest pose and everything in the slot cleared: a new rider.
 void bike_reset(rider_slot *s);
+// The bike's own state back at rest (bodies at the rest pose and enabled as its presence says,
+// controls, gear and engine, contact, fall and rut records), leaving what the race keeps in the
+// slot: timing, the auto pilot's personality, lines and record, finish, down flag, falls and
+// presence.
+void bike_reset_bike(rider_slot *s);
 void bike_set_orientation(rider_slot *s, float ax, float ay, float az, float angle);
 void bike_hold_visible(rider_slot *s);
 void bike_hold_hidden(rider_slot *s);
