@@ -75,7 +75,7 @@ void bike_seat_springs(rider_slot *s) {
 }
 
 double bike_rider_suspension_cfm(float mf, float forward_damping) {
-    double damping = mf * (30.0 * util_clamp(forward_damping, 0, 1) + 5.0);
+    double damping = RIDER_SUSPENSION_FIRMNESS * mf * (30.0 * util_clamp(forward_damping, 0, 1) + 5.0);
     return damping > 0 ? 1.0 / damping : 0.0;
 }
 

@@ -23,8 +23,8 @@ int bike_seat_spring_values(const rider_slot *s, seat_spring out[2]);
 void bike_suspension_step(rider_slot *s);
 // The rider's seat springs and the rider joint's suspension.
 void bike_seat_springs(rider_slot *s);
-// The rider joint's suspension CFM: a damper of (30 x forward damping + 5) x mf (the mass
-// factor), 0 for a rider without mass.
+// The rider joint's suspension CFM: a damper of RIDER_SUSPENSION_FIRMNESS x (30 x forward
+// damping + 5) x mf (the mass factor), 0 for a rider without mass.
 double bike_rider_suspension_cfm(float mf, float forward_damping);
 // The fork's spring force on its slider for position x and rate u (before the fade).
 float bike_fork_force(const rider_slot *s, float x, float u);
@@ -49,5 +49,12 @@ constexpr float RIDER_MASS_FACTOR = 0.21333333333333335f;
 // with exactly zero relative acceleration, and the exact solver takes the seat spring's first
 // push into such a stop as a zero-length pivot and fails ("LCP internal error, s <= 0").
 constexpr double SUSPENSION_TOP_OUT_MARGIN = 1e-6;
+// The setting's damper line taken ten times firmer. The solver does not need it (its failures
+// were the top-out stops above; a light rider with soft forward damping rides without one on the
+// line as it is), but the robot riders were tuned on the firmer joint: with the line as it is
+// (5 to 35 x mf) the rider's body rides looser on the bike, and a robot carried out of a pit fell
+// twice and took 16 s instead of 6.5 s, and four Expert robots fell twice in 8 laps of the
+// hillside against none. Ten times keeps the setting's proportions.
+constexpr double RIDER_SUSPENSION_FIRMNESS = 10.0;
 constexpr float FORK_AIR_CONSTANT = 82.46169281005859375f;
 constexpr float FORK_AIR_EXPONENT = 1.39999997615814208984375f;
