@@ -6,6 +6,7 @@
 
 #include "bike/physics.h"
 #include "bike/rider.h"
+#include "bike/suspension.h"
 #include "core/console.h"
 #include "core/mem.h"
 #include "core/settings.h"
@@ -289,7 +290,7 @@ static void make_joints(rider_slot *s, const bike_info *row) {
     dJointSetSliderAxis(j, axis[0], axis[1], axis[2]);
     dJointSetSliderParam(j, dParamBounce, 0);
     dJointSetSliderParam(j, dParamLoStop, -V(48));
-    dJointSetSliderParam(j, dParamHiStop, 0);
+    dJointSetSliderParam(j, dParamHiStop, SUSPENSION_TOP_OUT_MARGIN);
     j = physics_hinge_create();
     s->parts[BIKE_JOINT_SWINGARM] = j;
     dJointAttach(j, arm, frame);
@@ -297,7 +298,7 @@ static void make_joints(rider_slot *s, const bike_info *row) {
     dJointSetHingeParam(j, dParamBounce, 0);
     dJointSetHingeAxis(j, 1, 0, 0);
     dJointSetHingeParam(j, dParamLoStop, -V(60));
-    dJointSetHingeParam(j, dParamHiStop, 0);
+    dJointSetHingeParam(j, dParamHiStop, SUSPENSION_TOP_OUT_MARGIN);
     j = physics_hinge2_create();
     s->parts[BIKE_JOINT_RIDER] = j;
     dJointAttach(j, bike_rider_body(s), frame);
