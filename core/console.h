@@ -15,6 +15,10 @@ void console_clear();
 void console_print(const char *text);
 // console_print of a formatted line (cut to the line size).
 void console_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Lines this thread prints while it holds a counter here are only counted in it, neither shown
+// nor logged (work done ahead on another thread, done again in place when it had anything to
+// say); null shows them again.
+void console_mute(int *count);
 // Run once per frame-loop pass: lets the oldest visible line go when its time is up.
 void console_expire();
 
