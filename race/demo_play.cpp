@@ -307,6 +307,9 @@ void demo_seek(float seconds) {
         int target = (int)(moved < DEMO_TICK_MAX ? moved : DEMO_TICK_MAX);
         int roost = game_settings.roost_frequency;
         game_settings.roost_frequency = 0;
+        history_skimming = 1;   // the ticks before the last pose no more than they read
+        while (race_state.current_tick < target - 1) race_tick();
+        history_skimming = 0;
         while (race_state.current_tick < target) race_tick();
         game_settings.roost_frequency = roost;
         return;
