@@ -123,9 +123,14 @@ add_library(zr_duktape STATIC "${duk_out}/duktape.c" "${PROJECT_SOURCE_DIR}/scri
 # empty object or buffer as a null base plus a zero offset (an empty script trips it at once).
 # That is the engine's own idiom, harmless on every target we build for, and too widespread to
 # patch; the check is off for its source alone, every other check stays on.
-set(ZR_DUK_OPTIONS -w)
+# (tests/CMakeLists.txt builds the engine with clang's sanitizer in every test build that can, from
+# the folder and with the options named here.)
+set(ZR_DUK_DIR "${duk_out}" CACHE INTERNAL "The configured Duktape source")
+set(ZR_DUK_CLANG_OPTIONS -w -fno-sanitize=pointer-overflow CACHE INTERNAL "Duktape's options under clang")
 if(CMAKE_C_COMPILER_ID MATCHES "Clang")
-  list(APPEND ZR_DUK_OPTIONS -fno-sanitize=pointer-overflow)
+  set(ZR_DUK_OPTIONS ${ZR_DUK_CLANG_OPTIONS})
+else()
+  set(ZR_DUK_OPTIONS -w)
 endif()
 set_source_files_properties("${duk_out}/duktape.c" PROPERTIES COMPILE_OPTIONS "${ZR_DUK_OPTIONS}")
 # Our headers come before the packaged ones in /usr/include.
