@@ -14,21 +14,11 @@
 #include "race/race.h"
 #include "race/track.h"
 #include "script/script.h"
+#include "tests/script/script_rows.h"
 #include "tools/zrdatagen/datagen.h"
 
 static const double TICK = 1.0 / 128.0;
 static const char LOOP[] = "var s = 0; for (var i = 0; i < 3000000; i++) { s += i & 7; }";
-
-// The stock script's rows: the windsock (statue 0, no shape) and the flags (billboards 0..9).
-static void fixture_rows() {
-    track_loaders = {nullptr, nullptr, nullptr, nullptr};
-    track_lists_create();
-    track_add_statue(100, 0, 100, -7.5f, nullptr, nullptr, nullptr);
-    for (int i = 0; i < 16; i++) track_add_billboard(50.0f + i, 0, 60, 10, 0.5f, nullptr);
-    race_state = {};
-    race_state.gate_drop_tick = 700;
-    race_state.laps = 3;
-}
 
 static std::string read_text(const std::string &path) {
     std::string out;
@@ -148,7 +138,7 @@ int main() {
     const std::string stock = datagen_hillside_frills();
 
     // 1. Load: a fresh context, the prelude and the stock script's top level.
-    fixture_rows();
+    script_fixture_rows();
     bench_stats load = bench_runs(20, [&] {
         script_load_text(stock.data(), stock.size(), "tracks/hillside/frills.js");
         script_unload();

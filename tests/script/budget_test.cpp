@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
-#include "race/objects.h"
 #include "race/race.h"
 #include "race/track.h"
 #include "script/script.h"
+#include "tests/script/script_rows.h"
 #include "tests/script/script_test_support.h"
 #include "tests/support/test_support.h"
 #include "tools/zrdatagen/datagen.h"
@@ -36,13 +36,7 @@ struct budget_run {
 budget_run run_script(const std::string &text, int seconds) {
     budget_run r;
     console_clear();
-    track_loaders = {nullptr, nullptr, nullptr, nullptr};
-    track_lists_create();
-    track_add_statue(100, 0, 100, -7.5f, nullptr, nullptr, nullptr);
-    for (int i = 0; i < 16; i++) track_add_billboard(50.0f + i, 0, 60, 10, 0.5f, nullptr);
-    race_state = {};
-    race_state.gate_drop_tick = 700;
-    race_state.laps = 3;
+    script_fixture_rows();
     EXPECT_EQ(script_load_text(text.data(), text.size(), "tracks/t/frills.js"), 1);
     for (int tick = 0; tick < seconds * 128 && script_current; tick++) {
         race_state.current_tick = tick;
