@@ -34,7 +34,7 @@ script_context *script_active = nullptr;
 enum call_kind { CALL_LOAD, CALL_PLAIN, CALL_TICK };
 
 // Work between two readings of the clock for the backstop.
-static const long CLOCK_EVERY = 16384;
+static const long CLOCK_EVERY = 65536;
 
 // Each block the engine gets is preceded by its link on the context's list.
 struct alignas(16) script_block {
@@ -42,9 +42,11 @@ struct alignas(16) script_block {
     size_t size;
 };
 
-static double monotonic_seconds() {
+// The backstop's clock: the processor time of this thread, so that a busy machine, which
+// takes the processor away for a while, never counts against a script.
+static double thread_seconds() {
     timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
@@ -75,7 +77,7 @@ static int add_work(script_context *c, long amount) {
     if (c->over_budget && c->work > c->work_hard) abandon(c);
     if (c->work >= c->clock_at) {
         c->clock_at = c->work + CLOCK_EVERY;
-        if (monotonic_seconds() - c->started > c->backstop) abandon(c);
+        if (thread_seconds() - c->started > c->backstop) abandon(c);
     }
     return c->over_budget;
 }
@@ -102,7 +104,7 @@ static bool refuse(script_context *c, size_t growth) {
     if (growth > c->heap_limit - c->bytes) {
         if (!collecting) {
             add_work(c, (long)(c->bytes / SCRIPT_COLLECT_BYTES));
-            if (c->counting && monotonic_seconds() - c->started > c->backstop) abandon(c);
+            if (c->counting && thread_seconds() - c->started > c->backstop) abandon(c);
         }
         return true;
     }
@@ -233,7 +235,7 @@ static void begin_call(script_context *c, call_kind kind) {
         if (left < c->work_limit) c->work_limit = left < 0 ? 0 : left;
     }
     c->work_hard = c->work_limit;
-    c->started = monotonic_seconds();
+    c->started = thread_seconds();
     c->counting = 1;
 }
 

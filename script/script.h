@@ -19,8 +19,8 @@ struct script_context {
     size_t heap_limit;
     // The running call's work (counting is set while one runs), in instructions' worth: what it
     // has done, what it may do (its own budget or what its second of race clock has left,
-    // whichever is less), the point past which it is abandoned, its wall-clock backstop and the
-    // work at which the clock is read next.
+    // whichever is less), the point past which it is abandoned, its backstop (the thread's
+    // processor time) and the work at which the clock is read next.
     int counting;
     long work;
     long work_limit;
@@ -50,7 +50,8 @@ struct script_context {
 // regular-expression matcher one, an allocation SCRIPT_ALLOC_COST and a unit per
 // SCRIPT_ALLOC_BYTES bytes, an allocation refused at the heap limit the collection that follows
 // (a unit per SCRIPT_COLLECT_BYTES bytes of heap). So a script stops at the same point on every
-// machine; the wall-clock backstops, far above, only catch a native that blocks.
+// machine; the backstops, far above in the thread's processor time, only catch a native that
+// works long without allocating.
 struct script_limit_record {
     long load_work;          // the prelude and the top level, each
     long call_work;          // each hook call or script_call
