@@ -137,7 +137,7 @@ constexpr long SCRIPT_COLLECT_BYTES = 64;
 constexpr script_limit_record SCRIPT_LIMITS = {
     10000000,   // the load: about 60 ms
     50000,      // a call: about 0.3 ms
-    4000000,    // a second of race clock: about 25 ms
+    4000000,    // a second of race clock: about 30 ms
     2.5, 0.25,  // the backstops
     32u << 20,
 };
