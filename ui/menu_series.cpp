@@ -86,6 +86,9 @@ void menu_keys_series(int code) {
         if (widget_is_hidden(&button->rect) || !widget_is_activate(button, code)) return;
         menu_series_list_page += item == 1 ? -1 : 1;
         fill_list();
+        // A page button hidden on the new list page hands the selection to the nearest row.
+        if (widget_is_hidden(&button->rect))
+            menu_navigate(menu_series_items, item == 1 ? menu_key_codes.down : menu_key_codes.up);
     } else if (item >= FIRST_ROW && item < NEXT_ITEM) {
         int r = item - FIRST_ROW;
         if (!list_rows[r].label || !widget_is_activate(&list_rows[r], code)) return;
