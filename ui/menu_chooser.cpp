@@ -33,30 +33,16 @@ const widget_rect *const menu_chooser_items[] = {
     &chooser_rows[14].rect,   &chooser_rows[15].rect,   &chooser_rows[16].rect, &chooser_rows[17].rect,
     &chooser_rows[18].rect,   &chooser_rows[19].rect,   &next_button.rect,      nullptr};
 
-int menu_list_page_count(int count) {
-    return std::max((std::max(count, 0) + CHOOSER_ROWS - 1) / CHOOSER_ROWS, 1);
-}
-
 static int option_count() {
     return chooser_target && chooser_target->options ? std::max(chooser_target->option_count, 0) : 0;
 }
 
-// Row r shows option list_page x 20 + r, or is hidden past the last option; a shown row takes
-// the rectangle drawing gives it, so keys of the same frame already see it.
+// Row r shows option list_page x 20 + r, or is hidden past the last option.
 static void fill_rows() {
     int count = option_count();
     chooser_list_page = std::clamp(chooser_list_page, 0, menu_list_page_count(count) - 1);
-    for (int r = 0; r < CHOOSER_ROWS; r++) {
-        int i = chooser_list_page * CHOOSER_ROWS + r;
-        widget &row = chooser_rows[r];
-        if (i < count) {
-            row.label = choice_shown_text(chooser_target, i);
-            row.rect = menu_layout_item_rect(FIRST_ROW + r, FIRST_ROW, CHOOSER_ROWS, MENU_LIST_WIDTH);
-        } else {
-            row.label = nullptr;
-            widget_hide(&row.rect);
-        }
-    }
+    menu_layout_fill_list(chooser_rows, FIRST_ROW, chooser_list_page * CHOOSER_ROWS, count,
+                          [](int i) { return choice_shown_text(chooser_target, i); });
 }
 
 void menu_open_chooser(choice_widget *target, const char *title, void (*callback)(int index)) {

@@ -2,9 +2,10 @@
 // of 20 rows a page, the pick written back through a callback.
 #pragma once
 
+#include "ui/menu_layout.h"
 #include "ui/widget.h"
 
-constexpr int CHOOSER_ROWS = 20;
+constexpr int CHOOSER_ROWS = MENU_LIST_ROWS;
 
 extern choice_widget *chooser_target;       // the choice listed and set
 extern const char *chooser_title;           // the title box's text
@@ -22,5 +23,3 @@ void menu_select_callback(int index);
 // Graphics list rebuilt for it with "default" selected and stored, and the rider info marked
 // changed.
 void menu_on_bike_select(int index);
-// The number of list pages a list of count options has: at least 1.
-int menu_list_page_count(int count);

@@ -35,21 +35,12 @@ const char *menu_playback_row_label(int r) {
     return r >= 0 && r < CHOOSER_ROWS ? rows[r].label : nullptr;
 }
 
-// The rows from entry list_page x 20 on (hidden past the last demo), with the rectangles
-// drawing gives them.
+// The rows from entry list_page x 20 on, hidden past the last demo.
 static void fill_rows() {
-    int count = std::max(demo_list.count, 0);
+    int count = demo_list.names ? std::max(demo_list.count, 0) : 0;
     menu_playback_list_page = std::clamp(menu_playback_list_page, 0, menu_list_page_count(count) - 1);
-    for (int r = 0; r < CHOOSER_ROWS; r++) {
-        int i = menu_playback_list_page * CHOOSER_ROWS + r;
-        if (i < count && demo_list.names) {
-            rows[r].label = demo_list.names[i];
-            rows[r].rect = menu_layout_item_rect(FIRST_ROW + r, FIRST_ROW, CHOOSER_ROWS, MENU_LIST_WIDTH);
-        } else {
-            rows[r].label = nullptr;
-            widget_hide(&rows[r].rect);
-        }
-    }
+    menu_layout_fill_list(rows, FIRST_ROW, menu_playback_list_page * CHOOSER_ROWS, count,
+                          [](int i) { return (const char *)demo_list.names[i]; });
 }
 
 void menu_draw_playback() {

@@ -41,23 +41,16 @@ const widget_rect *const menu_series_event_items[] = {&event_back.rect, &event_e
 
 // The last list page: (count - 1) / 20, 0 for an empty list.
 static int last_list_page() {
-    return std::max(series_list.count - 1, 0) / CHOOSER_ROWS;
+    return menu_list_page_count(series_list.items ? series_list.count : 0) - 1;
 }
 
 // The rows from series list_page x 20 on, "Prev Page" hidden on the first list page and "Next
 // Page" on the last, each shown item with the rectangle drawing gives it.
 static void fill_list() {
     menu_series_list_page = std::clamp(menu_series_list_page, 0, last_list_page());
-    for (int r = 0; r < CHOOSER_ROWS; r++) {
-        int i = menu_series_list_page * CHOOSER_ROWS + r;
-        if (i < series_list.count && series_list.items) {
-            list_rows[r].label = series_list.items[i].name ? series_list.items[i].name : "";
-            list_rows[r].rect = menu_layout_item_rect(FIRST_ROW + r, FIRST_ROW, CHOOSER_ROWS, MENU_LIST_WIDTH);
-        } else {
-            list_rows[r].label = nullptr;
-            widget_hide(&list_rows[r].rect);
-        }
-    }
+    menu_layout_fill_list(list_rows, FIRST_ROW, menu_series_list_page * CHOOSER_ROWS,
+                          series_list.items ? series_list.count : 0,
+                          [](int i) { return series_list.items[i].name ? series_list.items[i].name : ""; });
     if (menu_series_list_page == 0) widget_hide(&list_prev.rect);
     else list_prev.rect = menu_layout_item_rect(1, FIRST_ROW, CHOOSER_ROWS, MENU_ROW_WIDTH);
     if (menu_series_list_page == last_list_page()) widget_hide(&list_next.rect);
