@@ -1,6 +1,5 @@
 // The New Race and Time Trial pages: the race settings, the 40 starting gates' roles, and their
 // starts; the line-up moved on by --rotate-lineup after a start.
-#include <algorithm>
 #include <cstring>
 
 #include "core/settings.h"

@@ -1,4 +1,5 @@
-// Races started from the menus as a player starts them, run by zr-drive on a 1024 x 768 screen:
+// Races started from the menus as a player starts them, run by zr-drive on a 1024 x 768 screen
+// (the README's runs, with the races cut short):
 // New Race by keys (recorded), Playback Race against that recording and a time trial, the Track
 // chooser by the mouse, a points series event and its Reset Points. Judged by the colours of
 // the items' rectangles and by the files the runs leave.
@@ -150,7 +151,7 @@ const std::vector<std::string> KEYS_NEW_RACE = {
 TEST(tools_zr_drive_race_menu, NewRaceByKeys) {
     drive_run r;
     std::vector<std::string> options = KEYS_NEW_RACE;
-    for (const char *o : {"--shot", "176", "--key", "enter@180", "--shot", "1200", "--quit", "1300"}) options.push_back(o);
+    for (const char *o : {"--shot", "176", "--key", "enter@180", "--shot", "600", "--quit", "620"}) options.push_back(o);
     r.run(options);
     ASSERT_EQ(r.status, 0) << r.out;
     png_shot page(r.file(1)), race(r.file(2));
@@ -189,9 +190,9 @@ TEST(tools_zr_drive_race_menu, PlaybackAgainstTheRecordingThenATimeTrial) {
     std::string recorded = test_read_file(r.folder() + "demos/default.zrdemo");
     ASSERT_EQ(recorded.substr(0, 4), "ZR06");
     r.run({"--key", "down@100", "--key", "enter@110", "--key", "down@120", "--key", "right@130", "--key",
-           "down@140", "--key", "down@150", "--shot", "156", "--key", "enter@160", "--shot", "800", "--key",
-           "esc@900", "--key", "down@910", "--key", "down@920", "--key", "down@930", "--key", "enter@940",
-           "--key", "down@950", "--key", "enter@960", "--shot", "1300", "--quit", "1310"});
+           "down@140", "--key", "down@150", "--shot", "156", "--key", "enter@160", "--shot", "500", "--key",
+           "esc@600", "--key", "down@610", "--key", "down@620", "--key", "down@630", "--key", "enter@640",
+           "--key", "down@650", "--key", "enter@660", "--shot", "800", "--quit", "810"});
     ASSERT_EQ(r.status, 0) << r.out;
     png_shot page(r.file(1)), playback(r.file(2)), trial(r.file(3));
     ASSERT_TRUE(png_shot_full_screen(page));
@@ -216,7 +217,7 @@ TEST(tools_zr_drive_race_menu, TrackChosenWithTheMouse) {
     drive_run r;
     r.run({"--shot", "96", "--move", "512,96@100", "--click", "left@104", "--move", "512,138@140", "--click",
            "left@144", "--shot", "176", "--move", "512,140@200", "--click", "left@204", "--move", "512,105@240",
-           "--click", "left@244", "--shot", "1000", "--quit", "1010"});
+           "--click", "left@244", "--shot", "500", "--quit", "510"});
     ASSERT_EQ(r.status, 0) << r.out;
     png_shot menu(r.file(1)), chooser(r.file(2)), race(r.file(3));
     ASSERT_TRUE(png_shot_full_screen(menu) && png_shot_full_screen(chooser));
@@ -266,7 +267,7 @@ TEST(tools_zr_drive_race_menu, TrackChosenWithTheMouse) {
 TEST(tools_zr_drive_race_menu, SeriesEventWithTheMouse) {
     drive_run r;
     r.run({"--move", "512,210@100", "--click", "left@104", "--move", "512,138@140", "--click", "left@144",
-           "--shot", "180", "--move", "512,105@200", "--click", "left@204", "--shot", "1000", "--quit", "1100"});
+           "--shot", "180", "--move", "512,105@200", "--click", "left@204", "--shot", "400", "--quit", "420"});
     ASSERT_EQ(r.status, 0) << r.out;
     png_shot page(r.file(1)), race(r.file(2));
     ASSERT_TRUE(png_shot_full_screen(page));
