@@ -47,6 +47,7 @@
 #include "terrain/erode.h"
 #include "terrain/terrain.h"
 #include "ui/menu.h"
+#include "ui/paint_lists.h"
 
 [[noreturn]] void startup_exit(int code) {
     startup_preload_free();
@@ -259,10 +260,7 @@ startup_outcome game_startup(int argc, char **argv, int *exit_code) {
     startup_preload_index();
     vfs_build_index();
     util_check_stock_models();
-    menu_list_paint_variants("rider_body-", &paint_rider_body);
-    menu_list_paint_variants("rider_head-", &paint_rider_head);
-    menu_list_paint_variants(choice_text(&settings.bike), &paint_bike);
-    menu_list_paint_variants("wheels-", &paint_wheels);
+    menu_paint_lists_build();
     startup_require_tracks();
     demo_list_build();
     series_read_all();
