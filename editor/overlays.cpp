@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "bike/shape.h"
 #include "editor/draw.h"
@@ -361,10 +362,13 @@ void editor_draw_statue_outlines() {
 
 void editor_draw_collidable() {
     const statue *rows = (const statue *)track_statues.items;
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_BLEND);
-    glColor4f(0, 0, 0, 1);
+    // One batch of line segments for every circle: a shape holds many spheres.
+    static float unit[EDITOR_RING_SEGMENTS + 1][2];
+    for (int i = 0; i <= EDITOR_RING_SEGMENTS; i++) {
+        float a = TWO_PI * (float)i / EDITOR_RING_SEGMENTS;
+        unit[i][0] = std::cos(a), unit[i][1] = std::sin(a);
+    }
+    std::vector<float> lines;
     for (int i = 0; rows && i < track_statues.count; i++) {
         const statue &s = rows[i];
         if (!s.shape) continue;
@@ -377,9 +381,23 @@ void editor_draw_collidable() {
             float x = s.x + o[0] * c.x + o[1] * c.y + o[2] * c.z;
             float y = s.y + o[3] * c.x + o[4] * c.y + o[5] * c.z;
             float z = s.z + o[6] * c.x + o[7] * c.y + o[8] * c.z;
-            editor_draw_circle(x, y, z, radius, EDITOR_RING_SEGMENTS);
+            for (int j = 0; j < EDITOR_RING_SEGMENTS; j++)
+                for (int e = j; e <= j + 1; e++) {
+                    lines.push_back(x + radius * unit[e][0]);
+                    lines.push_back(y);
+                    lines.push_back(z + radius * unit[e][1]);
+                }
         }
     }
+    if (lines.empty()) return;
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glColor4f(0, 0, 0, 1);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, lines.data());
+    glDrawArrays(GL_LINES, 0, (GLsizei)(lines.size() / 3));
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void editor_draw_overlay(int mode, float x, float z) {
