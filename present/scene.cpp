@@ -103,9 +103,7 @@ void scene_set_projection(float width, float height, float fov_degrees) {
     glLoadIdentity();
 }
 
-// Light 0 from the track's lighting: the sun as a directional light in world coordinates (set
-// after the eye translation, so it stays with the world).
-static void scene_light() {
+void scene_light() {
     const track_lighting_record &l = track_lighting;
     GLfloat position[4] = {l.sun_vector[0], l.sun_vector[1], l.sun_vector[2], 0};
     GLfloat ambient[4] = {l.ambient[0], l.ambient[1], l.ambient[2], 1};

@@ -52,6 +52,10 @@ void scene_set_projection(float width, float height, float fov_degrees);
 void scene_turn_view(const float rotation[9]);
 // Moves the current matrix to a model's place: the position, then its row-major rotation.
 void scene_place_model(const float position[3], const float rotation[9]);
+// Light 0 from the track's lighting: the sun as a directional light in world coordinates (call
+// it with the world's model-view set, so it stays with the world), the local-viewer model and
+// the global ambient light.
+void scene_light();
 // Draws the world from the eye with the rotation (row-major 3 x 3) and field of view; the
 // onboard slot carries the camera, or -1.
 void scene_draw(const float eye[3], const float rotation[9], float fov_degrees, int onboard_slot);
