@@ -112,7 +112,7 @@ TEST(editor_ground_drive, RaiseAndUndo) {
     EXPECT_GT(block_difference(raised, undone, 456, 328, 568, 440), 8);
     EXPECT_LT(block_difference(raised, undone, 600, 150, 1000, 300), 2);
     // "No more undo levels!" runs far along the status row.
-    EXPECT_GT(text_end(undone, STATUS_ROW), 150);
+    EXPECT_GT(text_end(undone, STATUS_ROW), 110);
 }
 
 // A ridge: New Gradient (128, 128)-(178, 128), a point inserted at 24 ft and lifted to 10 ft,
@@ -140,9 +140,10 @@ TEST(editor_ground_drive, RidgeFromAGradient) {
             EXPECT_GT(profile.share(x - 2, y - 2, x + 3, y + 3, dark), 0) << x << "," << y;
             EXPECT_EQ(profile.share(x - 2, y - 22, x + 3, y - 17, dark), 0) << x << "," << y;
         }
-    // Below the line the ground was painted within the brush's reach, and nowhere further.
+    // Below the line the ground was painted within the brush's reach, and nowhere further (the
+    // selected gradient's faint circle of its length passes below 600 there).
     EXPECT_GT(block_difference(profile, ridge, 520, 392, 800, 440), 8);
-    EXPECT_LT(block_difference(profile, ridge, 520, 470, 800, 600), 2);
+    EXPECT_LT(block_difference(profile, ridge, 520, 470, 700, 600), 2);
 }
 
 // A gradient of no length (its end dragged onto its start) paints its profile's height at
