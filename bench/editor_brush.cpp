@@ -90,6 +90,8 @@ int main() {
     size_t commit_bytes = samples * (2 * sizeof(float) + 3 + 3);
     std::vector<unsigned char> from(commit_bytes), to(commit_bytes);
     bench_stats copy = bench_runs(RUNS, [&] { memcpy(to.data(), from.data(), commit_bytes); });
+    // Every slot of the ring written once, as after the first eight commits of a session.
+    for (int i = 0; i < EDITOR_UNDO_SLOTS; i++) stroke(), editor_commit();
     bench_stats commit = time_after(stroke, [] { editor_commit(); });
     code |= bench_report("commit after a start-up stroke", "editor_commit", commit, "memcpy", copy, 3);
     // Heights into the reference and the terrain, shading and normal map back.

@@ -2,6 +2,7 @@
 // Snap blocks: edits measured against the reference heights (the heights at the last commit),
 // then the textures over the edit marked and the track's objects put back on the ground.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -40,13 +41,17 @@ double segment_distance(double px, double pz, double ax, double az, double bx, d
     return std::sqrt(dx * dx + dz * dz);
 }
 
-// The disc of Smooth: for each row offset dz (|dz| < m) the half-width of its run of columns,
-// and the samples it holds. Its sum moves along a grid row by the columns that enter and leave.
+// The disc of Smooth: for each row offset dz (|dz| < m) the half-width of its run of columns.
+// The sums over the runs come from prefix sums of the reference rows over the columns the step
+// reads (c0 - m .. c1 + m, the border sample beyond the grid), kept for the 2m - 1 rows around
+// the cell row in a rolling window; a cell then costs two reads a disc row, added along the row.
 struct smooth_disc {
-    int m = 0;
-    std::vector<int> half;   // half[dz + m - 1]
+    int m = 0, first_column = 0, width = 0;
+    std::vector<int> half;        // half[dz + m - 1]
+    std::vector<double> prefix;   // 2m - 1 rows of width + 1
+    std::vector<int> held;        // the virtual row each window slot holds
     double count = 0;
-    explicit smooth_disc(double amount) {
+    smooth_disc(double amount, int c0, int c1) {
         double a = amount < 1 ? 1 : amount > EDITOR_SMOOTH_RADIUS_MAX ? EDITOR_SMOOTH_RADIUS_MAX : amount;
         m = (int)a;
         for (int dz = -(m - 1); dz <= m - 1; dz++) {
@@ -54,27 +59,33 @@ struct smooth_disc {
             half.push_back(h);
             count += 2 * h + 1;
         }
+        first_column = c0 - m;
+        width = c1 - c0 + 2 * m + 1;
+        prefix.assign((size_t)(2 * m - 1) * (width + 1), 0);
+        held.assign((size_t)(2 * m - 1), INT_MIN);
     }
-    // The sum of the reference heights over the disc at (column j, row i), samples beyond the
-    // grid taking the nearest border sample.
-    double sum(const float *ref, int n, int j, int i) const {
-        double total = 0;
-        for (int dz = -(m - 1); dz <= m - 1; dz++) {
-            const float *row = ref + (size_t)n * clamp_int(i + dz, 0, n - 1);
-            int h = half[dz + m - 1];
-            for (int x = j - h; x <= j + h; x++) total += row[clamp_int(x, 0, n - 1)];
-        }
-        return total;
+    // The prefix sums of virtual row v (the grid row clamped).
+    const double *row(const float *ref, int n, int v) {
+        size_t slot = (size_t)(((long)v % (2 * m - 1) + (2 * m - 1)) % (2 * m - 1));
+        double *p = &prefix[slot * (width + 1)];
+        if (held[slot] == v) return p;
+        held[slot] = v;
+        const float *r = ref + (size_t)n * clamp_int(v, 0, n - 1);
+        double sum = 0;
+        p[0] = 0;
+        for (int k = 0; k < width; k++) p[k + 1] = sum += r[clamp_int(first_column + k, 0, n - 1)];
+        return p;
     }
-    // What the sum gains from column j to column j + 1.
-    double step(const float *ref, int n, int j, int i) const {
-        double change = 0;
+    // The disc sums of cells first..last of row i into sums[0..].
+    void sums(const float *ref, int n, int i, int first, int last, double *out) {
+        int count_cells = last - first + 1;
+        for (int k = 0; k < count_cells; k++) out[k] = 0;
         for (int dz = -(m - 1); dz <= m - 1; dz++) {
-            const float *row = ref + (size_t)n * clamp_int(i + dz, 0, n - 1);
-            int h = half[dz + m - 1];
-            change += (double)row[clamp_int(j + 1 + h, 0, n - 1)] - row[clamp_int(j - h, 0, n - 1)];
+            const double *p = row(ref, n, i + dz);
+            int h = half[(size_t)(dz + m - 1)], at = first - first_column;
+            const double *hi = p + at + h + 1, *lo = p + at - h;
+            for (int k = 0; k < count_cells; k++) out[k] += hi[k] - lo[k];
         }
-        return change;
     }
 };
 
@@ -156,7 +167,8 @@ void editor_brush_step(int mode, float x, float z) {
     int r0 = clamp_int(cell_index(std::floor((std::min(az, (double)z) - outer) / s), n), 0, n - 1);
     int r1 = clamp_int(cell_index(std::ceil((std::max(az, (double)z) + outer) / s), n), 0, n - 1);
     const float *ref = st.reference_heights;
-    smooth_disc disc(mode == EDITOR_MODE_SMOOTH ? amount : 1);
+    smooth_disc disc(mode == EDITOR_MODE_SMOOTH ? amount : 1, c0, c1);
+    std::vector<double> disc_sums(mode == EDITOR_MODE_SMOOTH ? (size_t)(c1 - c0 + 1) : 0);
     double limit = amount < 0 ? 0 : amount > 1 ? 1 : amount;
     int submode = editor_rows.submode.current;
     std::vector<double> weights((size_t)(c1 - c0 + 1));
@@ -175,9 +187,8 @@ void editor_brush_step(int mode, float x, float z) {
             weights[(size_t)(j - c0)] = weight;
         }
         if (first < 0) continue;
-        double disc_sum = mode == EDITOR_MODE_SMOOTH ? disc.sum(ref, n, first, i) : 0;
+        if (mode == EDITOR_MODE_SMOOTH) disc.sums(ref, n, i, first, last, disc_sums.data());
         for (int j = first; j <= last; j++) {
-            if (j > first && mode == EDITOR_MODE_SMOOTH) disc_sum += disc.step(ref, n, j - 1, i);
             double weight = weights[(size_t)(j - c0)];
             if (weight < 0) continue;
             size_t at = (size_t)j + (size_t)n * i;
@@ -186,7 +197,7 @@ void editor_brush_step(int mode, float x, float z) {
             switch (mode) {
             case EDITOR_MODE_RAISE: target = r + amount; break;
             case EDITOR_MODE_LOWER: target = r - amount; break;
-            case EDITOR_MODE_SMOOTH: target = (float)(disc_sum / disc.count); break;
+            case EDITOR_MODE_SMOOTH: target = (float)(disc_sums[(size_t)(j - first)] / disc.count); break;
             case EDITOR_MODE_SMUDGE: target = smudge_target(f, cx, cz, ux, uz, amount); break;
             case EDITOR_MODE_LINEAR_PAINT: target = editor_linear_gradient_height((float)cx, (float)cz); break;
             case EDITOR_MODE_LINEAR_ADD: target = r + editor_linear_gradient_height((float)cx, (float)cz); break;
