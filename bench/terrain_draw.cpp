@@ -70,7 +70,7 @@ int main() {
     if (!vfs_locate_game_data()) return 1;
     vfs_build_index();
     settings_apply_graphics_preset(0);
-    choice_select_text(&settings.texture_compress, "No");
+    widget_choice_select(&settings.texture_compress, "No");
     settings_derive();
     track_lighting_reset();
     const int W = 1024, H = 768;
@@ -93,7 +93,7 @@ int main() {
         for (int i = 0; i < 30; i++) clear_frame();
     }) / 30;
     for (const char *method : {"Software", "Hardware/Copy", "Hardware/Direct", "Shaders/Direct"}) {
-        choice_select_text(&settings.render_texture, method);
+        widget_choice_select(&settings.render_texture, method);
         game_settings.terrain_uses_shaders = settings.render_texture.current >= 3 ? game_settings.shaders_active : 0;
         track_name = "tracks/hillside";
         if (!track_load()) return 1;

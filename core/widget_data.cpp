@@ -12,7 +12,8 @@ const char *choice_text(const choice_widget *c) {
     return c->options[c->current] ? c->options[c->current] : "";
 }
 
-int choice_select_text(choice_widget *c, const char *text) {
+int widget_choice_select(choice_widget *c, const char *text) {
+    if (!c->options || !text) return 0;
     for (int i = 0; i < c->option_count; i++) {
         if (c->options[i] && strcmp(c->options[i], text) == 0) {
             c->current = i;
@@ -20,6 +21,12 @@ int choice_select_text(choice_widget *c, const char *text) {
         }
     }
     return 0;
+}
+
+const char *choice_shown_text(const choice_widget *c, int i) {
+    const char **texts = c->display ? c->display : c->options;
+    if (!texts || i < 0 || i >= c->option_count) return "";
+    return texts[i] ? texts[i] : "";
 }
 
 int widget_slider_parse(slider_widget *s, const char *text) {

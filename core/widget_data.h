@@ -19,6 +19,9 @@ struct choice_widget {
     int option_count;
     int current;            // index of the selected option
     widget_rect rect;
+    // Texts shown (and searched by the type-ahead) in place of the options, one per option;
+    // null: the options themselves. The option text stays what "@config" stores.
+    const char **display = nullptr;
 };
 
 struct slider_widget {
@@ -49,8 +52,12 @@ extern view_state_record view_state;
 
 // The selected option's text, or "" when there is none.
 const char *choice_text(const choice_widget *c);
-// Selects the option whose text equals text exactly: 1, or 0 with the choice unchanged.
-int choice_select_text(choice_widget *c, const char *text);
+// Selects the first option whose text equals text exactly (case matters): 1, or 0 with the
+// choice unchanged when none does or the choice has no options.
+int widget_choice_select(choice_widget *c, const char *text);
+// The text a choice shows for option i: display[i] when the choice has display texts, else the
+// option; "" for an index outside the options or a missing text.
+const char *choice_shown_text(const choice_widget *c, int i);
 // Reads one number into the slider, clamped to its range (bounds in single precision): 1, or 0
 // with the slider unchanged when the text does not start with a finite number.
 int widget_slider_parse(slider_widget *s, const char *text);

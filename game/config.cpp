@@ -74,7 +74,7 @@ int config_apply_value(const setting_key &k, const char *value) {
     case SETTING_SLIDER:
         return widget_slider_parse(k.target.slider, value);
     case SETTING_CHOICE:
-        return choice_select_text(k.target.choice, value);
+        return widget_choice_select(k.target.choice, value);
     case SETTING_TEXT:
         return widget_text_set(k.target.field, value);
     case SETTING_BUFFER:
@@ -87,9 +87,9 @@ int config_apply_value(const setting_key &k, const char *value) {
         return 1;
     case SETTING_USE_FBO:
         if (strcmp(value, "Yes") == 0)
-            return choice_select_text(&settings.render_texture, "Hardware/Direct");
+            return widget_choice_select(&settings.render_texture, "Hardware/Direct");
         if (strcmp(value, "No") == 0)
-            return choice_select_text(&settings.render_texture, "Hardware/Copy");
+            return widget_choice_select(&settings.render_texture, "Hardware/Copy");
         return 0;
     case SETTING_IGNORED:
         return 0;

@@ -148,7 +148,7 @@ static void read_pointer() {
         if (!menu_left_button)
             menu_hover_item();
         else if (moved)
-            menu_handle_key(MENU_KEY_DRAG);
+            menu_handle_key(WIDGET_DRAG_KEY);
     }
     // The frame's events compare the page with this one: only a change they make counts.
     menu_page_changed = 0;

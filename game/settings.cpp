@@ -46,7 +46,7 @@ static void key_reset(const setting_key &k, int startup) {
     case SETTING_CHOICE: {
         choice_widget *c = k.target.choice;
         *c = {k.label, k.options, k.option_count, 0, {0, 0, 0, 0}};
-        choice_select_text(c, text);
+        widget_choice_select(c, text);
         break;
     }
     case SETTING_TEXT: {
@@ -133,7 +133,7 @@ void settings_apply_graphics_preset(int column) {
     };
     for (const graphics_preset &p : presets) {
         if (p.slider) p.slider->value = p.numbers[column - 1];
-        if (p.choice) choice_select_text(p.choice, p.texts[column - 1]);
+        if (p.choice) widget_choice_select(p.choice, p.texts[column - 1]);
     }
 }
 

@@ -88,7 +88,7 @@ int setup_write(file_stream *s) {
 }
 
 void setup_select_bike(const char *model) {
-    choice_select_text(&S.bike, model);
+    widget_choice_select(&S.bike, model);
 }
 
 int setup_apply_stability_preset(int stability) {

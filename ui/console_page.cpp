@@ -1,6 +1,8 @@
-// The console page's input line and scroll-back. The line's editing keys and its commands are
-// stand-ins: keys edit the text, a line runs nothing.
+// The console page's input line and scroll-back. Until the command table joins, a key edits the
+// line and a line runs nothing (Enter does nothing).
 #include "ui/console_page.h"
+
+#include "ui/widget.h"
 
 static char console_input_text[CONSOLE_INPUT_LENGTH + 1];
 
@@ -9,7 +11,7 @@ text_field_widget console_input = {"> ", CONSOLE_INPUT_LENGTH, console_input_tex
 int console_scroll_back = 0;
 
 void console_edit_key(int code) {
-    (void)code;
+    widget_text_key(&console_input, code);
 }
 
 int console_run_line(const char *line) {

@@ -1,8 +1,12 @@
-// The menus' shared state and entry points. Pages, widgets and the console join with the menu
-// Parts; until then nothing is drawn or taken and the paint lists are empty.
+// The menus' shared state, the page table, the two dispatchers, the shared navigation rule and
+// the hover selection.
 #include "ui/menu.h"
 
+#include <algorithm>
+
 #include "core/mem.h"
+#include "ui/console_page.h"
+#include "ui/menu_pages.h"
 
 int menu_page = MENU_NONE;
 int menu_selected = 0;
@@ -21,34 +25,98 @@ choice_widget paint_wheels = {"Wheel Graphics", nullptr, 0, 0, {0, 0, 0, 0}};
 growable_array menu_server_list;
 int menu_server_selected = -1;
 
-void menu_draw_page() {}
+// One row per page number: draw, keys, items.
+const menu_page_row menu_pages[MENU_PAGE_COUNT] = {
+    /*  0 */ {menu_draw_main, menu_keys_main, menu_main_items},
+    /*  1 */ {menu_draw_new_race, menu_keys_new_race, menu_new_race_items},
+    /*  2 */ {menu_draw_chooser, menu_keys_chooser, menu_chooser_items},
+    /*  3 */ {menu_draw_playback, menu_keys_playback, menu_playback_items},
+    /*  4 */ {menu_draw_series, menu_keys_series, menu_series_items},
+    /*  5 */ {menu_draw_series_event, menu_keys_series_event, menu_series_event_items},
+    /*  6 */ {menu_draw_time_trial, menu_keys_time_trial, menu_time_trial_items},
+    /*  7 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
+    /*  8 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
+    /*  9 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
+    /* 10 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
+    /* 11 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
+    /* 12 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
+    /* 13 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
+    /* 14 */ {nullptr, nullptr, nullptr},
+    /* 15 */ {nullptr, nullptr, nullptr},
+    /* 16 */ {menu_draw_console, console_edit_key, menu_console_items},
+    /* 17 */ {nullptr, nullptr, nullptr},
+    /* 18 */ {menu_draw_quit, menu_keys_quit, nullptr},
+};
+
+// The pointer where the last hover test saw it; unknown until the first test.
+static int hover_known = 0, hover_x = 0, hover_y = 0;
+
+const menu_page_row *menu_page_row_of(int page) {
+    if (page < 0 || page >= MENU_PAGE_COUNT) return nullptr;
+    const menu_page_row *row = &menu_pages[page];
+    return row->draw || row->keys ? row : nullptr;
+}
+
+void menu_open(int page) {
+    menu_page = page;
+    menu_selected = 0;
+}
+
+void menu_draw_page() {
+    const menu_page_row *row = menu_page_row_of(menu_page);
+    if (!row || !row->draw) return;
+    widget_begin_2d();
+    row->draw();
+    widget_end_2d();
+}
 
 int menu_handle_key(int code) {
     if (menu_page_changed) return code;
+    const menu_page_row *row = menu_page_row_of(menu_page);
+    if (!row || !row->keys) return code;
+    row->keys(code);
     return 0;
 }
 
-void menu_hover_item() {}
+void menu_hover_item() {
+    int x = view_state.mouse_x, y = view_state.mouse_y;
+    // A pointer resting where the menu found it selects nothing until it moves.
+    if (!hover_known || watch_binding) {
+        hover_known = 1;
+        hover_x = x;
+        hover_y = y;
+        return;
+    }
+    if (x == hover_x && y == hover_y) return;
+    hover_x = x;
+    hover_y = y;
+    const menu_page_row *row = menu_page_row_of(menu_page);
+    if (!row) return;
+    int hit = widget_list_hit(row->items);
+    if (hit >= 0) menu_selected = hit;
+}
+
+int menu_navigate(const widget_rect *const *items, int code) {
+    int step = code == menu_key_codes.down ? 1 : code == menu_key_codes.up ? -1 : 0;
+    if (!step || code < 0) return 0;
+    int count = 0;
+    while (items && items[count]) count++;
+    if (count == 0) return 1;
+    int at = std::clamp(menu_selected, 0, count - 1);
+    for (int i = at + step; i >= 0 && i < count; i += step) {
+        if (!widget_is_hidden(items[i])) {
+            at = i;
+            break;
+        }
+    }
+    menu_selected = at;
+    return 1;
+}
 
 void menu_watch_axes() {}
 
 void menu_watch_end() {
     watch_binding = nullptr;
-}
-
-void menu_list_paint_variants(const char *prefix, choice_widget *list) {
-    (void)prefix;
-    list->options = nullptr;
-    list->option_count = 0;
-    list->current = 0;
-}
-
-void menu_free_paint_lists() {
-    for (choice_widget *c : {&paint_rider_body, &paint_rider_head, &paint_bike, &paint_wheels}) {
-        c->options = nullptr;
-        c->option_count = 0;
-        c->current = 0;
-    }
 }
 
 void menu_lists_create() {

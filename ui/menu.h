@@ -1,5 +1,6 @@
-// The menus as the frame loop and start-up see them: the current page, the pointer state, the
-// binding capture, the menu keys, the paint lists and the console's command line.
+// The menus: the current page, the two dispatchers the frame loop calls (drawing and keys), the
+// shared navigation and hover, the pointer state, the binding capture, the menu keys and the
+// paint choices. The pages themselves are rows of the page table (ui/menu_pages.h).
 #pragma once
 
 #include "platform/plyx.h"
@@ -30,7 +31,8 @@ extern control_binding *watch_binding;
 extern const char *watch_key_name;
 extern int watch_key_code;
 extern double watch_time;
-// The paint lists: riding gear, helmet, bike graphics and wheel graphics.
+// The paint choices: riding gear, helmet, bike graphics and wheel graphics (their lists:
+// ui/paint_lists.h).
 extern choice_widget paint_rider_body;
 extern choice_widget paint_rider_head;
 extern choice_widget paint_bike;
@@ -39,26 +41,48 @@ extern choice_widget paint_wheels;
 extern growable_array menu_server_list;
 extern int menu_server_selected;   // its selected row, -1 none
 
+// Draws the page menu_page names through its row of the page table (nothing for -1, a number
+// outside the table or a row without a draw routine), in the widgets' OpenGL state.
 void menu_draw_page();
-// Hands one pressed key (16: a pointer drag) to the current page's key routine: 0, or the code
-// untouched while menu_page_changed is set.
+// Hands one pressed key (WIDGET_DRAG_KEY: a pointer drag) to the current page's key routine and
+// returns 0; returns the code untouched while menu_page_changed is set, and for a page without
+// a key routine.
 int menu_handle_key(int code);
-// Selects the item under the pointer.
+// Selects the item under the pointer once it has moved since the last call (the first call
+// only notes where it is): the first item of the page's list the pointer lies strictly inside;
+// over no item the selection stays.
 void menu_hover_item();
+// The shared up and down rule over a page's null-ended item list: one item on, past hidden
+// items in the direction of travel, never beyond the first or last item; with no visible item
+// that way the selection stays. 1 when the code was up or down, else 0.
+int menu_navigate(const widget_rect *const *items, int code);
+// Opens a page with its first item selected.
+void menu_open(int page);
 // Runs each tick while a binding capture runs.
 void menu_watch_axes();
 // Ends a binding capture: its axes are closed and no binding is captured any more.
 void menu_watch_end();
-// Fills a paint list with the textures whose names start with the prefix.
-void menu_list_paint_variants(const char *prefix, choice_widget *list);
-// Frees the four paint lists.
-void menu_free_paint_lists();
 // Makes the empty recent-server list with room for 16 rows; frees it.
 void menu_lists_create();
 void menu_lists_free();
 
+// Page numbers.
 constexpr int MENU_NONE = -1;
 constexpr int MENU_MAIN = 0;
+constexpr int MENU_NEW_RACE = 1;
+constexpr int MENU_CHOOSER = 2;
+constexpr int MENU_PLAYBACK = 3;
+constexpr int MENU_SERIES = 4;
+constexpr int MENU_SERIES_EVENT = 5;
+constexpr int MENU_TIME_TRIAL = 6;
+constexpr int MENU_BIKE_SETUP = 7;
+constexpr int MENU_SUSPENSION = 8;
+constexpr int MENU_STABILITY = 9;
+constexpr int MENU_CONTROLS = 10;
+constexpr int MENU_GRAPHICS_SOUND = 11;
+constexpr int MENU_ADVANCED_GRAPHICS = 12;
+constexpr int MENU_MULTIPLAYER = 13;
 constexpr int MENU_CHAT = 16;
-constexpr int MENU_KEY_DRAG = 16;
+constexpr int MENU_QUIT = 18;
+constexpr int MENU_PAGE_COUNT = 19;   // pages 0..18; the rows of 14, 15 and 17 are empty
 constexpr int MENU_LIST_CAPACITY = 16;

@@ -110,8 +110,8 @@ TEST(game_setup, ValuesHandedToTheBike) {
     S.max_dab_speed.value = 60;
     S.roll_limit_angle.value = 45;
     S.restricted_lock.value = 90;
-    choice_select_text(&S.stop_wheelies, "Front Only");
-    choice_select_text(&S.arcade, "Yes");
+    widget_choice_select(&S.stop_wheelies, "Front Only");
+    widget_choice_select(&S.arcade, "Yes");
     bike_setup_values v = setup_collect_values();
     EXPECT_EQ(v.fork[0], 2.0f);
     EXPECT_EQ(v.fork[1], 0.0f);
@@ -126,7 +126,7 @@ TEST(game_setup, ValuesHandedToTheBike) {
     EXPECT_EQ(v.rider_mass_distribution, 0.33f);
     net_client.arcade_forbidden = 1;
     EXPECT_EQ(setup_collect_values().arcade, 0);
-    choice_select_text(&S.stop_wheelies, "Yes");
+    widget_choice_select(&S.stop_wheelies, "Yes");
     EXPECT_EQ(setup_collect_values().stop_wheelies, 3);
 }
 

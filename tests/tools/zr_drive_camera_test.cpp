@@ -8,27 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/mem.h"
-#include "gfx/image.h"
 #include "tests/support/test_support.h"
-
-namespace {
-
-struct screen {
-    unsigned char *pixels = nullptr;
-    int width = 0, height = 0, channels = 0;
-    ~screen() { mem_free(pixels); }
-    // The share of pixels in the box (pixels, right and bottom edges excluded) that pass.
-    template <class F>
-    double share(int x0, int y0, int x1, int y1, F test) const {
-        double n = 0, hit = 0;
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++, n++) hit += test(pixels + ((size_t)y * width + x) * channels);
-        return n > 0 ? hit / n : 0;
-    }
-};
-
-}  // namespace
+#include "tests/tools/png_shot.h"
 
 TEST(tools_zr_drive, CameraViewShowsTheOrderStrip) {
     temp_dir t;
@@ -54,10 +35,8 @@ TEST(tools_zr_drive, CameraViewShowsTheOrderStrip) {
                        env, &out, 300),
               0)
         << out;
-    screen s;
-    ASSERT_EQ(image_read_png((folder + "screenshot001.png").c_str(), &s.pixels, &s.width, &s.height,
-                             &s.channels, nullptr),
-              1);
+    png_shot s(folder + "screenshot001.png");
+    ASSERT_NE(s.pixels, nullptr);
     ASSERT_GE(s.channels, 3);
     ASSERT_GT(s.height, 100);
     // The overlay's unit is a line of 40 in the picture's height; the screen is 40 x width /

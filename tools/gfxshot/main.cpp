@@ -308,11 +308,11 @@ static int shot_run(const shot_args &a) {
     if (ok) {
         // The start-up's own graphics steps, with the start-up values of the settings.
         settings_apply_graphics_preset(0);
-        if (!a.render_texture.empty() && !choice_select_text(&settings.render_texture, a.render_texture.c_str())) {
+        if (!a.render_texture.empty() && !widget_choice_select(&settings.render_texture, a.render_texture.c_str())) {
             fprintf(stderr, "gfxshot: no terrain rendering method '%s'\n", a.render_texture.c_str());
             ok = 0;
         }
-        choice_select_text(&settings.texture_compress, "No");   // judged by pixels: no lossy DXT1
+        widget_choice_select(&settings.texture_compress, "No");   // judged by pixels: no lossy DXT1
         settings_derive();
         track_lighting_reset();  // the near and far planes of the projection
         startup_graphics();
