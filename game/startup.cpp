@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bike/physics.h"
 #include "bike/rider.h"
 #include "core/console.h"
 #include "core/folders.h"
@@ -42,6 +41,7 @@
 #include "race/demo.h"
 #include "race/particles.h"
 #include "race/race.h"
+#include "race/race_world.h"
 #include "race/series.h"
 #include "race/track.h"
 #include "script/script.h"
@@ -207,11 +207,9 @@ void startup_graphics() {
 static void startup_race() {
     controls_bind_all(game_window);
     controls_lookup_menu_keys(game_window);
-    track_lists_create();
+    race_world_open();
     scene_lists_create();
     menu_lists_create();
-    terrain_use_main_field();
-    physics_open();
 
     int demo_played = 0;
     if (run_options.demo_file && demo_open_playback()) {
@@ -219,7 +217,6 @@ static void startup_race() {
         track_name = demo_playback_track ? util_intern(demo_playback_track) : nullptr;
         demo_close_playback();
     }
-    rider_table_init();
     for (int i = 0; i < RIDER_SLOTS; i++) {
         rider_status[i] = 1;
         race_lineup[i] = 0;

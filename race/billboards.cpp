@@ -37,6 +37,7 @@ int track_billboard_colour_tag(const char *text, uint8_t rgb[3], const char **na
 
 int track_add_billboard(float x, float height_offset, float z, float size, float aspect,
                         const char *texture) {
+    if (track_objects_missing("billboard")) return -1;
     billboard b = {};
     b.r = b.g = b.b = b.a = 255;
     const char *name = texture;

@@ -59,11 +59,16 @@ extern int track_first_file_billboard;
 // The ground height under (x, z); 0 without a loaded field.
 float track_ground_height(float x, float z);
 
+// 0 when the statue and billboard tables exist; else 1 after an "Error: " line saying that the
+// kind of object was added with no tables.
+int track_objects_missing(const char *kind);
 // Appends a billboard (the texture text may carry a "#rrggbb#" colour tag): its row, or -1 when
-// the table could not grow.
+// the table could not grow. Without the tables (race_world_open makes them) it adds nothing and
+// prints an "Error: " line saying so.
 int track_add_billboard(float x, float height_offset, float z, float size, float aspect,
                         const char *texture);
-// Appends a statue (each name may be null): its row, or -1 when the table could not grow.
+// Appends a statue (each name may be null): its row, or -1 when the table could not grow or
+// does not exist (an "Error: " line, as for billboards).
 int track_add_statue(float x, float height_offset, float z, float yaw, const char *model,
                      const char *texture, const char *shape);
 // Recomputes y and the orientation from x, z and yaw after the row was moved.

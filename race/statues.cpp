@@ -86,8 +86,15 @@ static uint32_t statue_map(const char *texture, const char *model, const char *k
     return 0;
 }
 
+int track_objects_missing(const char *kind) {
+    if (track_statues.items && track_billboards.items) return 0;
+    console_printf("Error: %s added with no object tables: the race's world is not open\n", kind);
+    return 1;
+}
+
 int track_add_statue(float x, float height_offset, float z, float yaw, const char *model,
                      const char *texture, const char *shape) {
+    if (track_objects_missing("statue")) return -1;
     statue s = {};
     s.rotation_free = yaw >= STATUE_ROTATION_FREE_YAW ? exp2f(yaw) : 0;
     s.model = model && track_loaders.model ? track_loaders.model(model) : nullptr;

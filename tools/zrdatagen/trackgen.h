@@ -161,6 +161,7 @@ void datagen_startgate_spheres(double out[][3]);
 constexpr int DATAGEN_NO_SEGMENT = 100000;
 constexpr int DATAGEN_GATE_SPHERES = 15;
 constexpr double DATAGEN_GATE_SPHERE_RADIUS = 0.15;
+constexpr double DATAGEN_GATE_SPHERE_Y = -0.5;   // ft: the centres' height over the ground, arm flat
 
 // The stock sun, as the lighting file writes it (before the reader divides it by its length).
 constexpr float DATAGEN_SUN[3] = {-0.5f, 0.75f, 0.375f};
