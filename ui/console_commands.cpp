@@ -29,7 +29,7 @@
 #include "ui/console_page.h"
 #include "ui/menu.h"
 
-static int is_blank(char c) {
+int console_is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -258,9 +258,9 @@ static int cmd_clearlog(const char *) {
 // after it is the spacing (0 or more; 10 otherwise).
 static int cmd_log(const char *argument) {
     const char *p = argument;
-    while (is_blank(*p)) p++;
+    while (console_is_blank(*p)) p++;
     int flags = 0;
-    for (; *p && !is_blank(*p); p++)
+    for (; *p && !console_is_blank(*p); p++)
         if (*p == 'e') flags |= 1;
     double spacing = 10;
     if (console_scan(p, "f", &spacing) == 1 && spacing < 0) spacing = 10;
@@ -326,10 +326,10 @@ const char *console_match(const console_command &c, const char *text) {
     size_t n = strlen(c.word);
     if (c.match == CONSOLE_EXACT) return strcmp(text, c.word) == 0 ? text + n : nullptr;
     if (c.match == CONSOLE_PREFIX) return strncmp(text, c.word, n) == 0 ? text + n : nullptr;
-    while (is_blank(*text)) text++;
-    if (strncmp(text, c.word, n) != 0 || (text[n] && !is_blank(text[n]))) return nullptr;
+    while (console_is_blank(*text)) text++;
+    if (strncmp(text, c.word, n) != 0 || (text[n] && !console_is_blank(text[n]))) return nullptr;
     text += n;
-    while (is_blank(*text)) text++;
+    while (console_is_blank(*text)) text++;
     return text;
 }
 

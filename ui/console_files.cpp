@@ -21,14 +21,10 @@
 #include "ui/console_page.h"
 #include "ui/menu.h"
 
-static int is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 int console_file_name(const char *argument, char *out, size_t size) {
-    while (is_blank(*argument)) argument++;
+    while (console_is_blank(*argument)) argument++;
     size_t n = strlen(argument);
-    while (n > 0 && is_blank(argument[n - 1])) n--;
+    while (n > 0 && console_is_blank(argument[n - 1])) n--;
     // The name is joined to its folder as it stands: nothing may climb out of it.
     bool good = n >= 1 && n <= CONSOLE_FILE_NAME_MAX && n < size && argument[0] != '.';
     for (size_t i = 0; good && i < n; i++) {

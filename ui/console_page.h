@@ -39,6 +39,8 @@ int console_run_line(const char *line);
 int console_chat(const char *line);
 // The command text (after the '/') run through the table: the first row that matches.
 int console_run_command(const char *text);
+// 1 for the blanks of scanf's white space: space, tab, line feed, vertical tab, form feed, return.
+int console_is_blank(char c);
 // The argument a row leaves of the command text, or null when the row does not match.
 const char *console_match(const console_command &c, const char *text);
 // Reads numbers one after the other, as scanf's "%f" (kind 'f') and "%d" (kind 'd') do, into
