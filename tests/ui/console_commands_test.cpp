@@ -60,10 +60,11 @@ TEST(ui_console_commands, MatchKinds) {
     };
     for (auto &c : cases) {
         const char *got = console_match(*c.c, c.text);
-        if (!c.argument)
+        if (!c.argument) {
             EXPECT_EQ(got, nullptr) << c.text;
-        else
+        } else {
             EXPECT_STREQ(got ? got : "(no match)", c.argument) << c.text;
+        }
     }
 }
 
@@ -166,10 +167,11 @@ TEST(ui_console_commands, LinesTheirMessagesAndEffects) {
         console_clear();
         hud_stat_maxima[5] = 9;
         EXPECT_EQ(console_run_line(r.line), r.result) << r.line;
-        if (r.printed)
+        if (r.printed) {
             EXPECT_EQ(console_test_last(), r.printed) << r.line;
-        else if (strncmp(r.line, "/listfiles", 10) != 0)
+        } else if (strncmp(r.line, "/listfiles", 10) != 0) {
             EXPECT_EQ(console_log.head, 0) << r.line << ": " << console_test_last();
+        }
         EXPECT_TRUE(r.effect()) << r.line;
     }
     // listfiles: the one entry, whatever the letters' case.
