@@ -15,8 +15,18 @@ void console_clear() {
     memset(&console_log, 0, sizeof console_log);
 }
 
+static thread_local int *muted_count = nullptr;   // this thread's lines are counted here
+
+void console_mute(int *count) {
+    muted_count = count;
+}
+
 void console_print(const char *text) {
     if (!text) return;
+    if (muted_count) {
+        ++*muted_count;
+        return;
+    }
     if (spam_filter && strstr(text, "[SPAM]")) return;
     size_t len = strlen(text);
     const char *reset = strchr(text, 27) ? "\033[0m" : "";

@@ -22,6 +22,10 @@ void console_printf(const char *format, ...) __attribute__((format(printf, 1, 2)
 // Texts from outside (the race server, demos) pass through it before they are printed, so they
 // can neither colour the console nor drive the terminal that shows the log.
 void console_clean_text(char *out, size_t size, const char *text);
+// Lines this thread prints while it holds a counter here are only counted in it, neither shown
+// nor logged (work done ahead on another thread, done again in place when it had anything to
+// say); null shows them again.
+void console_mute(int *count);
 // Run once per frame-loop pass: lets the oldest visible line go when its time is up.
 void console_expire();
 

@@ -13,7 +13,6 @@
 #include "game/config.h"
 #include "game/settings_table.h"
 #include "net/client.h"
-#include "race/standings.h"
 
 static setting_records &S = settings;
 
@@ -106,7 +105,7 @@ static int setup_write_block(file_stream *s, void *) {
 }
 
 int setup_write_file(const char *name) {
-    return race_replace_file(name, setup_write_block, nullptr);
+    return path_replace_file(name, setup_write_block, nullptr);
 }
 
 void setup_select_bike(const char *model) {

@@ -290,6 +290,7 @@ int race_reset(const int *roles, int play_demo, int record_demo, int race_time, 
     if (race_hooks.script_unload) race_hooks.script_unload();
     if (race_hooks.script_free_sounds) race_hooks.script_free_sounds();
     rider_table_init();
+    physics_new_race();
     if (!folder || !*folder) {
         if (track_name) track_unload();
         return 0;

@@ -15,7 +15,6 @@
 #include "present/camera.h"
 #include "present/keycam.h"
 #include "race/race.h"
-#include "race/standings.h"
 #include "race/track.h"
 #include "race/track_hash.h"
 #include "ui/console_page.h"
@@ -65,7 +64,7 @@ static int write_track_info(file_stream *s, void *) {
 int console_cmd_savetrackinfo(const char *) {
     if (!track_name) return 1;
     std::string name = std::string("@") + track_name + ".trackinfo";
-    if (race_replace_file(name.c_str(), write_track_info, nullptr))
+    if (path_replace_file(name.c_str(), write_track_info, nullptr))
         console_printf("Track info saved to %.200s.trackinfo", track_name);
     else
         console_print("Warning: couldn't write track info");
@@ -132,7 +131,7 @@ static int write_keys(file_stream *s, void *) {
 int console_cmd_writekeys(const char *argument) {
     std::string path = file_in("@keycam/", argument);
     if (path.empty()) return 1;
-    console_print(race_replace_file(path.c_str(), write_keys, nullptr) ? "Camera keys saved"
+    console_print(path_replace_file(path.c_str(), write_keys, nullptr) ? "Camera keys saved"
                                                                        : "Error saving camera keys");
     return 1;
 }

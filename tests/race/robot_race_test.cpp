@@ -9,6 +9,7 @@
 
 #include "bike/bike_step.h"
 #include "bike/contact.h"
+#include "bike/physics.h"
 #include "bike/shape.h"
 #include "core/console.h"
 #include "core/mem.h"
@@ -719,7 +720,8 @@ int count_following(void *context) {
 // along the start straight 5 s after the drop; every robot finishes within 1.5 x the lines' own
 // race + 30 s, each of its laps (the first from the gate) within 1.5 x the best robot's time for
 // that lap; at most one fall in ten robot-laps and no bike reset; the frame within 4 ft of the
-// working line in 95% of normal driving; at least 0.8 of the rated segments passed.
+// working line in 95% of normal driving; at least 0.8 of the rated segments passed; no solver
+// message.
 void expect_laps(const char *track, int level, int robots) {
     SCOPED_TRACE(std::string(track) + " level " + std::to_string(level));
     race_run_options o;
@@ -734,7 +736,9 @@ void expect_laps(const char *track, int level, int robots) {
     for (int slot : f.slots) memcpy(f.start[slot], frame_at(slot), sizeof f.start[slot]);
     float place[3];
     race_start_place(0, place, &f.yaw);
+    int messages = physics_message_count;
     race_run_result r = race_run_ride(o, count_following, &f);
+    EXPECT_EQ(physics_message_count, messages);   // the exact solver never failed
     ASSERT_EQ((int)r.robots.size(), robots);
     float best[2] = {1e9f, 1e9f};
     int falls = 0, laps = 0, passes = 0, failures = 0;

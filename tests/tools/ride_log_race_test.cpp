@@ -190,10 +190,11 @@ TEST(tools_ride_log_race, SeeksLandWhereStraightPlayGoes) {
     std::string after = std::to_string(complete + 300) + ":-5";
 
     // 3000:-8 lands just after the gate drops, while the riders lift their feet: a seek must put
-    // back how far each foot is down, which no record holds.
+    // back how far each foot is down, which no record holds. 11800:-25 goes back before 9000:+20
+    // started, so the ticks after that seek landed are played again straight through.
     std::string played;
     ASSERT_EQ(h.run({"--play", h.dir() + "demos/race1.zrdemo", "--seek", "3000:-8", "--seek", "8000:-10", "--seek",
-                     "9000:+20", "--seek", after},
+                     "9000:+20", "--seek", "11800:-25", "--seek", after},
                     &played),
               0)
         << played;
@@ -207,8 +208,8 @@ TEST(tools_ride_log_race, SeeksLandWhereStraightPlayGoes) {
     int positions_differ = -1;
     EXPECT_EQ(sscanf(line_after(played, "positions packed again: ").c_str(), "%d of", &positions_differ), 1);
     EXPECT_EQ(positions_differ, 0) << "a seek's own ticks checked against the riders after it";
-    EXPECT_EQ(seeks, 4);
-    EXPECT_GE(revisited, 1024 + 1280 + 300);
+    EXPECT_EQ(seeks, 5);
+    EXPECT_GE(revisited, 1024 + 1280 + 240 + 300);
     EXPECT_EQ(differ, 0);
     EXPECT_NE(played.find("results file written 1 time\n"), std::string::npos) << played;
 }

@@ -74,7 +74,8 @@ void expect_on_its_side(const std::string &out) {
 
 // The riding-control rides end in their result lines: a left turn with the bike leaning left, a
 // crash into the rail and the rider back on with the joint's anchors together, a bike on its
-// side without a reset, and the rider thrown off by the 64 ft drop only.
+// side without a reset, and the rider thrown off by the 64 ft drop only. No ride reports a
+// solver message.
 TEST(tools_ride_log, ControlRides) {
     temp_dir t;
     std::string tool = test_binary_dir() + "/tools/ride-log";
@@ -85,6 +86,7 @@ TEST(tools_ride_log, ControlRides) {
     };
     std::string out;
     ASSERT_EQ(test_run({tool, "turn"}, env, &out, 300), 0) << out;
+    EXPECT_EQ(out.find("solver messages"), std::string::npos) << out;
     std::string line = last_line(out, "turned ");
     float degrees = 0, tilt = 0;
     ASSERT_EQ(sscanf(line.c_str(), "turned %f degrees left, tilt %f", &degrees, &tilt), 2) << out;
@@ -93,6 +95,7 @@ TEST(tools_ride_log, ControlRides) {
     EXPECT_LT(tilt, 1);
 
     ASSERT_EQ(test_run({tool, "crash"}, env, &out, 300), 0) << out;
+    EXPECT_EQ(out.find("solver messages"), std::string::npos) << out;
     line = last_line(out, "fell at tick ");
     int fell = 0, back = 0;
     ASSERT_EQ(sscanf(line.c_str(), "fell at tick %d, rejoined at tick %d", &fell, &back), 2) << out;
@@ -100,9 +103,11 @@ TEST(tools_ride_log, ControlRides) {
     EXPECT_NE(line.find(", anchors equal"), std::string::npos) << line;
 
     ASSERT_EQ(test_run({tool, "side"}, env, &out, 300), 0) << out;
+    EXPECT_EQ(out.find("solver messages"), std::string::npos) << out;
     expect_on_its_side(out);
 
     ASSERT_EQ(test_run({tool, "drop"}, env, &out, 300), 0) << out;
+    EXPECT_EQ(out.find("solver messages"), std::string::npos) << out;
     EXPECT_NE(out.find("\n4 ft: rider on; 64 ft: rider off\n"), std::string::npos) << out;
 }
 
