@@ -19,6 +19,7 @@
 #include "race/track_hash.h"
 #include "ui/console_page.h"
 #include "ui/menu.h"
+#include "ui/paint_lists.h"
 
 int console_file_name(const char *argument, char *out, size_t size) {
     while (console_is_blank(*argument)) argument++;
@@ -170,6 +171,9 @@ int console_cmd_readsetup(const char *argument) {
     std::string path = file_in("@setups/", argument);
     if (path.empty()) return 1;
     int read = menu_hooks.read_setup_file && menu_hooks.read_setup_file(path.c_str());
+    // The paint choices follow the setup read: the bike's own list for its model, and in each
+    // list the texture named ("default" when it is not listed).
+    if (read) menu_paint_lists_build();
     console_print(read ? "Setup updated" : "Error reading setup");
     net_client.client_info_changed = 1;
     int slot = viewed_slot;

@@ -1,8 +1,12 @@
 // The console as a player uses it, run by zr-drive on a 1024 x 768 screen in a race from the
 // command line: seventeen lines typed and run, then an unknown command left in the box. Judged by
 // the log's lines in order, the files the commands wrote, the configuration written at the end
-// and the colours of the console's rows in the last picture.
+// and the colours of the console's rows in the last picture. Online, against the fake race
+// server program: a chat line and a file offered reach the server.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +37,19 @@ std::vector<std::string> lines_of(const std::string &text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
+}
+
+// A loopback UDP port that was free a moment ago.
+int free_port() {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, (sockaddr *)&a, sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(fd, (sockaddr *)&a, &n);
+    close(fd);
+    return ntohs(a.sin_port);
 }
 
 }  // namespace
@@ -131,4 +148,35 @@ TEST(tools_zr_drive_console, CommandsTypedInARace) {
     EXPECT_GT(shot.share(40, 731, 200, 744, text_dark), 0.08);
     EXPECT_LT(shot.share(400, 731, 1010, 744, text_dark), 0.01);
     EXPECT_GT(shot.share(40, 733, 1010, 742, light), 0.85);
+}
+
+// Online: once the race runs, a chat line and "/sendfile lap.txt" typed into the console reach
+// the server as a text message and, after the file's parts, its name.
+TEST(tools_zr_drive_console, ChatAndAFileReachTheRaceServer) {
+    temp_dir home;
+    const std::string folder = home.path + "/ZR Simulator/";
+    ASSERT_TRUE(test_write_file(folder + "outgoing/lap.txt", "lap one 1:02.3\n"));
+    std::string script =
+        "\"$SERVER\" --port $PORT --seconds 100 > \"$OUT/server.txt\" 2>&1 & s=$!; "
+        "xvfb-run -a -s '-screen 0 1024x768x24' \"$DRIVE\" --key t@2000 --type 'hello there@2010' "
+        "--key enter@2020 --type '/sendfile lap.txt@2040' --key enter@2050 --quit 2400 "
+        "-- --connect localhost:$PORT; echo \"exit $?\"; kill -TERM $s; wait $s";
+    std::string out;
+    int status = test_run({"sh", "-c", script},
+                          {"DRIVE=" + test_binary_dir() + "/tools/zr-drive",
+                           "SERVER=" + test_binary_dir() + "/tools/fake-race-server",
+                           "PORT=" + std::to_string(free_port()), "OUT=" + home.path,
+                           "ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + home.path},
+                          &out, 300);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
+    std::string server = test_read_file(home.path + "/server.txt");
+    size_t chat = server.find("message 19 \"hello there\"");
+    ASSERT_NE(chat, std::string::npos) << server;
+    EXPECT_NE(server.find("message 24 \"sendfile\"", chat), std::string::npos) << server;
+    EXPECT_NE(server.find("message 24 \"sendpart -lap one 1:02.3.\"", chat), std::string::npos) << server;
+    EXPECT_NE(server.find("message 24 \"namefile lap.txt\"", chat), std::string::npos) << server;
+    std::string log = test_read_file(folder + "lastlog.txt");
+    EXPECT_NE(log.find("Sending file"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Not connected to server"), std::string::npos) << log;
 }

@@ -26,6 +26,7 @@
 #include "tests/race/practice_race.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/console_fixture.h"
+#include "ui/paint_lists.h"
 
 namespace {
 
@@ -319,11 +320,13 @@ TEST(ui_console_files, ReadSetupSetsTheSetupAndTheViewedLocalRiderOnly) {
     ASSERT_TRUE(test_write_file(folder + "setups/mine",
                                 "bike=yz250f(2017)\nstability=40\nnumber=7\nfov=20\n"
                                 "rider_texture=@paint/rider_body-red.png\r\nno equals sign\n"
+                                "bike_texture=@paint/yz250f(2017)-green.png\n"
                                 "wheel_texture=@paint/wheels-blue.png"));
     struct {
         int slot;
         bool applied;
     } cases[] = {{0, true}, {1, false}, {7, false}};
+    settings.head_texture[0] = 0;
     for (auto &c : cases) {
         settings.stability.value = 100;
         settings.fov.value = 110;
@@ -336,6 +339,13 @@ TEST(ui_console_files, ReadSetupSetsTheSetupAndTheViewedLocalRiderOnly) {
         EXPECT_STREQ(settings.rider_number.text, "7");
         EXPECT_STREQ(settings.rider_texture, "@paint/rider_body-red.png");
         EXPECT_STREQ(settings.wheel_texture, "@paint/wheels-blue.png");
+        // The paint choices show what was read; a paint the data lacks shows "default".
+        EXPECT_STREQ(menu_paint_value(&paint_lists[PAINT_RIDER_BODY], paint_rider_body.current),
+                     "@paint/rider_body-red.png");
+        EXPECT_STREQ(menu_paint_value(&paint_lists[PAINT_BIKE], paint_bike.current),
+                     "@paint/yz250f(2017)-green.png");
+        EXPECT_EQ(paint_wheels.current, 0);
+        EXPECT_EQ(paint_rider_head.current, 0);
         EXPECT_EQ(settings.fov.value, 110);   // not a setup key
         EXPECT_EQ(net_client.client_info_changed, 1);
         EXPECT_EQ(applied_slots, c.applied ? std::vector<int>{c.slot} : std::vector<int>{}) << c.slot;
@@ -347,6 +357,7 @@ TEST(ui_console_files, ReadSetupSetsTheSetupAndTheViewedLocalRiderOnly) {
     EXPECT_EQ(console_test_last(), "Error reading setup");
     EXPECT_EQ(net_client.client_info_changed, 1);
     EXPECT_EQ(applied_slots, std::vector<int>{0});
+    menu_free_paint_lists();
 }
 
 TEST_F(ui_console_send, FileOfferedInParts) {
