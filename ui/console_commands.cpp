@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
-#include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "bike/rider.h"
@@ -14,6 +12,7 @@
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "core/util.h"
 #include "core/vfs.h"
 #include "present/callouts.h"
 #include "present/camera.h"
@@ -36,17 +35,9 @@ int console_is_blank(char c) {
 int console_scan(const char *text, const char *kinds, double *out) {
     int n = 0;
     for (; kinds[n]; n++) {
-        char *end;
-        double v;
-        if (kinds[n] == 'd') {
-            long l = strtol(text, &end, 10);
-            v = (double)std::clamp(l, (long)INT_MIN, (long)INT_MAX);
-        } else {
-            v = strtod(text, &end);
-        }
-        if (end == text || !std::isfinite(v)) break;
-        out[n] = v;
-        text = end;
+        int i;
+        if (kinds[n] == 'd' ? !util_parse_int(text, &i, &text) : !util_parse_number(text, &out[n], &text)) break;
+        if (kinds[n] == 'd') out[n] = i;
     }
     return n;
 }

@@ -3,10 +3,7 @@
 // the log's lines in order, the files the commands wrote, the configuration written at the end
 // and the colours of the console's rows in the last picture. Online, against the fake race
 // server program: a chat line and a file offered reach the server.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,19 +34,6 @@ std::vector<std::string> lines_of(const std::string &text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
-}
-
-// A loopback UDP port that was free a moment ago.
-int free_port() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (sockaddr *)&a, sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, (sockaddr *)&a, &n);
-    close(fd);
-    return ntohs(a.sin_port);
 }
 
 }  // namespace
@@ -151,32 +135,33 @@ TEST(tools_zr_drive_console, CommandsTypedInARace) {
 }
 
 // Online: once the race runs, a chat line and "/sendfile lap.txt" typed into the console reach
-// the server as a text message and, after the file's parts, its name.
+// the server as a text message and, after the file's parts, its name. The server runs until it
+// is stopped (on a busy machine the run takes minutes of wall time for its seconds of ticks).
 TEST(tools_zr_drive_console, ChatAndAFileReachTheRaceServer) {
     temp_dir home;
     const std::string folder = home.path + "/ZR Simulator/";
     ASSERT_TRUE(test_write_file(folder + "outgoing/lap.txt", "lap one 1:02.3\n"));
     std::string script =
-        "\"$SERVER\" --port $PORT --seconds 100 > \"$OUT/server.txt\" 2>&1 & s=$!; "
-        "xvfb-run -a -s '-screen 0 1024x768x24' \"$DRIVE\" --key t@2000 --type 'hello there@2010' "
-        "--key enter@2020 --type '/sendfile lap.txt@2040' --key enter@2050 --quit 2400 "
+        "\"$SERVER\" --port $PORT --seconds 290 > \"$OUT/server.txt\" 2>&1 & s=$!; "
+        "xvfb-run -a -s '-screen 0 1024x768x24' \"$DRIVE\" --key t@640 --type 'hello there@650' "
+        "--key enter@660 --type '/sendfile lap.txt@680' --key enter@690 --quit 1024 "
         "-- --connect localhost:$PORT; echo \"exit $?\"; kill -TERM $s; wait $s";
     std::string out;
     int status = test_run({"sh", "-c", script},
                           {"DRIVE=" + test_binary_dir() + "/tools/zr-drive",
                            "SERVER=" + test_binary_dir() + "/tools/fake-race-server",
-                           "PORT=" + std::to_string(free_port()), "OUT=" + home.path,
+                           "PORT=" + std::to_string(test_free_udp_port()), "OUT=" + home.path,
                            "ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + home.path},
-                          &out, 300);
+                          &out, 290);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
     std::string server = test_read_file(home.path + "/server.txt");
+    std::string log = test_read_file(folder + "lastlog.txt");
     size_t chat = server.find("message 19 \"hello there\"");
-    ASSERT_NE(chat, std::string::npos) << server;
+    ASSERT_NE(chat, std::string::npos) << log;
     EXPECT_NE(server.find("message 24 \"sendfile\"", chat), std::string::npos) << server;
     EXPECT_NE(server.find("message 24 \"sendpart -lap one 1:02.3.\"", chat), std::string::npos) << server;
     EXPECT_NE(server.find("message 24 \"namefile lap.txt\"", chat), std::string::npos) << server;
-    std::string log = test_read_file(folder + "lastlog.txt");
     EXPECT_NE(log.find("Sending file"), std::string::npos) << log;
     EXPECT_EQ(log.find("Not connected to server"), std::string::npos) << log;
 }

@@ -2,10 +2,6 @@
 // names the setup and key-frame commands take; writes that fail; the track information file;
 // reading a setup; and sending a file to a socket standing for the race server.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -262,22 +258,13 @@ TEST(ui_console_files, FailedWritesKeepTheOldFiles) {
                 test_write_file(info, old_info));
     for (int i = 0; i < 40; i++) camera_keys.push_back({1, 2, 3, 0, 0, 0, 1, 90, i});
     track_name = "tracks/practice";
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = {40, 40};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_TRUE(test_in_child_with_file_limit(40, [] {
         console_run_line("/writesetup fast");
         console_run_line("/writekeys orbit");
         console_run_line("/savetrackinfo");
-        bool said = console_test_lines() == std::vector<std::string>{"Error writing setup", "Error saving camera keys",
-                                                                   "Warning: couldn't write track info"};
-        _exit(said ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return console_test_lines() == std::vector<std::string>{"Error writing setup", "Error saving camera keys",
+                                                               "Warning: couldn't write track info"};
+    }));
     EXPECT_EQ(test_read_file(setup), old_setup);
     EXPECT_EQ(test_read_file(keys), old_keys);
     EXPECT_EQ(test_read_file(info), old_info);
