@@ -25,19 +25,21 @@ const char *util_intern(const char *text) {
     return copy;
 }
 
-int util_parse_int(const char *text, int *out) {
-    char *end;
-    long v = strtol(text, &end, 10);
-    if (end == text) return 0;
+int util_parse_int(const char *text, int *out, const char **end) {
+    char *after;
+    long v = strtol(text, &after, 10);
+    if (after == text) return 0;
     *out = v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : (int)v;
+    if (end) *end = after;
     return 1;
 }
 
-int util_parse_number(const char *text, double *out) {
-    char *end;
-    double v = strtod(text, &end);
-    if (end == text || !std::isfinite(v)) return 0;
+int util_parse_number(const char *text, double *out, const char **end) {
+    char *after;
+    double v = strtod(text, &after);
+    if (after == text || !std::isfinite(v)) return 0;
     *out = v;
+    if (end) *end = after;
     return 1;
 }
 

@@ -12,9 +12,7 @@
 #include "race/catalogue.h"
 #include "race/track.h"
 
-// One line of at most CONFIG_LINE_MAX bytes into line (CONFIG_LINE_MAX + 1 bytes), without its
-// line feed; the rest of a longer line is dropped. 0 at the end of the file.
-static int config_read_line(file_stream *s, char *line) {
+int config_read_line(file_stream *s, char *line) {
     int n = 0, c;
     while ((c = stream_getc(s)) >= 0 && c != '\n')
         if (n < CONFIG_LINE_MAX) line[n++] = (char)c;
@@ -22,13 +20,19 @@ static int config_read_line(file_stream *s, char *line) {
     return c >= 0 || n > 0;
 }
 
-static void config_apply_line(char *line) {
+char *config_split_line(char *line) {
     char *eq = strchr(line, '=');
-    if (!eq) return;
+    if (!eq) return nullptr;
     *eq = 0;
     char *value = eq + 1;
     size_t n = strlen(value);
     while (n > 0 && (value[n - 1] == '\r' || value[n - 1] == '\n')) value[--n] = 0;
+    return value;
+}
+
+static void config_apply_line(char *line) {
+    char *value = config_split_line(line);
+    if (!value) return;
     if (setup_parse_key(line, value)) return;
     const setting_key *k = settings_find(line);
     if (k) config_apply_value(*k, value);

@@ -94,7 +94,8 @@ static void startup_request_quit() {
 
 void startup_install_hooks() {
     loading_screen_install();
-    menu_hooks = {startup_request_quit};
+    menu_hooks = {startup_request_quit, frame_loop.histogram, &frame_loop.stutter_threshold,
+                  setup_read_file, setup_write_file};
     race_hooks = {script_tic_hook, script_unload, script_free_sounds, util_boost_process,
                   setup_apply_to_bike, setup_mark_reported, engine_sound_free_slot,
                   engine_sound_load_slot, script_load, startup_place_free_camera,

@@ -2,6 +2,7 @@
 // file kept under a temporary name until it is finished, and the names it is kept under.
 #include "race/demo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -85,7 +86,7 @@ void demo_start_recording() {
         if (!track_name) return;
         rec.kept = std::string("@") + track_name + "/lastlap.zrdemo";
     } else {
-        int n = settings.demo_backups < 0 ? 0 : settings.demo_backups > 100 ? 100 : settings.demo_backups;
+        int n = std::clamp(settings.demo_backups, 0, DEMO_BACKUPS_MAX);
         for (int k = n - 2; k >= 0; k--) path_rename_replace(default_name(k).c_str(), default_name(k + 1).c_str());
         if (n > 0) path_rename_replace("@demos/default.zrdemo", default_name(0).c_str());
         rec.kept = "@demos/default.zrdemo";

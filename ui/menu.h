@@ -23,6 +23,12 @@ extern menu_key_code_table menu_key_codes;
 // What the menus call in the program above them, set at start-up; a null field does nothing.
 struct menu_hook_table {
     void (*request_quit)();   // the frame loop ends after the current pass, then shuts down
+    // The console's: the frame loop's eight pass-time counters and stutter threshold (seconds,
+    // 0 off), and a setup file ('@' name) read into or written from the setup (1, or 0).
+    int *frame_histogram;
+    double *stutter_threshold;
+    int (*read_setup_file)(const char *name);
+    int (*write_setup_file)(const char *name);
 };
 extern menu_hook_table menu_hooks;
 // The binding capture: the binding being captured (null: none), the captured key's name and
