@@ -17,6 +17,9 @@ void game_shutdown(int from_closing_audio);
 // Gives the layers below the program what they call up to: the loading screen's pictures and
 // input release, the race's script unloading and working-set request.
 void startup_install_hooks();
+// Asks for the window a Video Mode option stands for (it changes at a later pass) and makes the
+// window's size the configured one only while windowed.
+void startup_switch_video_mode(int index);
 // Builds the track catalogue; without a track, "No tracks found" and exit code 1.
 void startup_require_tracks();
 // Waits until a frame can begin (step 23); a close request or a minute without one ends the

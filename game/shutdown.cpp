@@ -58,8 +58,9 @@ static void shutdown_race() {
     loading_status_log("Freeing memory (1)");
     track_lists_free();
     scene_lists_free();
-    menu_lists_free();
     loading_status_log("Closing input devices");
+    // A capture still running holds axes of its own.
+    menu_watch_end();
     controls_close_all();
 }
 

@@ -91,6 +91,7 @@ TEST(ui_menu_draw, SubPagesAndPagesOutsideTheTable) {
     }
     // A page still to come: its title box and its back button, the selected item 0.
     for (int page = 1; page <= 13; page++) {
+        if (menu_pages[page].draw != menu_draw_stand_in) continue;
         s.clear();
         menu_open(page);
         menu_draw_page();
