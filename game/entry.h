@@ -14,6 +14,9 @@ int game_main(int argc, char **argv);
 startup_outcome game_startup(int argc, char **argv, int *exit_code);
 // The shutdown steps, all of them or from "Closing audio" on.
 void game_shutdown(int from_closing_audio);
+// The shutdown's "Closing input devices": a binding capture still running, then the bindings'
+// and the pointer's axes.
+void shutdown_close_input();
 // Gives the layers below the program what they call up to: the loading screen's pictures and
 // input release, the race's script unloading and working-set request.
 void startup_install_hooks();

@@ -58,6 +58,10 @@ static void shutdown_race() {
     loading_status_log("Freeing memory (1)");
     track_lists_free();
     scene_lists_free();
+    shutdown_close_input();
+}
+
+void shutdown_close_input() {
     loading_status_log("Closing input devices");
     // A capture still running holds axes of its own.
     menu_watch_end();

@@ -3,12 +3,14 @@
 // usable range the capture calibrates from the movement it saw.
 #include <GL/gl.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
 #include "core/globals.h"
 #include "core/mem.h"
 #include "core/settings.h"
+#include "core/util.h"
 #include "platform/plyx.h"
 #include "ui/menu.h"
 #include "ui/menu_layout.h"
@@ -63,8 +65,18 @@ void bind_axis(control_binding *b, int i) {
     b->axis_max = e.start + travel * (1 - DEAD_ZONE);
 }
 
+// A keyboard key is kept by its name in lower case, as the default bindings are written ("x",
+// "right ctrl"; looking a name up ignores case). Buttons keep their names: a device's is exact.
+const char *binding_key_name(int code, const char *name) {
+    if (code < (int)EVENT_KEY || code > (int)EVENT_KEY + 0x1FF) return name;
+    char lower[64];
+    if (snprintf(lower, sizeof lower, "%s", name) >= (int)sizeof lower) return name;
+    for (char *c = lower; *c; c++) *c = (char)tolower((unsigned char)*c);
+    return util_intern(lower);
+}
+
 void bind_key(control_binding *b) {
-    b->key_name = watch_key_name;
+    b->key_name = binding_key_name(watch_key_code, watch_key_name);
     b->key_code = watch_key_code;
     b->axis_name = nullptr;
     plyx_input_close_axis(b->axis);
