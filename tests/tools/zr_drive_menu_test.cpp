@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "tests/tools/drive_run.h"
 #include "tests/tools/png_shot.h"
 
 namespace {
@@ -49,25 +49,6 @@ void expect_selected(const png_shot &s, int selected, const std::string &what) {
             EXPECT_LT(button(s, i), 0.3) << what << " button " << i;
     }
 }
-
-struct drive_run {
-    temp_dir home;
-    std::string out;
-    int status = -1;
-    std::string folder() const { return home.path + "/ZR Simulator/"; }
-    std::string file(int n) const {
-        char name[32];
-        snprintf(name, sizeof name, "screenshot%03d.png", n);
-        return folder() + name;
-    }
-    void run(const std::vector<std::string> &options) {
-        std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
-                                         test_binary_dir() + "/tools/zr-drive"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        status = test_run(argv, {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + home.path},
-                          &out, 300);
-    }
-};
 
 }  // namespace
 

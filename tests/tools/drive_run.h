@@ -1,0 +1,44 @@
+// One zr-drive run under a private 1024 x 768 X server in a fresh home, with the stock game
+// folder: its exit status, output, and the files it leaves.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+struct drive_run {
+    temp_dir home;
+    std::string out;
+    int status = -1;
+    std::string folder() const { return home.path + "/ZR Simulator/"; }
+    std::string file(int n) const {
+        char name[32];
+        snprintf(name, sizeof name, "screenshot%03d.png", n);
+        return folder() + name;
+    }
+    std::string config() const { return test_read_file(folder() + "config"); }
+    std::string log() const { return test_read_file(folder() + "lastlog.txt"); }
+    void run(const std::vector<std::string> &options, const std::vector<std::string> &env = {}) {
+        std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
+                                         test_binary_dir() + "/tools/zr-drive"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        std::vector<std::string> all = {"ZR_HOME=" + test_binary_dir() + "/game",
+                                        "XDG_DATA_HOME=" + home.path};
+        all.insert(all.end(), env.begin(), env.end());
+        status = test_run(argv, all, &out, 300);
+    }
+};
+
+// "--key NAME@T" for each name, 8 ticks apart from the first tick on: one key per two passes,
+// as a player presses them.
+inline std::vector<std::string> drive_keys(long tick, const std::vector<std::string> &names) {
+    std::vector<std::string> options;
+    for (const std::string &name : names) {
+        options.push_back("--key");
+        options.push_back(name + "@" + std::to_string(tick));
+        tick += 8;
+    }
+    return options;
+}
