@@ -12,8 +12,10 @@
 #include "gfx/font.h"
 #include "race/race.h"
 #include "ui/menu.h"
+#include "ui/menu_chooser.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_pages.h"
+#include "ui/paint_lists.h"
 
 namespace {
 
@@ -44,18 +46,17 @@ const setup_row AIDS[] = {
 constexpr int FIRST_AID = 11;
 constexpr int AID_COUNT = sizeof AIDS / sizeof AIDS[0];
 
-// Items 6 to 9: the paint lists and the texture names their options stand for.
+// Items 6 to 9: the paint choices and their choosers' titles.
 struct paint_row {
     choice_widget *choice;
-    char *texture;
     const char *chooser_title;
 };
 
 const paint_row PAINTS[] = {
-    {&paint_rider_body, S.rider_texture, "Choose Riding Gear"},
-    {&paint_rider_head, S.head_texture, "Choose Helmet"},
-    {&paint_bike, S.bike_texture, "Choose Bike Graphics"},
-    {&paint_wheels, S.wheel_texture, "Choose Wheel Graphics"},
+    {&paint_rider_body, "Choose Riding Gear"},
+    {&paint_rider_head, "Choose Helmet"},
+    {&paint_bike, "Choose Bike Graphics"},
+    {&paint_wheels, "Choose Wheel Graphics"},
 };
 constexpr int FIRST_PAINT = 6;
 
@@ -110,37 +111,31 @@ int choice_changed(choice_widget *c, int code) {
     return c->current != before;
 }
 
-// Activating "Bike" opens the chooser over the 80 models once the chooser page exists: 1 when
-// the key did. Until then every key goes to the choice itself.
-int open_bike_chooser(int code) {
-    (void)code;
-    return 0;
+// "Bike": an activate key or a click opens the chooser over the models; any other key steps or
+// searches, and a new bike gets what a pick in the chooser gives it (its own paint list at
+// "default", so it never loads the old model's paint).
+void bike_key(int code) {
+    if (widget_is_activate(&S.bike.rect, code)) {
+        menu_open_chooser(&S.bike, "Choose Bike", menu_on_bike_select);
+        return;
+    }
+    int before = S.bike.current;
+    widget_choice_key(&S.bike, code);
+    int now = S.bike.current;
+    S.bike.current = before;
+    menu_on_bike_select(now);
 }
 
-// The same for a paint list and its title.
-int open_paint_chooser(const paint_row &p, int code) {
-    (void)p;
-    (void)code;
-    return 0;
-}
-
-// The texture name the selected option of a paint list stands for ("" for "default", option
-// 0). Until the lists carry their own values, an option's text is that name.
-const char *paint_value(const choice_widget *c) {
-    return c->current > 0 ? choice_text(c) : "";
-}
-
-void set_texture(char *texture, const char *value) {
-    snprintf(texture, TEXTURE_NAME_MAX + 1, "%s", value);
-}
-
-// A new bike: its own paint list at "default", so it never loads the old model's paint.
-void bike_changed() {
-    char prefix[sizeof bike_info::name + 2];
-    snprintf(prefix, sizeof prefix, "%s-", choice_text(&S.bike));
-    menu_list_paint_variants(prefix, &paint_bike);
-    paint_bike.current = 0;
-    S.bike_texture[0] = 0;
+// A paint choice: the chooser with its title, else the choice's own keys; the option picked
+// becomes the texture the rider is loaded with.
+void paint_key(const paint_row &p, int code) {
+    if (widget_is_activate(&p.choice->rect, code)) {
+        menu_open_chooser(p.choice, p.chooser_title, menu_select_callback);
+        return;
+    }
+    if (!choice_changed(p.choice, code)) return;
+    paint_list *l = menu_paint_list_of(p.choice);
+    if (l) menu_paint_store(l);
     info_changed();
 }
 
@@ -272,7 +267,7 @@ void menu_keys_bike_setup(int code) {
     if (menu_page_buttons(buttons, pages, 3, code)) return;
     int item = menu_selected;
     if (item == 3) {
-        if (!open_bike_chooser(code) && choice_changed(&S.bike, code)) bike_changed();
+        bike_key(code);
     } else if (item == 4 || item == 5) {
         text_field_widget *f = item == 4 ? &S.rider_name : &S.rider_number;
         char before[sizeof S.rider_name_text];
@@ -280,10 +275,7 @@ void menu_keys_bike_setup(int code) {
         widget_text_key(f, code);
         if (strcmp(before, f->text) != 0) info_changed();
     } else if (item >= FIRST_PAINT && item < FIRST_PAINT + 4) {
-        const paint_row &p = PAINTS[item - FIRST_PAINT];
-        if (open_paint_chooser(p, code) || !choice_changed(p.choice, code)) return;
-        set_texture(p.texture, paint_value(p.choice));
-        info_changed();
+        paint_key(PAINTS[item - FIRST_PAINT], code);
     } else if (item == 10) {
         stability_key(code);
     } else if (item >= FIRST_AID && item < FIRST_AID + AID_COUNT) {

@@ -1,5 +1,6 @@
-// One zr-drive run under a private 1024 x 768 X server in a fresh home, with the stock game
-// folder: its exit status, output, and the files it leaves.
+// zr-drive runs of the tools' tests: the real program on a 1024 x 768 private X screen with a
+// fresh home folder that later runs of the same record share, its screenshots by number, and
+// the files it leaves.
 #pragma once
 
 #include <cstdio>
@@ -20,14 +21,13 @@ struct drive_run {
     }
     std::string config() const { return test_read_file(folder() + "config"); }
     std::string log() const { return test_read_file(folder() + "lastlog.txt"); }
-    void run(const std::vector<std::string> &options, const std::vector<std::string> &env = {}) {
+    // Runs zr-drive with these options (the game's after "--"); status and output kept.
+    void run(const std::vector<std::string> &options, double timeout_seconds = 300) {
         std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
                                          test_binary_dir() + "/tools/zr-drive"};
         argv.insert(argv.end(), options.begin(), options.end());
-        std::vector<std::string> all = {"ZR_HOME=" + test_binary_dir() + "/game",
-                                        "XDG_DATA_HOME=" + home.path};
-        all.insert(all.end(), env.begin(), env.end());
-        status = test_run(argv, all, &out, 300);
+        status = test_run(argv, {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + home.path},
+                          &out, timeout_seconds);
     }
 };
 

@@ -23,7 +23,9 @@
 #include "tests/support/test_support.h"
 #include "tests/ui/menu_test_keys.h"
 #include "ui/menu.h"
+#include "ui/menu_chooser.h"
 #include "ui/menu_pages.h"
+#include "ui/paint_lists.h"
 
 using namespace menu_test;
 
@@ -134,47 +136,105 @@ TEST(ui_setup_pages, ChangesReachOnlyTheLocalRidersBike) {
     EXPECT_EQ(S.auto_clutch_rpms.value, 4900);
 }
 
+// A game folder with a few paints, its index built and the four lists made from it for the
+// setup as it stands.
+struct paint_folder {
+    temp_dir t;
+    explicit paint_folder(std::initializer_list<const char *> names) {
+        test_isolate_home(t);
+        for (const char *name : names) test_write_file(t.file(std::string("game/paint/") + name), "");
+        vfs_build_index();
+        menu_paint_lists_build();
+    }
+    ~paint_folder() {
+        menu_free_paint_lists();
+        vfs_shutdown();
+    }
+};
+
+int bike_index(const char *name) {
+    for (int i = 0; i < S.bike.option_count; i++)
+        if (strcmp(S.bike.options[i], name) == 0) return i;
+    return -1;
+}
+
 // A new bike by Left or Right: its own paint list at "default" and no paint texture, and the
-// server hears of it; a key that leaves the bike as it was changes nothing.
+// server hears of it; a key that leaves the bike as it was changes nothing. Enter opens the
+// chooser over the models, and a pick there does the same.
 TEST(ui_setup_pages, NewBikeStartsWithItsOwnPaint) {
     on_page(MENU_BIKE_SETUP, 3);
-    int before = S.bike.current;
+    int yz125 = bike_index("yz125"), yz250f = bike_index("yz250f(2017)");
+    ASSERT_GT(yz125, 0);
+    ASSERT_GE(yz250f, 0);
+    S.bike.current = yz250f;
     strcpy(S.bike_texture, "@paint/yz250f(2017)-green.png");
+    paint_folder f({"yz250f(2017)-green.png", "yz125-blue.png", "yz125-red.png"});
+    ASSERT_EQ(paint_bike.current, 1);
+    S.bike.current = yz125 - 1;
     keys({RIGHT});
-    EXPECT_EQ(S.bike.current, (before + 1) % S.bike.option_count);
+    EXPECT_EQ(S.bike.current, yz125);
+    EXPECT_EQ(paint_bike.option_count, 3);
     EXPECT_EQ(paint_bike.current, 0);
     EXPECT_STREQ(S.bike_texture, "");
     EXPECT_EQ(net_client.client_info_changed, 1);
 
     net_client.client_info_changed = 0;
-    strcpy(S.bike_texture, "@paint/cr125-red.png");
-    int now = S.bike.current;
+    paint_bike.current = 2;
+    menu_paint_store(&paint_lists[PAINT_BIKE]);
+    std::string kept = S.bike_texture;
     // Typing the first letter of the bike shown finds that bike again.
-    type(std::string(1, choice_text(&S.bike)[0]));
-    EXPECT_EQ(S.bike.current, now);
-    EXPECT_STREQ(S.bike_texture, "@paint/cr125-red.png");
+    type("y");
+    EXPECT_EQ(S.bike.current, yz125);
+    EXPECT_EQ(S.bike_texture, kept);
     EXPECT_EQ(net_client.client_info_changed, 0);
+
+    keys({ENTER});
+    ASSERT_EQ(menu_page, MENU_CHOOSER);
+    EXPECT_STREQ(chooser_title, "Choose Bike");
+    EXPECT_EQ(chooser_target, &S.bike);
+    EXPECT_EQ(chooser_callback, menu_on_bike_select);
+    EXPECT_EQ(S.bike.current, yz125);
+    chooser_callback(yz250f);
+    EXPECT_EQ(S.bike.current, yz250f);
+    EXPECT_EQ(paint_bike.option_count, 2);
+    EXPECT_STREQ(S.bike_texture, "");
+    EXPECT_EQ(net_client.client_info_changed, 1);
 }
 
 // A paint choice's option becomes the texture name the rider is loaded with; "default" is none.
+// Enter opens the chooser with the choice's title; a pick there goes back to Bike Setup with
+// the texture stored.
 TEST(ui_setup_pages, PaintChoiceWritesItsTexture) {
-    static const char *values[] = {"default", "@paint/rider_head-white.png",
-                                   "@paint/rider_head-red.png"};
-    static const char *shown[] = {"default", "white", "red"};
     on_page(MENU_BIKE_SETUP, 7);
-    paint_rider_head.options = values;
-    paint_rider_head.display = shown;
-    paint_rider_head.option_count = 3;
-    paint_rider_head.current = 0;
+    paint_folder f({"rider_head-white.png", "rider_head-red.png", "rider_body-red.png"});
+    paint_list *head = &paint_lists[PAINT_RIDER_HEAD];
+    ASSERT_EQ(paint_rider_head.option_count, 3);
     keys({RIGHT});
-    EXPECT_STREQ(S.head_texture, "@paint/rider_head-white.png");
+    EXPECT_STREQ(S.head_texture, menu_paint_value(head, 1));
     EXPECT_EQ(net_client.client_info_changed, 1);
+    type("wh");
+    EXPECT_STREQ(S.head_texture, "@paint/rider_head-white.png");
+    keys({8});   // Backspace clears the search
     type("re");
     EXPECT_STREQ(S.head_texture, "@paint/rider_head-red.png");
+    menu_selected = 7;
+    paint_rider_head.current = 2;
     keys({RIGHT});
     EXPECT_STREQ(S.head_texture, "");
-    menu_free_paint_lists();
-    paint_rider_head.display = nullptr;
+    EXPECT_STREQ(S.rider_texture, "");
+
+    net_client.client_info_changed = 0;
+    menu_selected = 6;
+    keys({ENTER});
+    ASSERT_EQ(menu_page, MENU_CHOOSER);
+    EXPECT_STREQ(chooser_title, "Choose Riding Gear");
+    EXPECT_EQ(chooser_target, &paint_rider_body);
+    EXPECT_EQ(chooser_callback, menu_select_callback);
+    menu_selected = 3;   // the chooser's row 1
+    keys({ENTER});
+    EXPECT_EQ(menu_page, MENU_BIKE_SETUP);
+    EXPECT_STREQ(S.rider_texture, "@paint/rider_body-red.png");
+    EXPECT_EQ(net_client.client_info_changed, 1);
 }
 
 // Name and Number keep 63 and 3 characters; the server hears of them once the player has left
