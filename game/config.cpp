@@ -208,15 +208,7 @@ static int config_write_all(file_stream *s) {
 }
 
 int config_write() {
-    file_stream *s = stream_open("@config.tmp", "wb");
-    int good = 0;
-    if (s) {
-        good = config_write_all(s);
-        if (stream_flush(s) != 0) good = 0;
-        if (!stream_close(s)) good = 0;
-        if (good) good = path_rename_replace("@config.tmp", "@config");
-        if (!good) path_remove("@config.tmp");
-    }
+    int good = path_replace_file("@config", [](file_stream *s, void *) { return config_write_all(s); }, nullptr);
     if (!good) console_print("Warning: couldn't write config\n");
     return good;
 }

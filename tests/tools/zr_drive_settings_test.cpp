@@ -77,7 +77,7 @@ double ride_holding(const std::string &key) {
 }  // namespace
 
 // Bike Setup (main menu item 5): Number cleared and typed 42, Stability one down to 99 (its
-// preset with it), then up to Riding Gear.
+// preset with it), then up to Riding Gear and on to its first paint, "red".
 TEST(tools_zr_drive_settings, BikeSetupNumberAndStability) {
     drive_run r;
     r.run(drive_keys(8, {"down", "down", "down", "down", "down", "enter", "down", "down", "down",
@@ -92,6 +92,7 @@ TEST(tools_zr_drive_settings, BikeSetupNumberAndStability) {
     EXPECT_EQ(value_of(config, "number"), "42");
     EXPECT_EQ(value_of(config, "stability"), "99.000000");
     EXPECT_NEAR(atof(value_of(config, "roll_damping").c_str()), 79.75, 0.01);   // 80 at 100
+    EXPECT_EQ(value_of(config, "rider_texture"), "@paint/rider_body-red.png");   // "red", after "default"
     png_shot page(r.file(1));
     ASSERT_TRUE(page.pixels && page.width == 1024 && page.height == 768);
     // A 38-row grid (cells of 768 / 38 pixels), rows 36 cells wide: "Riding Gear" (item 6) is
