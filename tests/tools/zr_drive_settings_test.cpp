@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -17,11 +18,7 @@
 
 namespace {
 
-// A selected box (0.9 at 0.8 over the backdrop), and the black text on it.
-bool selected_box(const unsigned char *c) {
-    return c[0] > 170 && c[1] > 170 && c[2] > 170;
-}
-
+// The black text on a selected box.
 bool black_text(const unsigned char *c) {
     return c[0] < 60 && c[1] < 60 && c[2] < 60;
 }
@@ -94,13 +91,50 @@ TEST(tools_zr_drive_settings, BikeSetupNumberAndStability) {
     EXPECT_NEAR(atof(value_of(config, "roll_damping").c_str()), 79.75, 0.01);   // 80 at 100
     EXPECT_EQ(value_of(config, "rider_texture"), "@paint/rider_body-red.png");   // "red", after "default"
     png_shot page(r.file(1));
-    ASSERT_TRUE(page.pixels && page.width == 1024 && page.height == 768);
+    ASSERT_TRUE(png_shot_full_screen(page));
     // A 38-row grid (cells of 768 / 38 pixels), rows 36 cells wide: "Riding Gear" (item 6) is
     // selected, its value box white; "Number" (item 5) above it is not.
-    EXPECT_GT(page.share(530, 221, 860, 234, selected_box), 0.7);
-    EXPECT_LT(page.share(530, 193, 860, 206, selected_box), 0.3);
+    EXPECT_GT(page.share(530, 221, 860, 234, png_shot_highlight), 0.7);
+    EXPECT_LT(page.share(530, 193, 860, 206, png_shot_highlight), 0.3);
     // The title box "Bike Setup" at rows 1..2, its text white.
-    EXPECT_GT(page.share(440, 22, 584, 38, selected_box), 0.05);
+    EXPECT_GT(page.share(440, 22, 584, 38, png_shot_highlight), 0.05);
+}
+
+bool jersey_red(const unsigned char *c) {
+    return c[0] > 150 && c[1] < 80 && c[2] < 80;
+}
+
+bool jersey_blue(const unsigned char *c) {
+    return c[2] > 150 && c[0] < 80;
+}
+
+// The next race on the practice track in the chase view, the rider's back at 1 s: the shares of
+// red and of blue over the jersey (x 480..545, y 368..420, where the rider sits above the bike).
+std::pair<double, double> jersey_colours(drive_run &r, int shot) {
+    r.run({"--key", "tab@2", "--shot", "128", "--quit", "136", "--", "--track", "tracks/practice"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    png_shot race(r.file(shot));
+    EXPECT_TRUE(png_shot_full_screen(race));
+    return {race.share(480, 368, 545, 420, jersey_red), race.share(480, 368, 545, 420, jersey_blue)};
+}
+
+// The Riding Gear chosen on Bike Setup dresses the rider in the next race: red where the stock
+// jersey is blue.
+TEST(tools_zr_drive_settings, RedRidingGearInTheNextRace) {
+    drive_run stock;
+    auto [stock_red, stock_blue] = jersey_colours(stock, 1);
+    EXPECT_GT(stock_blue, 0.2);
+    EXPECT_LT(stock_red, 0.02);
+
+    drive_run r;
+    r.run(drive_keys(8, {"down", "down", "down", "down", "down", "enter", "down", "down", "down",
+                         "down", "down", "down", "right"}) +
+          std::vector<std::string>{"--quit", "120"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(value_of(r.config(), "rider_texture"), "@paint/rider_body-red.png");
+    auto [red, blue] = jersey_colours(r, 1);
+    EXPECT_GT(red, 0.2);
+    EXPECT_LT(blue, 0.02);
 }
 
 // Customize Controls (item 7), Throttle activated: the row asks for a key; q binds, by its name.
@@ -111,10 +145,10 @@ TEST(tools_zr_drive_settings, ThrottleBoundToAKey) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(value_of(r.config(), "throttle_key"), "(k)q");
     png_shot page(r.file(1));
-    ASSERT_TRUE(page.pixels && page.width == 1024 && page.height == 768);
+    ASSERT_TRUE(png_shot_full_screen(page));
     // Row 1 at y 93..117: its value box (x 335..872) selected, "<<PRESS A KEY>>" across its
     // middle where a one-letter key name leaves the box empty.
-    EXPECT_GT(page.share(340, 95, 868, 115, selected_box), 0.5);
+    EXPECT_GT(page.share(340, 95, 868, 115, png_shot_highlight), 0.5);
     EXPECT_GT(page.share(500, 97, 560, 113, black_text), 0.05);
     EXPECT_GT(page.share(650, 97, 710, 113, black_text), 0.05);
 }
