@@ -3,8 +3,6 @@
 // controls, and a capture still running at shutdown.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -22,6 +20,7 @@
 #include "platform/plyx.h"
 #include "race/race.h"
 #include "tests/support/test_support.h"
+#include "tests/support/virtual_stick.h"
 #include "tests/ui/menu_test_keys.h"
 #include "ui/menu.h"
 #include "ui/menu_pages.h"
@@ -44,21 +43,10 @@ struct capture_fixture {
         setenv("ZR_HOME", (test_binary_dir() + "/game").c_str(), 1);
         vfs_shutdown();   // the search paths start over in this home
         EXPECT_EQ(vfs_locate_game_data(), 1);
-        // Xvfb has no window manager to give the window focus.
-        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-        EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+        EXPECT_TRUE(test_joysticks_begin()) << SDL_GetError();
         for (size_t i = 0; i < rests.size(); i++) {
-            std::string name = "Joystick " + std::to_string(i + 1);
-            SDL_VirtualJoystickDesc desc;
-            SDL_zero(desc);
-            desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-            desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-            desc.naxes = 2;
-            desc.nbuttons = 2;
-            desc.name = name.c_str();
-            int index = SDL_JoystickAttachVirtualEx(&desc);
-            EXPECT_GE(index, 0) << SDL_GetError();
-            sticks.push_back(SDL_JoystickOpen(index));
+            sticks.push_back(test_attach_stick("Joystick " + std::to_string(i + 1), 2, 2));
+            EXPECT_NE(sticks.back(), nullptr) << SDL_GetError();
             SDL_JoystickSetVirtualAxis(sticks.back(), 0, (Sint16)rests[i]);
         }
         w = plyx_window_open("capture", 320, 240, 0);

@@ -34,10 +34,6 @@ void on_page(int page, int item) {
     menu_selected = item;
 }
 
-void keys(std::initializer_list<int> codes) {
-    for (int c : codes) menu_handle_key(c);
-}
-
 // The thirteen settings as one text: sliders as numbers, choices as their options.
 std::string details() {
     char text[512];

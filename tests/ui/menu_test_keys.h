@@ -1,8 +1,11 @@
-// The menu keys' codes as start-up finds them on a PC keyboard, and a frame loop on a fake clock
-// and a fake event queue, for tests that hand the pages keys as a player presses them.
+// The menu keys' codes as start-up finds them on a PC keyboard, keys handed straight to a page,
+// and a frame loop on a fake clock and a fake event queue, for tests that hand the pages keys as
+// a player presses them.
 #pragma once
 
 #include <deque>
+#include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,6 +25,15 @@ constexpr int UP = 0x1048, DOWN = 0x1050, LEFT = 0x104B, RIGHT = 0x104D, ENTER =
 inline void bind_menu_keys() {
     menu_key_codes = {UP, DOWN, LEFT, RIGHT, ENTER, 0x109C, ESC, 0x1045, CLICK, 0x2002,
                       PAGE_UP, PAGE_DOWN, 0xDEAD};
+}
+
+// Keys handed straight to the current page, and text typed into it.
+inline void keys(std::initializer_list<int> codes) {
+    for (int c : codes) menu_handle_key(c);
+}
+
+inline void type(const std::string &text) {
+    for (char c : text) menu_handle_key((unsigned char)c);
 }
 
 inline std::deque<std::pair<int, int>> queued;   // code, pressed

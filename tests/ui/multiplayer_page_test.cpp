@@ -20,6 +20,7 @@
 #include "tests/support/fake_race_server.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/menu_test_keys.h"
+#include "tests/ui/racing_client.h"
 #include "ui/menu.h"
 #include "ui/menu_pages.h"
 
@@ -41,10 +42,6 @@ void on_page(int item) {
     menu_page_changed = 0;
     menu_open(MENU_MULTIPLAYER);
     menu_selected = item;
-}
-
-void keys(std::initializer_list<int> codes) {
-    for (int c : codes) menu_handle_key(c);
 }
 
 void set_server(const char *text) {
@@ -148,39 +145,20 @@ TEST(ui_multiplayer_page, RequestRestart) {
     EXPECT_EQ(menu_page, MENU_NONE);
     EXPECT_FALSE(console_has("Requesting restart\n"));
 
-    temp_dir home;
-    test_isolate_home(home);
-    setenv("ZR_HOME", (test_binary_dir() + "/game").c_str(), 1);
-    ASSERT_EQ(vfs_locate_game_data(), 1);
-    vfs_build_index();
-    fake_server s;
-    fake_server_config config;
-    config.auto_play = 0;
-    ASSERT_EQ(fake_server_start(&s, config), 1);
-    s.accepted = 1;   // as if its accept had given the client slot 2 and its word
-    s.session_slot = 2;
-    s.session_word = config.connection_word;
+    racing_client c;
     on_page(2);
-    std::string target = "127.0.0.1:" + std::to_string(s.port);
-    ASSERT_EQ(net_resolve(&net_client.server_address, target.c_str(), NET_DEFAULT_PORT), 1);
-    net_client.socket = net_open_socket();
-    net_client.state = NET_STATE_RACING;
-    net_client.slot = 2;
-    net_client.connection_word = config.connection_word;
+    ASSERT_EQ(c.join(), 1);
     keys({ENTER});
     EXPECT_EQ(menu_page, MENU_NONE);
     EXPECT_TRUE(console_has("Requesting restart\n"));
-    for (int i = 0; i < 100 && fake_server_packets(&s, NET_RESTART_REQUEST).empty(); i++)
-        fake_server_poll(&s, 1.0);
-    std::vector<const fake_packet *> got = fake_server_packets(&s, NET_RESTART_REQUEST);
+    for (int i = 0; i < 100 && fake_server_packets(&c.s, NET_RESTART_REQUEST).empty(); i++)
+        fake_server_poll(&c.s, 1.0);
+    std::vector<const fake_packet *> got = fake_server_packets(&c.s, NET_RESTART_REQUEST);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0]->error, "");
     ASSERT_EQ(got[0]->bytes.size(), 13u);
     EXPECT_EQ(got[0]->bytes[9], 1);
     EXPECT_EQ(got[0]->bytes[10] | got[0]->bytes[11] | got[0]->bytes[12], 0);
-    net_reset_connection();
-    fake_server_stop(&s);
-    vfs_shutdown();
 }
 
 // A Server text longer than the field keeps 127 characters; an empty one is still the target,

@@ -22,6 +22,7 @@
 #include "tests/support/fake_race_server.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/menu_test_keys.h"
+#include "tests/ui/racing_client.h"
 #include "ui/menu.h"
 #include "ui/menu_chooser.h"
 #include "ui/menu_pages.h"
@@ -52,14 +53,6 @@ void on_page(int page, int item, int slot = 0, int status = 0) {
     menu_page_changed = 0;
     menu_open(page);
     menu_selected = item;
-}
-
-void keys(std::initializer_list<int> codes) {
-    for (int c : codes) menu_handle_key(c);
-}
-
-void type(const std::string &text) {
-    for (char c : text) menu_handle_key((unsigned char)c);
 }
 
 slider_widget *const STABILITY_SLIDERS[15] = {
@@ -252,28 +245,9 @@ TEST(ui_setup_pages, NameAndNumberAreBounded) {
 }
 
 TEST(ui_setup_pages, RiderInfoWaitsUntilTheSetupPagesClose) {
-    temp_dir home;
-    test_isolate_home(home);
-    setenv("ZR_HOME", (test_binary_dir() + "/game").c_str(), 1);
-    ASSERT_EQ(vfs_locate_game_data(), 1);
-    vfs_build_index();
-    fake_server s;
-    fake_server_config config;
-    config.auto_play = 0;
-    ASSERT_EQ(fake_server_start(&s, config), 1);
-    s.accepted = 1;   // as if its accept had given the client slot 2
-    s.session_slot = 2;
-    s.session_word = 0;
+    racing_client c;
     on_page(MENU_BIKE_SETUP, 4);
-    // A client racing on the server, as the handshake leaves it.
-    std::string target = "127.0.0.1:" + std::to_string(s.port);
-    ASSERT_EQ(net_resolve(&net_client.server_address, target.c_str(), NET_DEFAULT_PORT), 1);
-    net_client.socket = net_open_socket();
-    ASSERT_GE(net_client.socket, 0);
-    net_client.state = NET_STATE_RACING;
-    net_client.slot = net_client.local_slot = 2;
-    net_client.last_heard = net_now();
-    connect_address = target.c_str();
+    ASSERT_EQ(c.join(), 1);
     type("Al");
     ASSERT_EQ(net_client.client_info_changed, 1);
     struct {
@@ -286,16 +260,13 @@ TEST(ui_setup_pages, RiderInfoWaitsUntilTheSetupPagesClose) {
         EXPECT_EQ(net_client.client_info_changed, !p.sent) << p.page;
     }
     // The queued message goes out at a later update.
-    for (int i = 0; i < 100 && s.messages.empty(); i++) {
+    for (int i = 0; i < 100 && c.s.messages.empty(); i++) {
         net_client_update();
-        fake_server_poll(&s, 1.0);
+        fake_server_poll(&c.s, 1.0);
     }
-    ASSERT_EQ(s.messages.size(), 1u) << s.received.size() << ::testing::PrintToString(s.errors);
-    EXPECT_EQ(s.messages[0].first, NET_MSG_CLIENT_INFO);
-    EXPECT_NE(s.messages[0].second.find("Al"), std::string::npos) << s.messages[0].second;
-    net_reset_connection();
-    fake_server_stop(&s);
-    vfs_shutdown();
+    ASSERT_EQ(c.s.messages.size(), 1u) << c.s.received.size() << ::testing::PrintToString(c.s.errors);
+    EXPECT_EQ(c.s.messages[0].first, NET_MSG_CLIENT_INFO);
+    EXPECT_NE(c.s.messages[0].second.find("Al"), std::string::npos) << c.s.messages[0].second;
 }
 
 // Page 8's physical values of the chosen bike, as a table over sliders and values.
