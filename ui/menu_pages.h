@@ -93,12 +93,6 @@ extern const widget_rect *const menu_series_event_items[];
 // standings file (a failed write keeps the old file and says so).
 void menu_reset_series_points();
 
-// The least page of a number whose own page is still to come: the backdrop, the page's title
-// box and its back button (item 0), which is the only key it takes.
-void menu_draw_stand_in();
-void menu_keys_stand_in(int code);
-extern const widget_rect *const menu_stand_in_items[];
-
 // Pages 7, 8 and 9 (ui/menu_setup.cpp): Bike Setup, Suspension and Gearing, Advanced Stability
 // Setup. A change reaches the player's bike at once when it is simulated here.
 void menu_draw_bike_setup();
