@@ -15,6 +15,7 @@
 #include "core/startup_lists.h"
 #include "core/util.h"
 #include "core/vfs.h"
+#include "editor/editor.h"
 #include "game/boost.h"
 #include "game/config.h"
 #include "game/controls.h"
@@ -98,7 +99,8 @@ void startup_install_hooks() {
                   settings_graphics_preset_matches, startup_switch_video_mode};
     race_hooks = {script_tic_hook, script_unload, script_free_sounds, util_boost_process,
                   setup_apply_to_bike, setup_mark_reported, engine_sound_free_slot,
-                  engine_sound_load_slot, script_load, startup_place_free_camera};
+                  engine_sound_load_slot, script_load, startup_place_free_camera,
+                  editor_load_edinfo, editor_free};
     scene_hooks.script_frame = script_frame_hook;
     scene_stage_hook = frame_stage;
     erode_hooks = {net_send_erode, startup_race_tick};

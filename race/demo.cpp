@@ -28,7 +28,7 @@ demo_recording_summary demo_last_recording = {};
 // The open recording.
 static struct {
     file_stream *stream;          // null: not recording
-    std::string kept, temporary;  // the '@' name it is kept under, and the one written
+    std::string kept;  // the '@' name it is kept under (written as "<kept>.tmp" until finished)
     uint32_t last_length;
     long long bytes;
     int frames;
@@ -62,9 +62,8 @@ static const char *text_or_empty(const char *t) {
 
 // Ends the recording after a failed write: the temporary file goes, the old demo stays.
 static void abandon_recording() {
-    stream_close(rec.stream);
+    path_replace_close(rec.stream, rec.kept.c_str(), 0);
     rec.stream = nullptr;
-    path_remove(rec.temporary.c_str());
     console_print("Warning: demo not saved: write failed\n");
 }
 
@@ -91,10 +90,9 @@ void demo_start_recording() {
         if (n > 0) path_rename_replace("@demos/default.zrdemo", default_name(0).c_str());
         rec.kept = "@demos/default.zrdemo";
     }
-    rec.temporary = rec.kept + ".tmp";
-    rec.stream = stream_open(rec.temporary.c_str(), "wb");
+    rec.stream = path_replace_open(rec.kept.c_str());
     if (!rec.stream) {
-        console_printf("Warning: couldn't create '%.900s'\n", rec.temporary.c_str());
+        console_printf("Warning: couldn't create '%.900s.tmp'\n", rec.kept.c_str());
         return;
     }
     demo_header h;
@@ -196,11 +194,7 @@ static void keep_recording() {
     if (!rec.stream) return;
     file_stream *s = rec.stream;
     rec.stream = nullptr;
-    int good = stream_flush(s) == 0;
-    if (!stream_close(s)) good = 0;
-    if (good) good = path_rename_replace(rec.temporary.c_str(), rec.kept.c_str());
-    if (!good) {
-        path_remove(rec.temporary.c_str());
+    if (!path_replace_close(s, rec.kept.c_str(), 1)) {
         console_print("Warning: demo not saved: write failed\n");
         return;
     }

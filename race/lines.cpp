@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/stream.h"
 #include "core/vfs.h"
+#include "race/standings.h"
 #include "race/timing.h"
 #include "race/track.h"
 
@@ -158,17 +159,7 @@ void autopilot_write_lines(int level) {
         line_store.row_count <= 0)
         return;
     std::string name = std::string("@") + track_name + "/" + file;
-    std::string temporary = name + ".tmp";
-    file_stream *s = stream_open(temporary.c_str(), "wb");
-    int good = 0;
-    if (s) {
-        good = lines_write(s);
-        if (stream_flush(s) != 0) good = 0;
-        if (!stream_close(s)) good = 0;
-        if (good) good = path_rename_replace(temporary.c_str(), name.c_str());
-        if (!good) path_remove(temporary.c_str());
-    }
-    if (!good) console_printf("Warning: couldn't write '%.900s'\n", name.c_str());
+    race_write_file(name.c_str(), [](file_stream *s, void *) { return lines_write(s); }, nullptr);
 }
 
 void autopilot_load_lines(int level) {

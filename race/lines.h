@@ -51,6 +51,8 @@ struct line_centre {
     double x, y, z;
 };
 line_centre autopilot_circle_through_points(const line_point *a, const line_point *b, const line_point *c);
+// The distance from a centre to a point in the x-z plane.
+double line_distance_xz(const line_centre &o, const line_point &p);
 // 1 when slot j of the next row may follow slot i: j starts on the arc that i's last three
 // points make (within 2.5 ft of its radius, along it rather than across), at most 15 ft/s slower.
 int autopilot_slots_connect(const line_slot *i, const line_slot *j);

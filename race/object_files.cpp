@@ -71,20 +71,15 @@ int track_read_billboards(file_stream *s, const char *file_name) {
 // Writes the rows through write_rows to "@<track>/<file>" by way of a temporary file.
 static int object_file_write(const char *file, int (*write_rows)(file_stream *)) {
     std::string name = std::string("@") + (track_name ? track_name : "") + "/" + file;
-    std::string temporary = name + ".tmp";
-    file_stream *s = track_name ? stream_open(temporary.c_str(), "wb") : nullptr;
+    file_stream *s = track_name ? path_replace_open(name.c_str()) : nullptr;
     if (!s) {
         char text[256];
         snprintf(text, sizeof text, "Can't open '%s'\n", file);
         console_print(text);
         return 0;
     }
-    int good = write_rows(s);
-    if (stream_flush(s) != 0) good = 0;
-    if (!stream_close(s)) good = 0;
-    if (good) good = path_rename_replace(temporary.c_str(), name.c_str());
+    int good = path_replace_close(s, name.c_str(), write_rows(s));
     if (!good) {
-        path_remove(temporary.c_str());
         char text[256];
         snprintf(text, sizeof text, "Warning: couldn't write '%s'\n", file);
         console_print(text);

@@ -5,6 +5,8 @@
 #include "bike/controls.h"
 #include "bike/rider.h"
 
+struct terrain_field;
+
 struct running_order_entry {
     int slot;
     int points;    // timing points passed
@@ -32,8 +34,9 @@ struct race_state_record {
 
 extern race_state_record race_state;
 // What the race calls in the layers above it, set by start-up: the track script's tick handler,
-// the script unloaded with its sounds before a reset, and the request for memory and priority
-// after one. Null does nothing.
+// the script unloaded with its sounds before a reset, the request for memory and priority after
+// one, and the track editor's start and end with every track (called only with --editor). Null
+// does nothing.
 struct race_hook_table {
     void (*script_tic)();
     void (*script_unload)();
@@ -45,6 +48,8 @@ struct race_hook_table {
     void (*engine_sound_load)(int slot, const char *texture);    // after the bike is loaded
     int (*script_load)(const char *path);   // the track's "frills.js", after the track loads
     void (*place_free_camera)(const float position[3]);   // the free camera to this point
+    void (*editor_start)(terrain_field *terrain);   // a track loaded, its statue grid made
+    void (*editor_end)();                           // a track about to be freed
 };
 extern race_hook_table race_hooks;
 // Per slot: 0 simulated here from the local controls, 1 driven from its history, 2 robot.

@@ -271,17 +271,9 @@ static int write_timing_gates(file_stream *s) {
 int track_write_timing_gates() {
     int good = 0;
     if (track_name) {
-        char path[1100], temporary[1100];
+        char path[1100];
         snprintf(path, sizeof path, "@%.900s/timing_gates", track_name);
-        snprintf(temporary, sizeof temporary, "@%.900s/timing_gates.tmp", track_name);
-        file_stream *s = stream_open(temporary, "wb");
-        if (s) {
-            good = write_timing_gates(s);
-            if (stream_flush(s) != 0) good = 0;
-            if (!stream_close(s)) good = 0;
-            if (good) good = path_rename_replace(temporary, path);
-            if (!good) path_remove(temporary);
-        }
+        good = path_replace_file(path, [](file_stream *s, void *) { return write_timing_gates(s); }, nullptr);
     }
     if (!good) console_print("Can't open 'timing_gates'\n");
     return good;

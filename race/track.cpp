@@ -12,6 +12,7 @@
 #include "race/contacts.h"
 #include "race/flaggers.h"
 #include "race/objects.h"
+#include "race/race.h"
 #include "race/robots.h"
 #include "race/timing.h"
 #include "race/track_hash.h"
@@ -32,6 +33,7 @@ int track_render_mode() {
 
 void track_unload() {
     plyx_log("Deallocating track\n");
+    if (game_settings.editor_mode && race_hooks.editor_end) race_hooks.editor_end();
     line_store_free();
     track_objects_clear();
     track_grid_free();

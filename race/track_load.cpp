@@ -13,6 +13,7 @@
 #include "race/flaggers.h"
 #include "race/objects.h"
 #include "race/particles.h"
+#include "race/race.h"
 #include "race/timing.h"
 #include "race/track.h"
 #include "race/track_hash.h"
@@ -83,6 +84,7 @@ int track_load() {
         loading_done("Loading map");
     }
     track_rebuild_statue_grid();
+    if (game_settings.editor_mode && race_hooks.editor_start) race_hooks.editor_start(terrain_current);
     track_hash_statue_shapes(&digest);
     ripemd160_final(&digest);
     memcpy(track_hash, digest.digest, sizeof track_hash);

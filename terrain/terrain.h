@@ -148,7 +148,7 @@ struct terrain_field {
     terrain_lod_work lod;
     unsigned char *composition;   // scratch RGB image of up to 1024 x 1024 texels
     int texture_update_counter;
-    int modified_flags;           // three bits, all set by every height change
+    int modified_flags;           // TERRAIN_CHANGED_* bits, all set by every height change
     int hide_decals;
     int heights_frozen;           // no height changes while set
     int no_save;                  // the heights could not be read: terrain_save refuses
@@ -285,6 +285,13 @@ void terrain_update_frame(int reshade_mask);
 void terrain_update_all();
 
 // Render modes: composition in memory, by OpenGL copied from the frame, into a framebuffer.
+// The bits of modified_flags: every change sets all three; the editor's Save clears
+// TERRAIN_CHANGED_UNSAVED (the quit page warns while it is set), its commit
+// TERRAIN_CHANGED_HEIGHTS.
+constexpr int TERRAIN_CHANGED_ANY = 1;
+constexpr int TERRAIN_CHANGED_UNSAVED = 2;
+constexpr int TERRAIN_CHANGED_HEIGHTS = 4;
+constexpr int TERRAIN_CHANGED_ALL = 7;
 constexpr int TILE_RENDER_TEXSUBIMAGE = 1;
 constexpr int TILE_RENDER_COPYTEXSUBIMAGE = 2;
 constexpr int TILE_RENDER_FBO = 3;

@@ -69,8 +69,12 @@ void tile_compose_all_lod(terrain_field *f);
 void terrain_mark_textures_stale(terrain_field *f, int x0, int z0, int x1, int z1);
 // Update counter minus the oldest stamp; 0 when nothing is stale.
 int terrain_texture_age(const terrain_field *f);
-// The finest slot level composed and drawn (the ground-texture detail setting).
+// The finest slot level composed and drawn: the override when one is set, else the
+// ground-texture detail setting (0..4). At 6 no slot is composed or drawn and every fan takes
+// the LOD textures.
 int tile_finest_level();
+// Sets the override of tile_finest_level (0..6); -1 takes it away.
+void tile_set_finest_override(int level);
 // The texture level of a node: the lowest from first..5 whose ready slot covers it, else 6.
 int tile_choose_level(const terrain_field *f, int node_level, int column, int row, int first);
 // Binds the slot or LOD textures covering a node (skipped when already bound).

@@ -21,7 +21,14 @@ void tile_set_compose_hook(tile_compose_hook_fn fn, void *user) {
     slots_hook_user = user;
 }
 
+static int slots_finest_override = -1;
+
+void tile_set_finest_override(int level) {
+    slots_finest_override = level;
+}
+
 int tile_finest_level() {
+    if (slots_finest_override >= 0) return slots_finest_override;
     int f = game_settings.ground_texture_reduce_levels;
     return f < 0 ? 0 : f > 4 ? 4 : f;
 }

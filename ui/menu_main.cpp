@@ -115,7 +115,8 @@ void menu_draw_quit() {
     font_draw_centered_shadowed(0.9f, 0.9f, 0.9f, 1, 0, width,
                                 "Press any key to exit or ESC to keep playing");
     double t = frame_io.now();
-    bool modified = game_settings.editor_mode && terrain_current && terrain_current->modified_flags;
+    bool modified = game_settings.editor_mode && terrain_current &&
+                    (terrain_current->modified_flags & TERRAIN_CHANGED_UNSAVED);
     if (modified && 2 * t - (long long)(2 * t) > 0.5) {
         glTranslatef(0, -2, 0);
         font_draw_centered_shadowed(1, 0, 0, 1, 0, width,

@@ -132,8 +132,9 @@ TEST(ui_menu_draw, ConsoleRingIndexWrapsBelowZero) {
     EXPECT_EQ(menu_console_ring_index(0), 0);
 }
 
-// In the editor, a track changed since its last save adds a blinking red warning to the quit
-// page: shown while the fraction of twice the clock's seconds is above one half.
+// In the editor, a track changed since its last save (the terrain's unsaved bit) adds a blinking
+// red warning to the quit page: shown while the fraction of twice the clock's seconds is above
+// one half.
 TEST(ui_menu_draw, QuitPageWarnsOfAnUnsavedTrack) {
     menu_screen s;
     ASSERT_TRUE(s.ready());
@@ -154,6 +155,7 @@ TEST(ui_menu_draw, QuitPageWarnsOfAnUnsavedTrack) {
     EXPECT_GT(red_share(20.3, 7), 0.002);   // 2t = 40.6: shown
     EXPECT_EQ(red_share(20.1, 7), 0);       // 2t = 40.2: the blink's dark half
     EXPECT_EQ(red_share(20.3, 0), 0);       // saved
+    EXPECT_EQ(red_share(20.3, 5), 0);       // saved since the last change: only the unsaved bit counts
     game_settings.editor_mode = 0;
     EXPECT_EQ(red_share(20.3, 7), 0);       // not the editor
     terrain_current->modified_flags = 0;

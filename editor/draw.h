@@ -1,0 +1,31 @@
+// The editor's drawing: the marker primitives, the overlays over the top view and the panel.
+// The world parts draw in world units at y 0 under the top view's matrices (view.cpp).
+#pragma once
+
+#include <cstdint>
+
+// A flat ring at y 0 from radius - width / 2 to radius + width / 2: a strip of 64 segments.
+void editor_draw_ring(float x, float z, float radius, float width);
+// A circle (a line loop) of the segments given, at height y.
+void editor_draw_circle(float x, float y, float z, float radius, int segments);
+// The marker of a statue or decal in its own turned frame: rings of radius r and width t at
+// the origin and at (0, 0, -d), a bar of width t joining them and an arrow head at the far end.
+void editor_draw_arrow(float r, float d, float t);
+// A unit square with the texture, replacing the colour (white).
+void editor_draw_tile_swatch(uint32_t texture);
+// Every statue's model as black line outlines at its pose.
+void editor_draw_statue_outlines();
+// The spheres of every statue's collision shape, as black circles.
+void editor_draw_collidable();
+// The overlay of the mode over the top view; (x, z) the pointer's world point.
+void editor_draw_overlay(int mode, float x, float z);
+// The panel over the window's left side, in the widgets' state under the scene's projection.
+void editor_draw_panel();
+
+constexpr int EDITOR_RING_SEGMENTS = 64;
+constexpr int EDITOR_TEXTURE_LEVEL = 6;     // every fan drawn with the LOD textures
+constexpr int EDITOR_TILE_PASSES = 8;       // ground-texture batches composed a frame
+constexpr float EDITOR_PANEL_CELLS = 64;    // the window's height in panel cells
+constexpr float EDITOR_BAND_CELLS = 21;     // the panel band's width
+constexpr float EDITOR_ROW_WIDTH = 20;      // cells
+constexpr float EDITOR_ROW_PITCH = 1.5f;    // cells from one row to the next

@@ -1,0 +1,150 @@
+// The editor's input: each event (the panel focus, presses of the edit and pan buttons, keys for
+// the focused item, key commands) and each tick (the focus, the held item or the held press's
+// drag). The tools' work is in their slots, one switch over the mode per slot: modes 0..10 are
+// the ground tools' (ground.h), modes 11..15 the object tools' (objects.h).
+#include "editor/editor.h"
+#include "editor/ground.h"
+#include "editor/objects.h"
+#include "editor/state.h"
+#include "ui/menu.h"
+#include "ui/widget.h"
+
+// The panel item under the pointer. Tested every time, not only when the pointer has moved: the
+// rows are laid out by the frames, and a pointer resting where the first editor frame put a row
+// (or where a mode's rows appeared) is over that row from then on.
+static void update_focus() {
+    editor_state_record &s = editor_state;
+    s.focused_item = widget_list_hit(editor_panel);
+    s.last_mouse_x = view_state.mouse_x;
+    s.last_mouse_y = view_state.mouse_y;
+}
+
+static void press_slot(int mode) {
+    switch (mode) {
+    case EDITOR_MODE_RAISE:
+    case EDITOR_MODE_LOWER:
+    case EDITOR_MODE_SMOOTH:
+    case EDITOR_MODE_SMUDGE:
+    case EDITOR_MODE_SNAP:
+    case EDITOR_MODE_LINEAR_PAINT:
+    case EDITOR_MODE_LINEAR_ADD:
+    case EDITOR_MODE_RADIAL_PAINT:
+    case EDITOR_MODE_RADIAL_ADD:
+    case EDITOR_MODE_GRADIENT_PLACEMENT:
+    case EDITOR_MODE_GRADIENT_EDIT: editor_ground_press(mode); break;
+    case EDITOR_MODE_TIMING_GATE:
+    case EDITOR_MODE_BILLBOARDS:
+    case EDITOR_MODE_STATUES:
+    case EDITOR_MODE_TILEMAP:
+    case EDITOR_MODE_DECALS: editor_object_press(mode); break;
+    default: break;
+    }
+}
+
+static void release_slot(int mode) {
+    switch (mode) {
+    case EDITOR_MODE_RAISE:
+    case EDITOR_MODE_LOWER:
+    case EDITOR_MODE_SMOOTH:
+    case EDITOR_MODE_SMUDGE:
+    case EDITOR_MODE_SNAP:
+    case EDITOR_MODE_LINEAR_PAINT:
+    case EDITOR_MODE_LINEAR_ADD:
+    case EDITOR_MODE_RADIAL_PAINT:
+    case EDITOR_MODE_RADIAL_ADD:
+    case EDITOR_MODE_GRADIENT_PLACEMENT:
+    case EDITOR_MODE_GRADIENT_EDIT: editor_ground_release(mode); break;
+    case EDITOR_MODE_TIMING_GATE:
+    case EDITOR_MODE_BILLBOARDS:
+    case EDITOR_MODE_STATUES:
+    case EDITOR_MODE_TILEMAP:
+    case EDITOR_MODE_DECALS: editor_object_release(mode); break;
+    default: break;
+    }
+}
+
+static void step_slot(int mode, float x, float z) {
+    switch (mode) {
+    case EDITOR_MODE_RAISE:
+    case EDITOR_MODE_LOWER:
+    case EDITOR_MODE_SMOOTH:
+    case EDITOR_MODE_SMUDGE:
+    case EDITOR_MODE_SNAP:
+    case EDITOR_MODE_LINEAR_PAINT:
+    case EDITOR_MODE_LINEAR_ADD:
+    case EDITOR_MODE_RADIAL_PAINT:
+    case EDITOR_MODE_RADIAL_ADD:
+    case EDITOR_MODE_GRADIENT_PLACEMENT:
+    case EDITOR_MODE_GRADIENT_EDIT: editor_ground_step(mode, x, z); break;
+    case EDITOR_MODE_TIMING_GATE:
+    case EDITOR_MODE_BILLBOARDS:
+    case EDITOR_MODE_STATUES:
+    case EDITOR_MODE_TILEMAP:
+    case EDITOR_MODE_DECALS: editor_object_step(mode, x, z); break;
+    default: break;
+    }
+}
+
+// The key commands: the ground tools' keys, then everything else.
+static int key_slot(int code, int pressed) {
+    switch (code) {
+    case WIDGET_KEY_BACKSPACE:
+    case 'u': return editor_ground_key(code, pressed);
+    default: return editor_key_command(code, pressed);
+    }
+}
+
+static int is_code(int code, int bound) {
+    return bound >= 0 && code == bound;
+}
+
+int editor_handle_key(int code, int pressed) {
+    editor_state_record &s = editor_state;
+    // Tab leaves the editor: never the editor's.
+    if (code == WIDGET_KEY_TAB) return 0;
+    editor_key_status(code, pressed);
+    update_focus();
+    if (is_code(code, menu_key_codes.cursor_left)) {
+        if (pressed) {
+            s.tick_counter = 0;
+            if (s.focused_item >= 0) {
+                s.press_state = s.focused_item + EDITOR_PRESS_ITEM;
+                editor_panel_activate(code);
+                return 0;
+            }
+            s.press_state = 1;
+            press_slot(s.mode);
+        } else {
+            if (s.press_state == 1) release_slot(s.mode);
+            s.press_state = 0;
+        }
+        return 1;
+    }
+    if (is_code(code, menu_key_codes.cursor_right)) {
+        editor_pan_button(pressed);
+        return 1;
+    }
+    // Keys over the panel belong to the item under the pointer.
+    if (s.focused_item >= 0) {
+        if (pressed) editor_panel_activate(code);
+        return 1;
+    }
+    return key_slot(code, pressed);
+}
+
+void editor_update() {
+    editor_state_record &s = editor_state;
+    if (!s.terrain) return;
+    editor_collect_pending();
+    update_focus();
+    editor_pan_step();
+    if (s.press_state & EDITOR_PRESS_ITEM) {
+        // A held slider follows the pointer while it stays on the item pressed.
+        if (s.press_state - EDITOR_PRESS_ITEM == s.focused_item) editor_panel_activate(WIDGET_DRAG_KEY);
+    } else if (s.press_state == 1) {
+        float x, z;
+        editor_mouse_world(&x, &z);
+        step_slot(s.mode, x, z);
+        s.tick_counter++;
+    }
+}

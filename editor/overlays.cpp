@@ -1,0 +1,486 @@
+// What the editor lays over its top view: the marker primitives, gradients with their profile
+// graph, the brush, the Snap block, checkpoints, billboard and statue markers, decals near the
+// pointer, statue outlines and collision spheres.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "bike/shape.h"
+#include "editor/draw.h"
+#include "editor/state.h"
+#include "gfx/font.h"
+#include "gfx/model.h"
+#include "race/objects.h"
+#include "race/timing.h"
+#include "race/track.h"
+#include "terrain/decal.h"
+#include "terrain/terrain.h"
+
+static const float TWO_PI = 6.28318530718f;
+static const float CHECKPOINT_TEXT_SCALE = 25.0f;
+static const float DECAL_REACH = 100.0f;       // world units around the pointer
+static const float PROFILE_BAND_HEIGHT = 100.0f;
+static const float PROFILE_STEP = 0.25f;       // distance between a curve's drawn points
+static const float PROFILE_SEGMENT_STEPS_MAX = 4096;   // ... on a segment longer than 1024 units
+static const float PROFILE_GRID_LINES_MAX = 4096;
+
+static void colour(float r, float g, float b, float a) {
+    glColor4f(r, g, b, a);
+}
+
+// Plain colours with alpha, no texture.
+static void begin_flat() {
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+static void line(float x0, float z0, float x1, float z1) {
+    glBegin(GL_LINES);
+    glVertex3f(x0, 0, z0);
+    glVertex3f(x1, 0, z1);
+    glEnd();
+}
+
+void editor_draw_ring(float x, float z, float radius, float width) {
+    float inner = radius - width / 2, outer = radius + width / 2;
+    glBegin(GL_QUAD_STRIP);
+    for (int i = 0; i <= EDITOR_RING_SEGMENTS; i++) {
+        float a = TWO_PI * (float)i / EDITOR_RING_SEGMENTS, c = std::cos(a), s = std::sin(a);
+        glVertex3f(x + inner * c, 0, z + inner * s);
+        glVertex3f(x + outer * c, 0, z + outer * s);
+    }
+    glEnd();
+}
+
+void editor_draw_circle(float x, float y, float z, float radius, int segments) {
+    glBegin(GL_LINE_LOOP);
+    for (int i = 0; i < segments; i++) {
+        float a = TWO_PI * (float)i / (float)segments;
+        glVertex3f(x + radius * std::cos(a), y, z + radius * std::sin(a));
+    }
+    glEnd();
+}
+
+// A quad at y 0 over x0..x1, z0..z1.
+static void flat_quad(float x0, float z0, float x1, float z1) {
+    glBegin(GL_QUADS);
+    glVertex3f(x0, 0, z0);
+    glVertex3f(x0, 0, z1);
+    glVertex3f(x1, 0, z1);
+    glVertex3f(x1, 0, z0);
+    glEnd();
+}
+
+// The triangles of the arrow marker (rings of radius r and width t at the origin and at
+// (0, 0, -d), the bar and the head) as (x, z) pairs, made once for each width asked.
+static const std::vector<float> &arrow_triangles(float r, float d, float t) {
+    struct shape {
+        float r, d, t;
+        std::vector<float> xz;
+    };
+    static std::vector<shape> made;
+    for (const shape &s : made)
+        if (s.r == r && s.d == d && s.t == t) return s.xz;
+    std::vector<float> xz;
+    auto quad = [&](float ax, float az, float bx, float bz, float cx, float cz, float dx, float dz) {
+        xz.insert(xz.end(), {ax, az, bx, bz, cx, cz, ax, az, cx, cz, dx, dz});
+    };
+    float inner = r - t / 2, outer = r + t / 2;
+    for (float centre : {0.0f, -d})
+        for (int i = 0; i < EDITOR_RING_SEGMENTS; i++) {
+            float a0 = TWO_PI * (float)i / EDITOR_RING_SEGMENTS, a1 = TWO_PI * (float)(i + 1) / EDITOR_RING_SEGMENTS;
+            float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
+            quad(inner * c0, centre + inner * s0, outer * c0, centre + outer * s0, outer * c1,
+                 centre + outer * s1, inner * c1, centre + inner * s1);
+        }
+    quad(-t / 2, -r, -t / 2, -(d - r), t / 2, -(d - r), t / 2, -r);
+    xz.insert(xz.end(), {-2 * t, -(d + r), 0, -(d + r + 3 * t), 2 * t, -(d + r)});
+    made.push_back({r, d, t, xz});
+    return made.back().xz;
+}
+
+void editor_draw_arrow(float r, float d, float t) {
+    const std::vector<float> &xz = arrow_triangles(r, d, t);
+    glBegin(GL_TRIANGLES);
+    for (size_t i = 0; i + 1 < xz.size(); i += 2) glVertex3f(xz[i], 0, xz[i + 1]);
+    glEnd();
+}
+
+void editor_draw_tile_swatch(uint32_t texture) {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, 0);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(0, 1);
+    glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+}
+
+// A ring pair at a point: an outer colour, wide, then an inner colour, narrow.
+static void ring_pair(float x, float z, float radius, const float outer[4], const float inner[4]) {
+    float u = editor_marker_unit();
+    glColor4fv(outer);
+    editor_draw_ring(x, z, radius, 0.375f * u);
+    glColor4fv(inner);
+    editor_draw_ring(x, z, radius, 0.25f * u);
+}
+
+// Arrow markers gathered over one overlay and drawn in one call: a track has many statues, and
+// one call each was most of the Statues mode's frame.
+struct marker_batch {
+    std::vector<float> xyz, rgba;
+};
+static marker_batch arrow_batch;
+
+// Whether a marker reaching `reach` around (x, z) shows in the window.
+static int in_view(float x, float z, float reach) {
+    float w = editor_world_per_pixel();
+    float half_x = view_state.width / 2 * w + reach, half_z = view_state.height / 2 * w + reach;
+    return std::fabs(x - editor_state.view_centre_x) <= half_x && std::fabs(z - editor_state.view_centre_z) <= half_z;
+}
+
+// The arrow of width t, turned by angle (radians) about y and scaled by u, at (x, z).
+static void batch_arrow(float x, float z, float angle, float u, float t, const float colour[4]) {
+    // The head's tip is the farthest point: 4.5 + 3t marker units from the pick point.
+    if (!in_view(x, z, (4.5f + 3 * t) * u)) return;
+    const std::vector<float> &xz = arrow_triangles(0.5f, 4, t);
+    // As glRotatef(angle, 0, 1, 0): x' = x cos + z sin, z' = z cos - x sin.
+    float c = std::cos(angle) * u, s = std::sin(angle) * u;
+    for (size_t i = 0; i + 1 < xz.size(); i += 2) {
+        arrow_batch.xyz.insert(arrow_batch.xyz.end(),
+                               {x + xz[i] * c + xz[i + 1] * s, 0, z + xz[i + 1] * c - xz[i] * s});
+        arrow_batch.rgba.insert(arrow_batch.rgba.end(), colour, colour + 4);
+    }
+}
+
+static void draw_arrow_batch() {
+    marker_batch &b = arrow_batch;
+    if (!b.xyz.empty()) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, b.xyz.data());
+        glColorPointer(4, GL_FLOAT, 0, b.rgba.data());
+        glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(b.xyz.size() / 3));
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    b.xyz.clear();
+    b.rgba.clear();
+}
+
+// A marker arrow at (x, z) turned by angle (radians), in two colours (drawn with the batch at
+// the end of the overlay, in the order given).
+static void arrow_pair(float x, float z, float angle, const float outer[4], const float inner[4]) {
+    float u = editor_marker_unit();
+    batch_arrow(x, z, angle, u, 0.375f, outer);
+    batch_arrow(x, z, angle, u, 0.25f, inner);
+}
+
+static const float BLACK[4] = {0, 0, 0, 1}, WHITE[4] = {1, 1, 1, 1}, GREY[4] = {0.5f, 0.5f, 0.5f, 1};
+static const float YELLOW[4] = {1, 0.85f, 0, 1}, CYAN[4] = {0, 0.8f, 1, 1};
+
+// ---- Gradients -----------------------------------------------------------------------------
+
+static void draw_gradient(const editor_gradient &g, int selected, int mode) {
+    float u = editor_marker_unit();
+    float a = selected && mode == EDITOR_MODE_GRADIENT_PLACEMENT ? 1.0f : 0.25f;
+    colour(1, 1, 1, a);
+    line(g.start_x, g.start_z, g.end_x, g.end_z);
+    float arm = 4 * 0.5f * u;
+    line(g.start_x - arm, g.start_z, g.start_x + arm, g.start_z);
+    line(g.start_x, g.start_z - arm, g.start_x, g.start_z + arm);
+    const float black[4] = {0, 0, 0, a}, white[4] = {1, 1, 1, a};
+    ring_pair(g.start_x, g.start_z, 0.5f * u, black, white);
+    ring_pair(g.end_x, g.end_z, 0.5f * u, black, white);
+    if (selected && !(mode == EDITOR_MODE_GRADIENT_EDIT && editor_state.selected_point >= 0)) {
+        colour(1, 1, 1, 0.25f);
+        editor_draw_circle(g.start_x, 0, g.start_z, editor_gradient_length(&g), EDITOR_RING_SEGMENTS);
+    }
+}
+
+static void draw_gradients(int mode) {
+    const editor_gradient *list = (const editor_gradient *)editor_state.gradients.items;
+    for (int i = 0; list && i < editor_state.gradients.count; i++)
+        draw_gradient(list[i], i == editor_state.selected_gradient, mode);
+}
+
+// The selected gradient's profile as a graph from its start: distance right, height up.
+static void draw_profile(const editor_gradient &g) {
+    int n = g.points.count < g.types.count ? g.points.count : g.types.count;
+    if (n < 1) return;
+    const editor_point *p = editor_gradient_points(&g);
+    const uint8_t *types = editor_gradient_types(&g);
+    float ox = g.start_x, oz = g.start_z, first = p[0].distance, last = p[n - 1].distance;
+    colour(1, 1, 1, 0.25f);
+    flat_quad(ox + first, oz, ox + last, oz - PROFILE_BAND_HEIGHT);
+    // The grid: every 2.5 units faint, every 10 stronger (the faint lines only while they stay
+    // few enough to tell apart).
+    float grid = (last - first) / 2.5f > PROFILE_GRID_LINES_MAX ? 10.0f : 2.5f;
+    if ((last - first) / 10.0f <= PROFILE_GRID_LINES_MAX) {
+        for (float d = std::ceil(first / grid) * grid; d <= last; d += grid) {
+            colour(0, 0, 0, std::fmod(d, 10.0f) == 0 ? 0.25f : 0.0625f);
+            line(ox + d, oz, ox + d, oz - PROFILE_BAND_HEIGHT);
+        }
+    }
+    for (float h = 0; h <= PROFILE_BAND_HEIGHT; h += 2.5f) {
+        colour(0, 0, 0, std::fmod(h, 10.0f) == 0 ? 0.25f : 0.0625f);
+        line(ox + first, oz - h, ox + last, oz - h);
+    }
+    colour(0, 0, 0, 1);
+    glBegin(GL_LINE_STRIP);
+    for (int i = 0; i < n; i++) {
+        glVertex3f(ox + p[i].distance, 0, oz - p[i].height);
+        if (i + 1 >= n || types[i] != EDITOR_CURVE) continue;
+        float span = p[i + 1].distance - p[i].distance;
+        float step = std::max(PROFILE_STEP, span / PROFILE_SEGMENT_STEPS_MAX);
+        for (float d = step; d < span; d += step)
+            glVertex3f(ox + p[i].distance + d, 0, oz - editor_gradient_curve(i, d / span));
+    }
+    glEnd();
+    float u = editor_marker_unit();
+    for (int i = 0; i < n; i++) {
+        const float *inner = i == editor_state.selected_point ? YELLOW : types[i] == EDITOR_CURVE ? CYAN : WHITE;
+        ring_pair(ox + p[i].distance, oz - p[i].height, 0.375f * u, BLACK, inner);
+    }
+}
+
+// ---- The brush and the Snap block ----------------------------------------------------------
+
+// A circle around the pointer, or the capsule around the stroke from the line anchor.
+static void brush_outline(float x, float z, float radius) {
+    const editor_state_record &s = editor_state;
+    if (s.line_anchor_x < 0) {
+        editor_draw_circle(x, 0, z, radius, EDITOR_RING_SEGMENTS);
+        return;
+    }
+    float ax = s.line_anchor_x, az = s.line_anchor_z;
+    float heading = std::atan2(z - az, x - ax);
+    glBegin(GL_LINE_LOOP);
+    // Half circles around the pointer's end, then the anchor's, joined by the straight sides.
+    for (int i = 0; i <= EDITOR_RING_SEGMENTS / 2; i++) {
+        float a = heading - TWO_PI / 4 + TWO_PI * (float)i / EDITOR_RING_SEGMENTS;
+        glVertex3f(x + radius * std::cos(a), 0, z + radius * std::sin(a));
+    }
+    for (int i = 0; i <= EDITOR_RING_SEGMENTS / 2; i++) {
+        float a = heading + TWO_PI / 4 + TWO_PI * (float)i / EDITOR_RING_SEGMENTS;
+        glVertex3f(ax + radius * std::cos(a), 0, az + radius * std::sin(a));
+    }
+    glEnd();
+}
+
+static void draw_brush(float x, float z) {
+    float w = editor_world_per_pixel(), radius = (float)editor_rows.radius.value;
+    float focus = (float)editor_rows.focus.value;
+    colour(1, 1, 1, 1);
+    brush_outline(x, z, radius * w);
+    if (focus > 0) brush_outline(x, z, radius * focus * w);
+}
+
+// The block of grid cells Snap levels under the pointer.
+static void draw_snap_block(float x, float z) {
+    const terrain_field *f = editor_state.terrain;
+    double s = f->spacing, amount = std::exp2(editor_rows.strength.value);
+    int level = 0;
+    while (s * std::exp2(level) < amount && level < 30) level++;
+    long d = 1L << level, last = f->n - 1;
+    auto first_of = [&](float p) {
+        long c = (long)std::floor(p / s);
+        c = (long)std::floor((double)c / d) * d;
+        return c < 0 ? 0 : c > last ? last : c;
+    };
+    long c0 = first_of(x), r0 = first_of(z), c1 = std::min(c0 + d, last), r1 = std::min(r0 + d, last);
+    colour(1, 1, 1, 1);
+    glBegin(GL_LINE_LOOP);
+    glVertex3f((float)(c0 * s), 0, (float)(r0 * s));
+    glVertex3f((float)(c1 * s), 0, (float)(r0 * s));
+    glVertex3f((float)(c1 * s), 0, (float)(r1 * s));
+    glVertex3f((float)(c0 * s), 0, (float)(r1 * s));
+    glEnd();
+}
+
+// ---- Track objects -------------------------------------------------------------------------
+
+static void draw_checkpoints() {
+    float u = editor_marker_unit();
+    for (int i = 0; i < timing_gates.count; i++) {
+        const checkpoint &c = timing_gates.checkpoints[i];
+        const float *ink = i == editor_state.selected_gate ? WHITE : BLACK;
+        float bx = c.b[0], bz = c.b[2], length = std::hypot(bx, bz);
+        ring_pair(c.a[0], c.a[2], 0.5f * u, ink, ink);
+        // A checkpoint without a direction has no side to draw its half circle on.
+        if (length > 0) {
+            float ux = bx / length, uz = bz / length;
+            // The half circle away from the direction, closed back to the centre.
+            float away = std::atan2(-uz, -ux);
+            glColor4fv(ink);
+            glBegin(GL_LINE_LOOP);
+            glVertex3f(c.a[0], 0, c.a[2]);
+            for (int k = 0; k <= EDITOR_RING_SEGMENTS / 2; k++) {
+                float a = away - TWO_PI / 4 + TWO_PI * (float)k / EDITOR_RING_SEGMENTS;
+                glVertex3f(c.a[0] + c.value * std::cos(a), 0, c.a[2] + c.value * std::sin(a));
+            }
+            glEnd();
+            ring_pair(c.a[0] + ux * c.value, c.a[2] + uz * c.value, 0.5f * u, ink, ink);
+        }
+        char number[16];
+        snprintf(number, sizeof number, "%d", i);
+        glPushMatrix();
+        glTranslatef(c.a[0], 0, c.a[2]);
+        glRotatef(-90, 1, 0, 0);   // the text lies flat, its top toward -z (up on the screen)
+        glScalef(CHECKPOINT_TEXT_SCALE, CHECKPOINT_TEXT_SCALE, CHECKPOINT_TEXT_SCALE);
+        font_draw_white(number);
+        glPopMatrix();
+        begin_flat();
+    }
+}
+
+static void draw_billboard_markers() {
+    const billboard *rows = (const billboard *)track_billboards.items;
+    float u = editor_marker_unit();
+    for (int i = track_first_file_billboard; rows && i < track_billboards.count; i++) {
+        int selected = i == editor_state.selected_billboard;
+        ring_pair(rows[i].x, rows[i].z, 0.5f * u, selected ? GREY : WHITE, selected ? WHITE : GREY);
+    }
+}
+
+static void draw_statue_markers() {
+    const statue *rows = (const statue *)track_statues.items;
+    for (int i = 0; rows && i < track_statues.count; i++) {
+        int selected = i == editor_state.selected_statue;
+        arrow_pair(rows[i].x, rows[i].z, rows[i].yaw, GREY, selected ? YELLOW : WHITE);
+    }
+}
+
+static int decal_alike(const decal &a, const decal &b) {
+    return a.texture == b.texture && a.pixels == b.pixels && a.normal_texture == b.normal_texture;
+}
+
+static int in_decal_group(int i) {
+    const int *group = (const int *)editor_state.decal_group.items;
+    for (int k = 0; group && k < editor_state.decal_group.count; k++)
+        if (group[k] == i) return 1;
+    return 0;
+}
+
+// The decals near the pointer (only those alike to the selected one with Hide different).
+static void draw_decals(float x, float z) {
+    terrain_field *f = editor_state.terrain;
+    if (!f->decals.items) return;
+    int count = 0, selected = editor_state.selected_decal, total = f->decals.count;
+    const int *near = decal_bins_query(f, x - DECAL_REACH, z - DECAL_REACH, x + DECAL_REACH, z + DECAL_REACH, &count);
+    int hide = editor_rows.hide_different.current == 1 && selected >= 0 && selected < total;
+    for (int k = 0; near && k < count; k++) {
+        int i = near[k];
+        if (i < 0 || i >= total) continue;
+        const decal &d = *decal_at(f, i);
+        if (std::hypot(d.x - x, d.z - z) > DECAL_REACH) continue;
+        if (hide && !decal_alike(d, *decal_at(f, selected))) continue;
+        if (i == selected)
+            arrow_pair(d.x, d.z, d.angle, BLACK, WHITE);
+        else if (in_decal_group(i))
+            arrow_pair(d.x, d.z, d.angle, BLACK, GREY);
+        else
+            arrow_pair(d.x, d.z, d.angle, GREY, BLACK);
+    }
+}
+
+// Model-view at a statue's pose.
+static void push_statue_pose(const statue &s) {
+    glPushMatrix();
+    glTranslatef(s.x, s.y, s.z);
+    const float *r = s.orientation;
+    GLfloat m[16] = {r[0], r[3], r[6], 0, r[1], r[4], r[7], 0, r[2], r[5], r[8], 0, 0, 0, 0, 1};
+    glMultMatrixf(m);
+}
+
+void editor_draw_statue_outlines() {
+    const statue *rows = (const statue *)track_statues.items;
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glColor4f(0, 0, 0, 1);
+    for (int i = 0; rows && i < track_statues.count; i++) {
+        if (!rows[i].model) continue;
+        push_statue_pose(rows[i]);
+        for (const model_mesh *m = rows[i].model; m; m = m->next) model_draw_outline(m);
+        glPopMatrix();
+    }
+}
+
+void editor_draw_collidable() {
+    const statue *rows = (const statue *)track_statues.items;
+    // One batch of line segments for every circle: a shape holds many spheres.
+    static float unit[EDITOR_RING_SEGMENTS + 1][2];
+    for (int i = 0; i <= EDITOR_RING_SEGMENTS; i++) {
+        float a = TWO_PI * (float)i / EDITOR_RING_SEGMENTS;
+        unit[i][0] = std::cos(a), unit[i][1] = std::sin(a);
+    }
+    std::vector<float> lines;
+    for (int i = 0; rows && i < track_statues.count; i++) {
+        const statue &s = rows[i];
+        if (!s.shape) continue;
+        // The body-frame centres of the cached shape (a copy's rows move to the world in contacts).
+        const collision_shape *body = s.shape->source_shape ? s.shape->source_shape : s.shape;
+        const float *o = s.orientation;
+        vec3 c;
+        float radius;
+        for (int k = 0; shape_sphere(body, k, &c, &radius); k++) {
+            float x = s.x + o[0] * c.x + o[1] * c.y + o[2] * c.z;
+            float y = s.y + o[3] * c.x + o[4] * c.y + o[5] * c.z;
+            float z = s.z + o[6] * c.x + o[7] * c.y + o[8] * c.z;
+            for (int j = 0; j < EDITOR_RING_SEGMENTS; j++)
+                for (int e = j; e <= j + 1; e++) {
+                    lines.push_back(x + radius * unit[e][0]);
+                    lines.push_back(y);
+                    lines.push_back(z + radius * unit[e][1]);
+                }
+        }
+    }
+    if (lines.empty()) return;
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glColor4f(0, 0, 0, 1);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, lines.data());
+    glDrawArrays(GL_LINES, 0, (GLsizei)(lines.size() / 3));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void editor_draw_overlay(int mode, float x, float z) {
+    begin_flat();
+    switch (mode) {
+    case EDITOR_MODE_SNAP: draw_snap_block(x, z); break;
+    case EDITOR_MODE_GRADIENT_PLACEMENT: draw_gradients(mode); break;
+    case EDITOR_MODE_GRADIENT_EDIT: {
+        draw_gradients(mode);
+        const editor_gradient *g = editor_selected_gradient();
+        if (g) draw_profile(*g);
+        break;
+    }
+    case EDITOR_MODE_TIMING_GATE: draw_checkpoints(); break;
+    case EDITOR_MODE_BILLBOARDS: draw_billboard_markers(); break;
+    case EDITOR_MODE_STATUES: draw_statue_markers(); break;
+    case EDITOR_MODE_DECALS: draw_decals(x, z); break;
+    default:
+        draw_gradients(mode);
+        draw_brush(x, z);
+        break;
+    }
+    draw_arrow_batch();
+    glDisable(GL_BLEND);
+}

@@ -1,0 +1,194 @@
+// The side panel's items at work: a key or click on the focused item, Save, the switch points
+// of a timing gate and Snap to Gradient.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "editor/edinfo.h"
+#include "editor/ground.h"
+#include "editor/state.h"
+#include "race/contacts.h"
+#include "race/objects.h"
+#include "race/timing.h"
+#include "race/track.h"
+#include "terrain/terrain.h"
+#include "ui/widget.h"
+
+int editor_item_shown(int item, int mode) {
+    if (item < 0 || item >= EDITOR_ITEM_DUMMY) return 0;
+    if (item <= EDITOR_ITEM_RADIUS) return 1;
+    if (item <= EDITOR_ITEM_HEIGHT) return mode == EDITOR_MODE_BILLBOARDS;
+    if (item <= EDITOR_ITEM_COPY_GRADIENT) return mode == EDITOR_MODE_GRADIENT_PLACEMENT;
+    if (item <= EDITOR_ITEM_FLATTEN) return mode == EDITOR_MODE_GRADIENT_EDIT;
+    if (item <= EDITOR_ITEM_CLEAR_SWITCH_POINT) return mode == EDITOR_MODE_TIMING_GATE;
+    if (item == EDITOR_ITEM_TILE) return mode == EDITOR_MODE_TILEMAP;
+    if (item <= EDITOR_ITEM_SNAP_TO_GRADIENT) return mode == EDITOR_MODE_STATUES;
+    return mode == EDITOR_MODE_DECALS;
+}
+
+int editor_save() {
+    terrain_field *f = editor_state.terrain;
+    if (!f) return 0;
+    if (f->no_save) {
+        editor_set_status("Not saved: the track's heights could not be read");
+        return 0;
+    }
+    // In this order, each on its own: one that fails keeps none of the others from being written.
+    struct {
+        const char *name;
+        int written;
+    } files[] = {{"billboards", track_write_billboards()},
+                 {"timing_gates", track_write_timing_gates()},
+                 {"terrain", terrain_save(f)},
+                 {"statues", track_write_statues()},
+                 {"edinfo", editor_save_edinfo()}};
+    char *text = editor_state.status_text;
+    size_t size = sizeof editor_state.status_text;
+    snprintf(text, size, "Save failed: ");
+    const char *separator = "";
+    for (const auto &file : files) {
+        if (file.written) continue;
+        size_t used = strlen(text);
+        snprintf(text + used, size - used, "%s%s", separator, file.name);
+        separator = ", ";
+    }
+    if (*separator) {
+        editor_set_status(text);
+        return 0;
+    }
+    f->modified_flags &= ~TERRAIN_CHANGED_UNSAVED;
+    editor_set_status("Saved!");
+    return 1;
+}
+
+void editor_set_switch_points(int set) {
+    int gate = editor_state.selected_gate;
+    if (gate < 0 || gate >= timing_gates.count) return;
+    editor_mark_changed();
+    int *entries = (int *)timing_gates.lap_list.items;
+    int count = timing_gates.first_lap_length + timing_gates.lap_length;
+    if (!entries || count > timing_gates.lap_list.count) count = entries ? timing_gates.lap_list.count : 0;
+    int from = set ? gate + TIMING_NO_SEGMENT : gate, to = set ? gate : gate + TIMING_NO_SEGMENT;
+    for (int i = 0; i < count; i++)
+        if (entries[i] == from) entries[i] = to;
+}
+
+void editor_snap_to_gradient() {
+    const terrain_field *f = editor_state.terrain;
+    const editor_gradient *g = editor_selected_gradient();
+    int row = editor_state.selected_statue;
+    if (!f || f->heights_frozen || !g || !editor_statue_exists(row)) return;
+    statue &s = ((statue *)track_statues.items)[row];
+    double x = (double)s.x - g->start_x, z = (double)s.z - g->start_z;
+    double r = std::hypot(x, z);
+    // The profile distance nearest to r; t stays 0 unless a point is strictly nearer.
+    double t = 0, best = std::fabs(r);
+    const editor_point *points = editor_gradient_points(g);
+    for (int i = 0; i < g->points.count; i++) {
+        double miss = std::fabs((double)points[i].distance - r);
+        if (miss < best) {
+            best = miss;
+            t = points[i].distance;
+        }
+    }
+    double n = (double)g->end_x - g->start_x, m = (double)g->end_z - g->start_z;
+    double length2 = n * n + m * m;
+    double px = 0, pz = 0, q = 0;
+    if (length2 > 0) {
+        double along = (x * n + z * m) / length2;
+        px = n * along;
+        pz = m * along;
+        q = std::hypot(px - x, pz - z);
+    }
+    // Nearer the circle of radius t around the start, or on a gradient without length (no line).
+    if (length2 == 0 || q >= std::fabs(t - r)) {
+        // On the start itself no direction exists: the statue stays where it is.
+        if (r > 0) {
+            s.yaw = editor_normalise_yaw(s.yaw, (float)std::atan2(-z, x));
+            s.x = (float)(g->start_x + x * t / r);
+            s.z = (float)(g->start_z + z * t / r);
+        }
+    } else {
+        s.yaw = editor_normalise_yaw(s.yaw, (float)std::atan2(-px, -pz));
+        s.x = (float)(g->start_x + px);
+        s.z = (float)(g->start_z + pz);
+    }
+    s.y = 0;
+    track_place_statue(row);
+    editor_mark_changed();
+    // Riders meet it where it now stands.
+    track_rebuild_statue_grid();
+}
+
+// The Height row's value on the selected billboard, standing on the ground.
+static void place_billboard_height() {
+    int row = editor_state.selected_billboard;
+    if (!editor_billboard_exists(row)) return;
+    billboard &b = ((billboard *)track_billboards.items)[row];
+    b.height_offset = (float)editor_rows.height.value;
+    b.y = editor_height_at(editor_state.terrain, b.x, b.z) + b.height_offset;
+    editor_mark_changed();
+}
+
+// The Segment Type choice on the selected profile point.
+static void apply_segment_type() {
+    editor_gradient *g = editor_selected_gradient();
+    int p = editor_state.selected_point;
+    if (!g || p < 0 || p >= g->types.count) return;
+    editor_gradient_types(g)[p] = (uint8_t)editor_rows.segment_type.current;
+    editor_mark_changed();
+}
+
+static void choose_mode(int item, int code) {
+    if (!widget_is_activate(&editor_rows.modes[item], code)) return;
+    if (item != editor_state.mode) editor_commit();
+    editor_state.mode = item;
+}
+
+void editor_panel_activate(int code) {
+    editor_panel_record &p = editor_rows;
+    int item = editor_state.focused_item;
+    if (item < 0 || item >= EDITOR_ITEMS || !editor_item_shown(item, editor_state.mode)) return;
+    if (item < EDITOR_MODES) {
+        choose_mode(item, code);
+        return;
+    }
+    // A button acts on an activation only.
+    auto on_activate = [&](widget &w, void (*action)()) {
+        if (widget_is_activate(&w, code)) action();
+    };
+    switch (item) {
+    case EDITOR_ITEM_SUBMODE: widget_choice_key(&p.submode, code); break;
+    case EDITOR_ITEM_SAVE: on_activate(p.save, [] { editor_save(); }); break;
+    case EDITOR_ITEM_ZOOM: widget_slider_key(&p.zoom, code); break;
+    case EDITOR_ITEM_STRENGTH: widget_slider_key(&p.strength, code); break;
+    case EDITOR_ITEM_FOCUS: widget_slider_key(&p.focus, code); break;
+    case EDITOR_ITEM_RADIUS: widget_slider_key(&p.radius, code); break;
+    case EDITOR_ITEM_BILLBOARD_SPACING: widget_slider_key(&p.billboard_spacing, code); break;
+    case EDITOR_ITEM_HEIGHT:
+        widget_slider_key(&p.height, code);
+        place_billboard_height();
+        break;
+    case EDITOR_ITEM_NEW_GRADIENT: on_activate(p.new_gradient, editor_new_gradient); break;
+    case EDITOR_ITEM_COPY_GRADIENT: on_activate(p.copy_gradient, editor_copy_gradient); break;
+    case EDITOR_ITEM_SEGMENT_TYPE:
+        widget_choice_key(&p.segment_type, code);
+        apply_segment_type();
+        break;
+    case EDITOR_ITEM_GRANULARITY: widget_slider_key(&p.granularity, code); break;
+    case EDITOR_ITEM_SET_FROM_TERRAIN: on_activate(p.set_from_terrain, editor_set_from_terrain); break;
+    case EDITOR_ITEM_FLATTEN: on_activate(p.flatten, editor_flatten_gradient); break;
+    case EDITOR_ITEM_SET_SWITCH_POINT: on_activate(p.set_switch_point, [] { editor_set_switch_points(1); }); break;
+    case EDITOR_ITEM_CLEAR_SWITCH_POINT:
+        on_activate(p.clear_switch_point, [] { editor_set_switch_points(0); });
+        break;
+    case EDITOR_ITEM_TILE: widget_slider_key(&p.tile, code); break;
+    case EDITOR_ITEM_SHOW_COLLIDABLE: widget_choice_key(&p.show_collidable, code); break;
+    case EDITOR_ITEM_SNAP_TO_GRADIENT: on_activate(p.snap_to_gradient, editor_snap_to_gradient); break;
+    case EDITOR_ITEM_DECAL_SPACING: widget_slider_key(&p.decal_spacing, code); break;
+    case EDITOR_ITEM_ORIENTATION: widget_choice_key(&p.orientation, code); break;
+    case EDITOR_ITEM_HIDE_DIFFERENT: widget_choice_key(&p.hide_different, code); break;
+    case EDITOR_ITEM_LEVEL: widget_choice_key(&p.level, code); break;
+    default: break;
+    }
+}

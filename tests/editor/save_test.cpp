@@ -1,0 +1,93 @@
+// Save on the practice track: every file the editor changes, written in order and each on its
+// own; "Saved!" and the unsaved bit cleared only when all of them were written; a failed file
+// leaves its old self whole, and a track whose heights could not be read writes nothing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "race/objects.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace {
+
+const char *const SAVED_FILES[] = {"billboards", "timing_gates", "terrain.hf", "terrain.png", "shading.ppm",
+                                   "shadingx2.ppm", "tilemap", "decals", "statues"};
+
+}  // namespace
+
+TEST(editor_save, WritesEveryFileAndClearsTheUnsavedBit) {
+    editor_track t;
+    ASSERT_TRUE(t.ready());
+    terrain_current->modified_flags = TERRAIN_CHANGED_ALL;
+    EXPECT_EQ(editor_save(), 1);
+    EXPECT_STREQ(editor_state.status, "Saved!");
+    EXPECT_EQ(terrain_current->modified_flags, TERRAIN_CHANGED_ALL & ~TERRAIN_CHANGED_UNSAVED);
+    for (const char *name : SAVED_FILES) EXPECT_TRUE(test_file_exists(t.saved + name)) << name;
+    EXPECT_FALSE(test_file_exists(t.saved + "billboards.tmp"));
+}
+
+// With every writer but "edinfo" failing, each still runs, in order, and the status names them.
+TEST(editor_save, WritersRunInOrderEachOnItsOwn) {
+    editor_track t;
+    ASSERT_TRUE(t.ready());
+    for (const char *name : {"billboards.tmp", "timing_gates.tmp", "terrain.png.tmp", "statues.tmp"})
+        test_make_dirs(t.saved + name);
+    terrain_current->modified_flags = TERRAIN_CHANGED_ALL;
+    console_clear();
+    EXPECT_EQ(editor_save(), 0);
+    EXPECT_STREQ(editor_state.status, "Save failed: billboards, timing_gates, terrain, statues");
+    EXPECT_EQ(terrain_current->modified_flags, TERRAIN_CHANGED_ALL);
+    std::string console = editor_console_text();
+    size_t at = 0;
+    for (const char *line : {"Can't open 'billboards'", "Can't open 'timing_gates'", "Can't open 'terrain.png'",
+                             "Can't open 'statues'"}) {
+        size_t found = console.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " after " << at << " in " << console;
+        at = found;
+    }
+}
+
+TEST(editor_save, AFailedFileLeavesItsOldOneWhole) {
+    editor_track t;
+    ASSERT_TRUE(t.ready());
+    ASSERT_EQ(editor_save(), 1);
+    std::string billboards = test_read_file(t.saved + "billboards");
+    std::string header = test_read_file(t.saved + "terrain.hf");
+    std::string statues = test_read_file(t.saved + "statues");
+    // A billboard moved, the ground raised, a statue turned; then the billboards' temporary is
+    // blocked and the terrain's third file fails.
+    ((billboard *)track_billboards.items)[track_first_file_billboard].x += 5;
+    terrain_current->heights[0] += 100;
+    ((statue *)track_statues.items)[track_first_file_statue].yaw += 1;
+    terrain_current->modified_flags = TERRAIN_CHANGED_ALL;
+    test_make_dirs(t.saved + "billboards.tmp");
+    terrain_save_fail_at = 2;
+    EXPECT_EQ(editor_save(), 0);
+    terrain_save_fail_at = -1;
+    EXPECT_STREQ(editor_state.status, "Save failed: billboards, terrain");
+    EXPECT_EQ(terrain_current->modified_flags & TERRAIN_CHANGED_UNSAVED, TERRAIN_CHANGED_UNSAVED);
+    EXPECT_EQ(test_read_file(t.saved + "billboards"), billboards);
+    EXPECT_EQ(test_read_file(t.saved + "terrain.hf"), header);
+    // The statues' writer ran after both failures.
+    EXPECT_NE(test_read_file(t.saved + "statues"), statues);
+    // With the way clear the next Save writes them all.
+    rmdir((t.saved + "billboards.tmp").c_str());
+    EXPECT_EQ(editor_save(), 1);
+    EXPECT_STREQ(editor_state.status, "Saved!");
+    EXPECT_NE(test_read_file(t.saved + "billboards"), billboards);
+    EXPECT_NE(test_read_file(t.saved + "terrain.hf"), header);
+}
+
+TEST(editor_save, ATrackWithoutItsHeightsIsNotSaved) {
+    editor_track t;
+    ASSERT_TRUE(t.ready());
+    terrain_current->no_save = 1;
+    terrain_current->modified_flags = TERRAIN_CHANGED_ALL;
+    EXPECT_EQ(editor_save(), 0);
+    EXPECT_STREQ(editor_state.status, "Not saved: the track's heights could not be read");
+    EXPECT_EQ(terrain_current->modified_flags, TERRAIN_CHANGED_ALL);
+    EXPECT_FALSE(test_file_exists(t.saved));
+    terrain_current->no_save = 0;
+}
