@@ -59,8 +59,13 @@ static void shutdown_race() {
 
     loading_status_log("Freeing memory (1)");
     scene_lists_free();
-    menu_lists_free();
+    shutdown_close_input();
+}
+
+void shutdown_close_input() {
     loading_status_log("Closing input devices");
+    // A capture still running holds axes of its own.
+    menu_watch_end();
     controls_close_all();
 }
 

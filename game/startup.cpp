@@ -95,7 +95,9 @@ static void startup_request_quit() {
 void startup_install_hooks() {
     loading_screen_install();
     menu_hooks = {startup_request_quit, frame_loop.histogram, &frame_loop.stutter_threshold,
-                  setup_read_file, setup_write_file};
+                  setup_read_file, setup_write_file, setup_apply_to_bike,
+                  setup_apply_stability_preset, settings_apply_graphics_preset,
+                  settings_graphics_preset_matches, startup_switch_video_mode};
     race_hooks = {script_tic_hook, script_unload, script_free_sounds, util_boost_process,
                   setup_apply_to_bike, setup_mark_reported, engine_sound_free_slot,
                   engine_sound_load_slot, script_load, startup_place_free_camera,
@@ -152,11 +154,27 @@ static int startup_settings(int argc, char **argv, int *exit_code) {
     return 1;
 }
 
+// What a Video Mode option asks for: "Windowed" (1) a window of the configured size, any other a
+// full screen of its size (0 x 0: the desktop's).
+static int video_mode_request(int index, int *width, int *height) {
+    int windowed = index == 1;
+    *width = settings.xres;
+    *height = settings.yres;
+    if (!windowed) config_video_mode_size(index, width, height);
+    return windowed;
+}
+
+void startup_switch_video_mode(int index) {
+    if (!game_window) return;
+    int width, height, windowed = video_mode_request(index, &width, &height);
+    plyx_window_request_mode(game_window, width, height, windowed ? 0 : OPEN_FULLSCREEN);
+    // Only a window's size is the setting's: a full screen's must not become it.
+    frame_loop.windowed = windowed;
+}
+
 // Step 15: the window with its OpenGL context.
 static int startup_window() {
-    int windowed = settings.video_mode.current == 1;
-    int width = settings.xres, height = settings.yres;
-    if (!windowed) config_video_mode_size(settings.video_mode.current, &width, &height);
+    int width, height, windowed = video_mode_request(settings.video_mode.current, &width, &height);
     int flags = run_options.colour_bits | (windowed ? 0 : OPEN_FULLSCREEN);
     game_window =
         plyx_gl_open("ZR Simulator", width, height, flags, 0, run_options.depth_bits, 0, 0);
@@ -210,7 +228,6 @@ static void startup_race() {
     controls_lookup_menu_keys(game_window);
     race_world_open();
     scene_lists_create();
-    menu_lists_create();
 
     int demo_played = 0;
     if (run_options.demo_file && demo_open_playback()) {

@@ -43,6 +43,9 @@ int test_free_udp_port();
 bool test_watch_allocations();
 size_t test_largest_allocation();
 
+// A loopback UDP port that was free a moment ago (for a server program a test starts).
+int test_free_udp_port();
+
 // The source and build folders, from the test environment.
 std::string test_source_dir();
 std::string test_binary_dir();
