@@ -180,6 +180,7 @@ const fuzz_target fuzz_targets[] = {
     {"erode_message", "terrain", fuzz_erode_message},
     {"script_source", "script", fuzz_script_source},
     {"net_datagrams", "net", fuzz_net_datagrams},
+    {"edinfo", "editor", fuzz_edinfo},
     {nullptr, nullptr, nullptr},
 };
 

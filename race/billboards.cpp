@@ -1,6 +1,7 @@
 // Billboard rows: adding them with their colour tag, the depth-sort space, the ground height.
 #include <cstring>
 
+#include "core/util.h"
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "race/objects.h"
@@ -47,6 +48,7 @@ int track_add_billboard(float x, float height_offset, float z, float size, float
         b.b = rgb[2];
     }
     b.texture = name && *name && track_loaders.texture ? (int32_t)track_loaders.texture(name) : 0;
+    b.texture_file = name && *name ? util_intern(name) : nullptr;
     b.x = x;
     b.z = z;
     b.height_offset = height_offset;

@@ -26,6 +26,8 @@ struct statue {
     float *joint_translations;    // joint_count x 3, owned
     float *joint_rotations;       // joint_count x 9, owned
     float facing[9];              // a facing statue's drawn turn toward the eye (zero until first turned)
+    const char *model_file, *texture_file, *shape_file;   // the names it was made with (interned),
+                                                          // kept when a load failed; null: none
 };
 
 // One billboard row of track_billboards.
@@ -37,6 +39,8 @@ struct billboard {
     int32_t depth_key;            // written by the scene
     int32_t texture;              // 0: not drawn
     uint8_t r, g, b, a;
+    const char *texture_file;     // the name it was made with, less its colour tag (interned);
+                                  // kept when the load failed; null: none
 };
 
 // How rows get their textures and models: the texture and model caches in the game; tests and
@@ -84,9 +88,14 @@ int track_billboard_colour_tag(const char *text, uint8_t rgb[3], const char **na
 int track_read_statues(file_stream *s, const char *file_name);
 int track_read_billboards(file_stream *s, const char *file_name);
 // Writes the file rows over "@<track>/statues" or "/billboards" (a temporary file renamed into
-// place): 1, or 0 with the old file whole.
+// place): 1, or 0 with the old file whole. Each row is written with the names it was made with
+// when its model, texture or shape did not load.
 int track_write_statues();
 int track_write_billboards();
+// Writes "@<track>/<file>" through write into a temporary file renamed into place: 1, or 0 with
+// the old file whole and "Can't open '<file>'" (no temporary file could be made) or "Warning:
+// couldn't write '<file>'" (write returned 0, or a flush, close or rename failed) on the console.
+int track_write_file(const char *file, int (*write)(file_stream *s));
 
 constexpr float STATUE_ROTATION_FREE_YAW = 3.25f;
 constexpr int TRACK_FILE_ROWS_MAX = 65536;

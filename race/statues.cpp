@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/mem.h"
 #include "core/settings.h"
+#include "core/util.h"
 #include "race/contacts.h"
 #include "race/objects.h"
 #include "race/particles.h"
@@ -106,6 +107,9 @@ int track_add_statue(float x, float height_offset, float z, float yaw, const cha
             console_print(text);
         }
     }
+    s.model_file = model ? util_intern(model) : nullptr;
+    s.texture_file = texture ? util_intern(texture) : nullptr;
+    s.shape_file = shape ? util_intern(shape) : nullptr;
     s.x = x;
     s.z = z;
     s.height_offset = height_offset;
