@@ -1,7 +1,9 @@
 // Demos on the hillside: playing back 160 history riders through the race reset and tick (against
 // 20 x real time, with the shares of the tick's parts), seeking in a 10-minute demo of 40 and of
-// 160 riders (backward seeks and Skip under 100 ms, a 60 s skip in ms per second), and recording
-// 40 robots (against 1% of a tick, with the bytes per rider-minute).
+// 160 riders (backward seeks and Skip under 100 ms, a 60 s skip in ms per second; in the 40-rider
+// demo forward seeks of 10, 60 and 540 s against playing the same ticks straight through, at most
+// a quarter of it, and the 60 s seek under 150 ms), and recording 40 robots (against 1% of a tick,
+// with the bytes per rider-minute).
 // The demos are synthetic version-6 files made with the shared encoding: riders following the
 // course's checkpoints at staggered places, their states made by the packed-state codec.
 #include <algorithm>
@@ -179,6 +181,45 @@ static int bench_playback(const std::string &path) {
                                "1/20 of a tick", TICK / 20);
 }
 
+// Puts playback back at a tick (a backward seek from anywhere later).
+static void back_to(int tick) {
+    demo_seek((float)(tick - race_state.current_tick) / RACE_TICKS_PER_SECOND);
+}
+
+// Forward seeks of 10, 60 and 540 s from 5 s in, against playing the same ticks straight
+// through (what a forward seek did before it skimmed; target: a quarter of it), each run of one
+// taken right after a run of the other; and the 60 s seek against 150 ms.
+static int bench_forward_seeks(int riders) {
+    const int from = 5 * RACE_TICKS_PER_SECOND;
+    int failed = 0;
+    for (int seconds : {10, 60, 540}) {
+        int target = from + seconds * RACE_TICKS_PER_SECOND;
+        std::vector<double> seeks, plays;
+        for (int run = 0; run < (seconds > 60 ? 2 : 5); run++) {
+            back_to(from);
+            plays.push_back(bench_runs(1, [&] {
+                while (race_state.current_tick < target) race_tick();
+            }).median);
+            back_to(from);
+            seeks.push_back(bench_runs(1, [&] { demo_seek((float)seconds); }).median);
+            if (race_state.current_tick != target) {
+                printf("a %d s seek landed at tick %d\n", seconds, race_state.current_tick);
+                failed = 1;
+            }
+        }
+        bench_stats seek = bench_stats_of(seeks), play = bench_stats_of(plays);
+        char what[96];
+        snprintf(what, sizeof what, "+%d s in a 10-minute demo of %d riders, a second skipped", seconds, riders);
+        failed |= bench_report(what, "seeking", bench_scaled(seek, 1.0 / seconds), "playing", bench_scaled(play, 1.0 / seconds),
+                               0.25);
+        if (seconds == 60) {
+            snprintf(what, sizeof what, "a 60 s forward seek in a 10-minute demo of %d riders", riders);
+            failed |= bench_report_budget(what, "a seek", seek, "budget", 0.15);
+        }
+    }
+    return failed;
+}
+
 // Seeking in a 10-minute demo, played once to its end first.
 static int bench_seeking(const std::string &path, int riders) {
     if (!open_playback(path)) {
@@ -211,6 +252,7 @@ static int bench_seeking(const std::string &path, int riders) {
     int failed = bench_report_budget(what, "a seek", backward, "budget", 0.1);
     snprintf(what, sizeof what, "Skip (1 s) in a 10-minute demo of %d riders", riders);
     failed |= bench_report_budget(what, "a skip", skip, "budget", 0.1);
+    if (riders == 40) failed |= bench_forward_seeks(riders);
     return failed;
 }
 

@@ -50,19 +50,14 @@ int main() {
            strlen(banner));
     auto frame = [&] {
         glFinish();
-        hud_draw(slot);
-        hud_draw_info(slot);
+        hud_draw(slot, 1);
         glFinish();
     };
     bench_runs(5, frame);   // warm the caches
-    bench_stats hud = bench_runs(30, [&] {
-        glFinish();
-        hud_draw(slot);
-        glFinish();
-    });
+    bench_stats hud = bench_runs(30, frame);
     bench_stats info = bench_runs(30, [&] {
         glFinish();
-        hud_draw_info(slot);
+        hud_draw(slot, 0);
         glFinish();
     });
     // The lists alone, without OpenGL.
@@ -74,7 +69,7 @@ int main() {
         hud_build(&list, snap);
         hud_build_info(&list, snap);
     });
-    printf("hud_draw %s, hud_draw_info %s; the lists built alone %s (%zu items, %zu vertices)\n",
+    printf("hud_draw %s, the board alone %s; the lists built alone %s (%zu items, %zu vertices)\n",
            bench_spread(hud).c_str(), bench_spread(info).c_str(), bench_spread(build).c_str(), list.items.size(),
            list.vertices.size());
     bench_stats t = bench_runs(50, frame);
@@ -107,7 +102,7 @@ int main() {
            unfiltered.median / t.median);
     int code = glGetError() == GL_NO_ERROR ? 0 : 1;
     if (code) fprintf(stderr, "a GL error\n");
-    code |= bench_report_budget("hud_draw + hud_draw_info, 160 riders", "drawn", t,
+    code |= bench_report_budget("hud_draw, 160 riders", "drawn", t,
                                 "budget (0.1 of a 60 Hz frame)", 0.1 / 60);
     bench_hillside_close(&h);
     return code;

@@ -242,11 +242,14 @@ static void free_foot(rider_slot *s, vec3 *pos, vec3 *vel, vec3 hip_local, float
     }
 }
 
+void rider_lift_foot(rider_slot *s) {
+    if (bike_rider_body(s)) s->controls.foot_down = std::max(0.0f, s->controls.foot_down - 4 * RIDING_TICK);
+}
+
 void rider_update_pose(rider_slot *s) {
     dBodyID rider = bike_rider_body(s);
     if (!rider) return;
-    const float h = RIDING_TICK;
-    s->controls.foot_down = std::max(0.0f, s->controls.foot_down - 4 * h);
+    rider_lift_foot(s);
     if (s->respawn_counter < 1) {
         vec3 left, right;
         rider_pose_points(s, &left, &right, nullptr, nullptr);

@@ -171,18 +171,13 @@ int bike_check_finite(int slot) {
     }
     float x = s->safe_valid ? s->safe_x : 0, z = s->safe_valid ? s->safe_z : 0;
     float yaw = s->safe_valid ? s->safe_yaw : 0;
-    // What the race keeps in the slot survives the reset; the engine stops.
+    // The bike alone is put back: what the race keeps in the slot is not touched. The rider's
+    // controls and gear carry on; the engine stops.
     rider_controls controls = s->controls;
-    int gear = s->gear, timing_count = s->timing_count, timing_tics = s->timing_tics.count;
-    int down = s->down_flag, falls = s->fall_count, finished = s->finished;
-    bike_drop_to_ground(slot, x, z, yaw);
+    int gear = s->gear;
+    bike_put_back(slot, x, z, yaw);
     s->controls = controls;
     s->gear = gear;
-    s->timing_count = timing_count;
-    s->timing_tics.count = timing_tics;
-    s->down_flag = down;
-    s->fall_count = falls;
-    s->finished = finished;
     s->engine_speed = 0;
     s->drive_phase = (float)dJointGetHingeAngle(bike_joint_of(s, BIKE_JOINT_REAR_AXLE));
     s->nonfinite_mark = 0;

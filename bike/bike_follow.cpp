@@ -108,6 +108,34 @@ static unsigned char gear_byte_of(const unsigned char *record, int version) {
     return record[version == 4 ? 23 : 36];
 }
 
+// Neither record of the pair is a fall.
+static bool plain_pair(const unsigned char *older, const unsigned char *newer, int version) {
+    return (gear_byte_of(older, version) & 7) != 7 && (gear_byte_of(newer, version) & 7) != 7;
+}
+
+// Never below the ground: the rear tyre's lowest point is lifted onto it, with every body.
+static void lift_onto_ground(rider_slot *s) {
+    dVector3 down;
+    dBodyVectorToWorld(bike_frame_body(s), 0, -s->rear_contact.ring_radius, 0, down);
+    const dReal *rear = dBodyGetPosition(bike_body_of(s, BIKE_BODY_REAR_WHEEL));
+    double px = rear[0] + down[0], py = rear[1] + down[1], pz = rear[2] + down[2];
+    double g = physics_ground_height_at(terrain_current, (float)px, (float)pz);
+    if (g > py)
+        for (int b = 0; b < BIKE_BODIES; b++) {
+            const dReal *p = dBodyGetPosition(bike_body_of(s, b));
+            dBodySetPosition(bike_body_of(s, b), p[0], p[1] + (g - py), p[2]);
+        }
+}
+
+// A record of a fall or with the foot down puts the foot further down.
+static void put_foot_down(rider_slot *s, const unsigned char *record, int version) {
+    unsigned char gb = gear_byte_of(record, version);
+    if ((gb & 7) == 7 || (gb & 8)) {
+        float f = s->controls.foot_down + 8.0f / 128;
+        s->controls.foot_down = f > 1 ? 1 : f;
+    }
+}
+
 // What a slot was last posed between: the velocities from its older to its newer record, and
 // the bodies as the newer record puts them, which the next pair's older record mostly is. A
 // record's bodies depend on nothing but the record, its version, the bike row and the terrain's
@@ -119,6 +147,12 @@ struct follow_memory {
     double extent, min_height;
     double linear[BIKE_BODIES][3], angular[BIKE_BODIES][3];
     double positions[BIKE_BODIES][3], quaternions[BIKE_BODIES][4];   // the newer record's bodies
+    // The frame's velocity bike_follow_frame last found, from the two records' position bytes.
+    bool skim_known;
+    unsigned char skim_places[18];
+    int skim_n, skim_version;
+    double skim_extent, skim_min_height;
+    double skim_linear[3];
 };
 static follow_memory follow_memories[RIDER_SLOTS];
 
@@ -184,6 +218,7 @@ static void velocities_between(rider_slot *s, follow_memory *m, bool plain, cons
 void bike_apply_packed_states(rider_slot *s, const unsigned char *current, const unsigned char *older,
                               const unsigned char *newer, int n, int version) {
     if (!bike_frame_body(s) || !current || !older || !newer) return;
+    s->pose_skimmed = 0;
     if (s->rider_presence > RIDER_PRESENCE_GHOST) {
         bike_pull_to_states(s, current, older, newer, n);
         return;
@@ -191,7 +226,7 @@ void bike_apply_packed_states(rider_slot *s, const unsigned char *current, const
     bool was_riding = s->respawn_counter == 0;
     // Plain: nobody respawning, so unpacking the older and newer records changes nothing that
     // unpacking the current one does not set again; their velocities can be remembered.
-    bool plain = was_riding && (gear_byte_of(older, version) & 7) != 7 && (gear_byte_of(newer, version) & 7) != 7;
+    bool plain = was_riding && plain_pair(older, newer, version);
     follow_memory *m = memory_of(s);
     int row = bike_info_index(bike_row_of(s));
     packed_ranges r = bike_packed_ranges(s);
@@ -209,23 +244,49 @@ void bike_apply_packed_states(rider_slot *s, const unsigned char *current, const
         dBodySetAngularVel(body, angular[b][0], angular[b][1], angular[b][2]);
     }
     bike_unpack_state(s, current, version);
-    // Never below the ground: the rear tyre's lowest point is lifted onto it.
-    dVector3 down;
-    dBodyVectorToWorld(bike_frame_body(s), 0, -s->rear_contact.ring_radius, 0, down);
-    const dReal *rear = dBodyGetPosition(bike_body_of(s, BIKE_BODY_REAR_WHEEL));
-    double px = rear[0] + down[0], py = rear[1] + down[1], pz = rear[2] + down[2];
-    double g = physics_ground_height_at(terrain_current, (float)px, (float)pz);
-    if (g > py)
-        for (int b = 0; b < BIKE_BODIES; b++) {
-            const dReal *p = dBodyGetPosition(bike_body_of(s, b));
-            dBodySetPosition(bike_body_of(s, b), p[0], p[1] + (g - py), p[2]);
-        }
+    lift_onto_ground(s);
     if (was_riding && s->respawn_counter > 0) capture_fall_points(s);
-    unsigned char gb = gear_byte_of(current, version);
-    if ((gb & 7) == 7 || (gb & 8)) {
-        float f = s->controls.foot_down + 8.0f / 128;
-        s->controls.foot_down = f > 1 ? 1 : f;
+    put_foot_down(s, current, version);
+}
+
+int bike_follow_frame(rider_slot *s, const unsigned char *current, const unsigned char *older,
+                      const unsigned char *newer, int n, int version) {
+    dBodyID frame = bike_frame_body(s);
+    if (!frame || !current || !older || !newer || s->rider_presence > RIDER_PRESENCE_GHOST) return 0;
+    if (s->respawn_counter != 0 || !plain_pair(older, newer, version) || (gear_byte_of(current, version) & 7) == 7)
+        return 0;
+    // The frame's velocity as velocities_between finds it: from its place as each record puts it.
+    follow_memory *m = memory_of(s);
+    int row = bike_info_index(bike_row_of(s));
+    packed_ranges r = bike_packed_ranges(s);
+    double linear[3];
+    if (m && m->pair_known && m->n == n && same_newer(*m, newer, version, row, r) &&
+        memcmp(m->older, older, PACKED_STATE_BYTES) == 0) {
+        memcpy(linear, m->linear[BIKE_BODY_FRAME], sizeof linear);
+    } else if (m && m->skim_known && m->skim_n == n && m->skim_version == version && m->skim_extent == r.extent &&
+               m->skim_min_height == r.min_height && memcmp(m->skim_places, older, 9) == 0 &&
+               memcmp(m->skim_places + 9, newer, 9) == 0) {
+        memcpy(linear, m->skim_linear, sizeof linear);
+    } else {
+        packed_values o = packed_state_decode_frame(older, version, r), w = packed_state_decode_frame(newer, version, r);
+        double seconds = (n > 1 ? n : 1) / 128.0;
+        for (int i = 0; i < 3; i++)
+            linear[i] = ((double)(dReal)w.frame_position[i] - (dReal)o.frame_position[i]) / seconds;
+        if (m) {
+            m->skim_known = true;
+            m->skim_n = n, m->skim_version = version;
+            m->skim_extent = r.extent, m->skim_min_height = r.min_height;
+            memcpy(m->skim_places, older, 9);
+            memcpy(m->skim_places + 9, newer, 9);
+            memcpy(m->skim_linear, linear, sizeof linear);
+        }
     }
+    dBodySetLinearVel(frame, linear[0], linear[1], linear[2]);
+    bike_unpack_frame(s, current, version);
+    lift_onto_ground(s);
+    put_foot_down(s, current, version);
+    s->pose_skimmed = 1;
+    return 1;
 }
 
 static void limit_length(double v[3], double limit) {

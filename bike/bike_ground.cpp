@@ -101,7 +101,8 @@ int bike_lift_clear(int slot) {
     return clear;
 }
 
-int bike_drop_to_ground(int slot, float x, float z, float yaw) {
+// Resets the bike with the function, turns it, puts it on the height grid and lifts it clear.
+static int place(int slot, float x, float z, float yaw, void (*reset)(rider_slot *)) {
     if (!rider_has_bike(slot)) return 0;
     if (!std::isfinite(x) || !std::isfinite(z) || !std::isfinite(yaw)) return 0;
     rider_slot *s = &rider_table[slot];
@@ -114,8 +115,16 @@ int bike_drop_to_ground(int slot, float x, float z, float yaw) {
         h = f->heights[ix + (size_t)f->n * iz];
         if (!std::isfinite(h)) h = 0;
     }
-    bike_reset(s);
+    reset(s);
     bike_set_orientation(s, 0, 1, 0, yaw);
     bike_translate(slot, x, h, z);
     return bike_lift_clear(slot);
+}
+
+int bike_drop_to_ground(int slot, float x, float z, float yaw) {
+    return place(slot, x, z, yaw, bike_reset);
+}
+
+int bike_put_back(int slot, float x, float z, float yaw) {
+    return place(slot, x, z, yaw, bike_reset_bike);
 }

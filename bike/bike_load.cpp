@@ -6,6 +6,7 @@
 
 #include "bike/physics.h"
 #include "bike/rider.h"
+#include "bike/suspension.h"
 #include "core/console.h"
 #include "core/mem.h"
 #include "core/settings.h"
@@ -289,7 +290,7 @@ static void make_joints(rider_slot *s, const bike_info *row) {
     dJointSetSliderAxis(j, axis[0], axis[1], axis[2]);
     dJointSetSliderParam(j, dParamBounce, 0);
     dJointSetSliderParam(j, dParamLoStop, -V(48));
-    dJointSetSliderParam(j, dParamHiStop, 0);
+    dJointSetSliderParam(j, dParamHiStop, SUSPENSION_TOP_OUT_MARGIN);
     j = physics_hinge_create();
     s->parts[BIKE_JOINT_SWINGARM] = j;
     dJointAttach(j, arm, frame);
@@ -297,7 +298,7 @@ static void make_joints(rider_slot *s, const bike_info *row) {
     dJointSetHingeParam(j, dParamBounce, 0);
     dJointSetHingeAxis(j, 1, 0, 0);
     dJointSetHingeParam(j, dParamLoStop, -V(60));
-    dJointSetHingeParam(j, dParamHiStop, 0);
+    dJointSetHingeParam(j, dParamHiStop, SUSPENSION_TOP_OUT_MARGIN);
     j = physics_hinge2_create();
     s->parts[BIKE_JOINT_RIDER] = j;
     dJointAttach(j, bike_rider_body(s), frame);
@@ -308,6 +309,27 @@ static void make_joints(rider_slot *s, const bike_info *row) {
     dJointSetHinge2Param(j, dParamHiStop, 0);
     for (int k = 0; k < BIKE_JOINTS; k++)
         dJointSetFeedback(bike_joint_of(s, BIKE_JOINT_FRONT_AXLE + k), &s->joint_feedback[k]);
+}
+
+void bike_list_files(const char *model, const char *const textures[4], void (*each)(const char *name, int is_model)) {
+    const bike_info *row = &bike_info_table[choose_row(model)];
+    static const int PARTS[4][7] = {
+        {BIKE_F_BIKE_TEXTURE, BIKE_F_FRAME_MODEL, BIKE_F_SIDE_PLATES_MODEL, BIKE_F_FORK_UPPER_MODEL,
+         BIKE_F_FRONT_PLATE_MODEL, BIKE_F_FORK_LOWER_MODEL, BIKE_F_SWINGARM_MODEL},
+        {BIKE_F_WHEELS_TEXTURE, BIKE_F_FRONT_WHEEL_MODEL, BIKE_F_REAR_WHEEL_MODEL, -1},
+        {BIKE_F_BODY_TEXTURE, BIKE_F_RIDER_PLATE_MODEL, BIKE_F_BODY_MODEL, BIKE_F_BODY_FP_MODEL, -1},
+        {BIKE_F_HEAD_TEXTURE, BIKE_F_HEAD_MODEL, -1},
+    };
+    for (int k = 0; k < 4; k++) {
+        const char *texture = textures[k] ? textures[k] : bike_file(row, PARTS[k][0]);
+        each(texture, 0);
+        for (int i = 1; i < 7 && PARTS[k][i] >= 0; i++) {
+            const char *file = bike_file(row, PARTS[k][i]);
+            char *variant = textures[k] ? bike_part_path(file, textures[k], ".jm") : nullptr;
+            each(variant ? variant : file, 1);
+            mem_free(variant);
+        }
+    }
 }
 
 rider_slot *bike_load(const char *model, int slot, int no_wheel_contacts, const char *number,

@@ -58,19 +58,22 @@ static void world_point(dBodyID b, double x, double y, double z, dVector3 out) {
     dBodyGetRelPointPos(b, x, y, z, out);
 }
 
-// R_parent x the joint's turn, set on the body.
-static void set_turned(dBodyID body, dBodyID parent, const dMatrix3 turn) {
-    dMatrix3 R;
-    dMultiply0_333(R, dBodyGetRotation(parent), turn);
-    dBodySetRotation(body, R);
+// The parent's rotation followed by the joint's turn, composed as quaternions and set on the body.
+static void set_turned(dBodyID body, dBodyID parent, const dQuaternion turn) {
+    dQuaternion q;
+    dQMultiply0(q, dBodyGetQuaternion(parent), turn);
+    dBodySetQuaternion(body, q);
 }
 
-void bike_unpack_state(rider_slot *s, const unsigned char *record, int version) {
+// A record onto the slot's bodies; only the frame, the swingarm and the rear wheel's place when
+// not whole.
+static void unpack(rider_slot *s, const unsigned char *record, int version, bool whole) {
     dBodyID frame = bike_frame_body(s);
     if (!frame || !record) return;
     const packed_row_pose *g = packed_row_pose_of(bike_row_of(s));
     if (!g) return;
-    packed_values v = packed_state_decode(record, version, bike_packed_ranges(s));
+    packed_ranges r = bike_packed_ranges(s);
+    packed_values v = whole ? packed_state_decode(record, version, r) : packed_state_decode_frame(record, version, r);
     dBodyID upper = bike_body_of(s, BIKE_BODY_FORK_UPPER), lower = bike_body_of(s, BIKE_BODY_FORK_LOWER),
             arm = bike_body_of(s, BIKE_BODY_SWINGARM), rider = bike_rider_body(s),
             front = bike_body_of(s, BIKE_BODY_FRONT_WHEEL), rear = bike_body_of(s, BIKE_BODY_REAR_WHEEL);
@@ -80,39 +83,51 @@ void bike_unpack_state(rider_slot *s, const unsigned char *record, int version) 
     dBodySetPosition(frame, v.frame_position[0], v.frame_position[1], v.frame_position[2]);
     set_quaternion(frame, v.frame_quaternion);
     dVector3 w;
-    // Upper fork: turned about the steering axis.
-    world_point(frame, g->upper[0], g->upper[1], g->upper[2], w);
-    dBodySetPosition(upper, w[0], w[1], w[2]);
-    set_turned(upper, frame, g->steering[steering]);
+    if (whole) {
+        // Upper fork: turned about the steering axis.
+        world_point(frame, g->upper[0], g->upper[1], g->upper[2], w);
+        dBodySetPosition(upper, w[0], w[1], w[2]);
+        set_turned(upper, frame, g->steering[steering]);
+    }
     // Swingarm: turned about the pivot.
     world_point(frame, g->swingarm_across, g->swingarm_point[swingarm][0], g->swingarm_point[swingarm][1], w);
     dBodySetPosition(arm, w[0], w[1], w[2]);
     set_turned(arm, frame, g->swingarm[swingarm]);
-    // Lower fork: slid along the fork.
-    world_point(upper, g->lower[fork][0], g->lower[fork][1], g->lower[fork][2], w);
-    dBodySetPosition(lower, w[0], w[1], w[2]);
-    dBodySetRotation(lower, dBodyGetRotation(upper));
-    // Rider.
-    if (version == 4) {
-        const double *at = g->rider_v4[record[20]];
-        world_point(frame, at[0], at[1], at[2], w);
-        dBodySetPosition(rider, w[0], w[1], w[2]);
-        dBodySetRotation(rider, dBodyGetRotation(frame));
-    } else {
-        const dReal *p = dBodyGetPosition(frame);
-        dBodySetPosition(rider, p[0] + v.rider_offset[0], p[1] + v.rider_offset[1], p[2] + v.rider_offset[2]);
-        set_quaternion(rider, v.rider_quaternion);
+    if (whole) {
+        // Lower fork: slid along the fork.
+        world_point(upper, g->lower[fork][0], g->lower[fork][1], g->lower[fork][2], w);
+        dBodySetPosition(lower, w[0], w[1], w[2]);
+        dBodySetQuaternion(lower, dBodyGetQuaternion(upper));
+        // Rider.
+        if (version == 4) {
+            const double *at = g->rider_v4[record[20]];
+            world_point(frame, at[0], at[1], at[2], w);
+            dBodySetPosition(rider, w[0], w[1], w[2]);
+            dBodySetQuaternion(rider, dBodyGetQuaternion(frame));
+        } else {
+            const dReal *p = dBodyGetPosition(frame);
+            dBodySetPosition(rider, p[0] + v.rider_offset[0], p[1] + v.rider_offset[1], p[2] + v.rider_offset[2]);
+            set_quaternion(rider, v.rider_quaternion);
+        }
+        // Wheels on their axles.
+        world_point(lower, g->front[0], g->front[1], g->front[2], w);
+        dBodySetPosition(front, w[0], w[1], w[2]);
+        set_turned(front, lower, g->axle[front_axle]);
     }
-    // Wheels on their axles.
-    world_point(lower, g->front[0], g->front[1], g->front[2], w);
-    dBodySetPosition(front, w[0], w[1], w[2]);
-    set_turned(front, lower, g->axle[front_axle]);
     world_point(arm, g->rear[0], g->rear[1], g->rear[2], w);
     dBodySetPosition(rear, w[0], w[1], w[2]);
-    set_turned(rear, arm, g->axle[rear_axle]);
+    if (whole) set_turned(rear, arm, g->axle[rear_axle]);
     // Gear and flags.
     bike_apply_gear_flags(s, v.gear_flags);
     s->engine_speed = (float)(v.rpm * 0.10471975511965977);
+}
+
+void bike_unpack_state(rider_slot *s, const unsigned char *record, int version) {
+    unpack(s, record, version, true);
+}
+
+void bike_unpack_frame(rider_slot *s, const unsigned char *record, int version) {
+    unpack(s, record, version, false);
 }
 
 void bike_apply_gear_flags(rider_slot *s, unsigned char g) {

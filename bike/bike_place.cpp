@@ -52,13 +52,36 @@ static void set_bodies_enabled(rider_slot *s, bool enabled) {
     }
 }
 
-void bike_reset(rider_slot *s) {
+void bike_reset_bike(rider_slot *s) {
     if (!bike_frame_body(s)) return;
     const bike_info *row = bike_row_of(s);
     for (int b = 0; b < BIKE_BODIES; b++) bike_body_to_rest(bike_body_of(s, b), row, b);
     s->controls = {};
     s->gear = s->last_shift = 0;
     s->drive_phase = s->engine_speed = 0;
+    s->contact_tick = -1;
+    s->last_rider_contact_tic = -1;
+    s->land_damping_scale = 1;
+    s->air_tic = s->landing_tic = s->respawn_counter = 0;
+    s->fall_tic = 0;
+    memset(s->fall_points, 0, sizeof s->fall_points);
+    s->rider_contact_timer = 0;
+    s->steering_aux = 0;
+    memset(s->rider_velocity_ring, 0, sizeof s->rider_velocity_ring);
+    set_bodies_enabled(s, s->rider_presence > RIDER_PRESENCE_GHOST);
+    bike_reseat_rider(s);
+    for (dJointFeedback &f : s->joint_feedback)
+        for (int i = 0; i < 4; i++) f.f1[i] = f.t1[i] = f.f2[i] = f.t2[i] = 0;
+    for (erode_batch &b : s->erode_batches) {
+        for (erode_point &p : b.points) p.x = p.z = p.value1 = p.value2 = 0;
+        erode_batch_clear(&b);
+    }
+}
+
+void bike_reset(rider_slot *s) {
+    if (!bike_frame_body(s)) return;
+    s->rider_presence = RIDER_PRESENCE_SOLID;
+    bike_reset_bike(s);
     s->timing_count = 0;
     s->timing_tics.count = 0;
     s->sample_buffers[0].count = s->sample_buffers[1].count = s->working_line.count = 0;
@@ -67,27 +90,10 @@ void bike_reset(rider_slot *s) {
     s->autopilot_personality = 0;
     s->robot = {};
     s->robot.lean_limit_tic = -1000000;
-    s->contact_tick = -1;
     s->finished = 0;
-    s->last_rider_contact_tic = -1;
     s->down_flag = 0;
     s->sample_cancel_bits = 0;
-    s->land_damping_scale = 1;
-    s->air_tic = s->landing_tic = s->respawn_counter = s->fall_count = 0;
-    s->fall_tic = 0;
-    memset(s->fall_points, 0, sizeof s->fall_points);
-    s->rider_contact_timer = 0;
-    s->steering_aux = 0;
-    s->rider_presence = RIDER_PRESENCE_SOLID;
-    memset(s->rider_velocity_ring, 0, sizeof s->rider_velocity_ring);
-    set_bodies_enabled(s, true);
-    bike_reseat_rider(s);
-    for (dJointFeedback &f : s->joint_feedback)
-        for (int i = 0; i < 4; i++) f.f1[i] = f.t1[i] = f.f2[i] = f.t2[i] = 0;
-    for (erode_batch &b : s->erode_batches) {
-        for (erode_point &p : b.points) p.x = p.z = p.value1 = p.value2 = 0;
-        erode_batch_clear(&b);
-    }
+    s->fall_count = 0;
 }
 
 void bike_set_orientation(rider_slot *s, float ax, float ay, float az, float angle) {

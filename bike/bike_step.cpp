@@ -48,9 +48,13 @@ void bike_step(rider_slot *s) {
     // 1. Down rule, for every presence.
     if (!s->down_flag && tic * TICK > drop * TICK + 2.0 && s2 < BIKE_LOW_SPEED * BIKE_LOW_SPEED)
         s->down_flag = 1;
-    // 2. A ghost or hidden rider is only posed.
+    // 2. A ghost or hidden rider is only posed (only its foot when its pose was skimmed: the feet
+    // follow bodies that were left as they were, and the next whole pose places them again).
     if (!rider_is_solid(s)) {
-        rider_update_pose(s);
+        if (s->pose_skimmed)
+            rider_lift_foot(s);
+        else
+            rider_update_pose(s);
         return;
     }
     // 3. The rider contact timer moves one unit toward 0.

@@ -27,6 +27,8 @@ int bike_lift_clear(int slot);
 // Resets the bike, turns it to the heading (about the vertical), puts it on the height grid's
 // value at (x, z) and lifts it clear. A non-finite x, z or heading places nothing: 0.
 int bike_drop_to_ground(int slot, float x, float z, float yaw);
+// The same with the bike's own state alone reset (bike_reset_bike): the rider stays in the race.
+int bike_put_back(int slot, float x, float z, float yaw);
 
 // ---- The finite check -------------------------------------------------------------------------
 

@@ -38,9 +38,9 @@ static void fill(packed_row_pose &p, const bike_info *row) {
         for (int i : {17, 18, 19, 20, 34, 35}) record[i] = (unsigned char)b;
         packed_values v = packed_state_decode(record, 5, r);
         double rider_travel = packed_state_decode(record, 4, r).rider_travel;
-        dRFromAxisAndAngle(p.steering[b], V(23) - V(32), V(24) - V(33), V(25) - V(34), v.steering);
-        dRFromAxisAndAngle(p.swingarm[b], 1, 0, 0, v.swingarm);
-        dRFromAxisAndAngle(p.axle[b], -1, 0, 0, v.front_axle);
+        dQFromAxisAndAngle(p.steering[b], V(23) - V(32), V(24) - V(33), V(25) - V(34), v.steering);
+        dQFromAxisAndAngle(p.swingarm[b], 1, 0, 0, v.swingarm);
+        dQFromAxisAndAngle(p.axle[b], -1, 0, 0, v.front_axle);
         double c = std::cos(v.swingarm), sn = std::sin(v.swingarm);
         p.swingarm_point[b][0] = V(30) + c * dy - sn * dz - V(17);
         p.swingarm_point[b][1] = V(31) + sn * dy + c * dz - V(18);

@@ -13,9 +13,9 @@ struct packed_row_pose {
     double upper[3];                 // the upper fork from the frame
     double swingarm_across;          // the swingarm from the frame, across the bike
     double front[3], rear[3];        // the wheels from the lower fork and from the swingarm
-    dMatrix3 steering[256];          // the upper fork's turn
-    dMatrix3 swingarm[256];          // the swingarm's turn
-    dMatrix3 axle[256];              // a wheel's turn
+    dQuaternion steering[256];       // the upper fork's turn
+    dQuaternion swingarm[256];       // the swingarm's turn
+    dQuaternion axle[256];           // a wheel's turn
     double swingarm_point[256][2];   // the swingarm from the frame, up and along
     double lower[256][3];            // the lower fork from the upper fork, slid along the fork
     double rider_v4[256][3];         // the old form's rider from the frame, moved along its travel

@@ -44,30 +44,33 @@ void packed_state_encode(const packed_values &v, const packed_ranges &r, unsigne
     put(out + 37, packed_quantise(v.rpm, 0, 32768, M2), 2);
 }
 
-packed_values packed_state_decode(const unsigned char *in, int version, const packed_ranges &r) {
+packed_values packed_state_decode_frame(const unsigned char *in, int version, const packed_ranges &r) {
     packed_values v = {};
     v.frame_position[0] = packed_dequantise(get(in + 0, 3), 0, r.extent, M3);
     v.frame_position[1] = packed_dequantise(get(in + 3, 3), r.min_height, r.min_height + r.extent, M3);
     v.frame_position[2] = packed_dequantise(get(in + 6, 3), 0, r.extent, M3);
     for (int i = 0; i < 4; i++) v.frame_quaternion[i] = packed_dequantise(get(in + 9 + 2 * i, 2), -1, 1, M2);
-    v.steering = packed_dequantise(in[17], -QUARTER_PI, QUARTER_PI, M1);
     v.swingarm = packed_dequantise(in[18], -r.swingarm_travel, 0, M1);
+    v.gear_flags = in[version == 4 ? 23 : 36];
+    v.rpm = packed_dequantise(get(in + (version == 4 ? 24 : 37), 2), 0, 32768, M2);
+    return v;
+}
+
+packed_values packed_state_decode(const unsigned char *in, int version, const packed_ranges &r) {
+    packed_values v = packed_state_decode_frame(in, version, r);
+    v.steering = packed_dequantise(in[17], -QUARTER_PI, QUARTER_PI, M1);
     v.fork = packed_dequantise(in[19], -r.fork_travel, 0, M1);
     if (version == 4) {
         v.rider_travel = packed_dequantise(in[20], r.rider_travel_low, r.rider_travel_high, M1);
         v.rider_quaternion[0] = 1;
         v.front_axle = packed_dequantise(in[21], -PI, PI, M1);
         v.rear_axle = packed_dequantise(in[22], -PI, PI, M1);
-        v.gear_flags = in[23];
-        v.rpm = packed_dequantise(get(in + 24, 2), 0, 32768, M2);
         return v;
     }
     for (int i = 0; i < 3; i++) v.rider_offset[i] = packed_dequantise(get(in + 20 + 2 * i, 2), -16, 16, M2);
     for (int i = 0; i < 4; i++) v.rider_quaternion[i] = packed_dequantise(get(in + 26 + 2 * i, 2), -1, 1, M2);
     v.front_axle = packed_dequantise(in[34], -PI, PI, M1);
     v.rear_axle = packed_dequantise(in[35], -PI, PI, M1);
-    v.gear_flags = in[36];
-    v.rpm = packed_dequantise(get(in + 37, 2), 0, 32768, M2);
     return v;
 }
 

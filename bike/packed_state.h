@@ -36,6 +36,9 @@ double packed_dequantise(uint32_t stored, double lo, double hi, uint32_t m);
 void packed_state_encode(const packed_values &v, const packed_ranges &r, unsigned char out[39]);
 // version 4 reads the 26-byte form, any other the 39-byte form.
 packed_values packed_state_decode(const unsigned char *record, int version, const packed_ranges &r);
+// The frame's place and turn, the swingarm, the gear byte and the engine alone (the rest zero),
+// each as packed_state_decode gives it.
+packed_values packed_state_decode_frame(const unsigned char *record, int version, const packed_ranges &r);
 // Byte 36 for a rider: gear, foot and throttle while riding; 7 and the counter while respawning.
 unsigned char packed_gear_byte(int respawn_counter, int gear, float foot_down, float throttle);
 // The respawn counter a gear byte with (g & 7) = 7 stands for.
@@ -45,6 +48,9 @@ int packed_respawn_counter(unsigned char g);
 void bike_pack_state(rider_slot *s, unsigned char out[39]);
 // A record put onto the slot's bodies, its gear, throttle, respawn counter and engine speed.
 void bike_unpack_state(rider_slot *s, const unsigned char *record, int version);
+// As bike_unpack_state, but of the bodies only the frame, the swingarm and the rear wheel's place
+// (its turn on the axle left as it was): what the ground lift and the lap step read.
+void bike_unpack_frame(rider_slot *s, const unsigned char *record, int version);
 // The ranges of the slot on the current terrain.
 packed_ranges bike_packed_ranges(const rider_slot *s);
 
@@ -57,6 +63,13 @@ void bike_apply_packed_states(rider_slot *s, const unsigned char *current, const
                               const unsigned char *newer, int n, int version);
 void bike_pull_to_states(rider_slot *s, const unsigned char *current, const unsigned char *older,
                          const unsigned char *newer, int n);
+// The part of bike_apply_packed_states a tick whose bodies nothing draws, touches or packs needs,
+// for a hidden or ghost rider riding through all three records: the frame as the whole pose puts
+// it (place, turn, lift onto the ground and velocity, the same bits), the swingarm and the rear
+// wheel's place, the gear, throttle, engine and foot. Every other body is left as it was, until
+// the next whole pose sets it again. 0, with nothing done, for any other rider.
+int bike_follow_frame(rider_slot *s, const unsigned char *current, const unsigned char *older,
+                      const unsigned char *newer, int n, int version);
 // 51 floats: each body's position and quaternion, then throttle and rpm.
 void bike_snapshot_write(rider_slot *s, float out[51]);
 // Nothing changes when a value is not finite or a quaternion is nearly zero.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/console.h"
 #include "core/fatal.h"
 #include "platform/plyx.h"
 
@@ -94,10 +95,18 @@ static bool only_disabled_bodies() {
     return !physics_bodies.empty();
 }
 
-// The exact solver fails on some sets of stiff, nearly parallel constraints (a seated rider's
-// springs beside the rider joint's suspension): it reports "LCP internal error" and leaves
-// forces out, so the bike falls through the ground. Such a step is taken back and run again
-// with the iterative solver, which always gives an answer.
+int physics_fallback_steps = 0;
+static bool fallback_said = false;
+
+void physics_new_race() {
+    fallback_said = false;
+}
+
+// A step the exact solver reports a message on (its "LCP internal error" leaves the forces of
+// the rows it had not reached out, and a bike sinks into the ground) is taken back and run again
+// with the iterative solver, which always gives an answer. The bike's own joints and springs
+// never need it: it is the last resort for a world the exact solver can't solve, said once a
+// race.
 int physics_step() {
     if (only_disabled_bodies()) {
         dJointGroupEmpty(physics_contact_group);
@@ -113,6 +122,10 @@ int physics_step() {
     } else if (physics_message_count != before) {
         for (size_t i = 0; i < physics_bodies.size(); i++) body_restore(physics_bodies[i], saved[i]);
         dWorldQuickStep(physics_world, PHYSICS_TICK);
+        physics_fallback_steps++;
+        if (!fallback_said)
+            console_print("Warning: the exact physics solver failed; the step was run with the iterative solver");
+        fallback_said = true;
     }
     dJointGroupEmpty(physics_contact_group);
     return ok;

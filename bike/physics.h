@@ -14,11 +14,17 @@ int physics_open();
 void physics_close();
 // One world step of PHYSICS_TICK seconds, then the contact group emptied. 1, or 0 when the step
 // ran out of memory (logged). A step whose exact solver reports a message is taken back for the
-// bodies made through physics_body_create and run again with the iterative solver. When there
-// are such bodies and all of them are disabled, nothing could move and the step is left out.
+// bodies made through physics_body_create and run again with the iterative solver, a last
+// resort counted in physics_fallback_steps and said once a race with a "Warning: " line. When
+// there are such bodies and all of them are disabled, nothing could move and the step is left
+// out.
 int physics_step();
+// A new race: the next fallback to the iterative solver is said again.
+void physics_new_race();
 // The engine's messages (such as the solver's "LCP internal error") since the start.
 extern int physics_message_count;
+// Steps run again with the iterative solver since the start.
+extern int physics_fallback_steps;
 
 constexpr double PHYSICS_TICK = 1.0 / 128.0;
 constexpr double PHYSICS_GRAVITY = -32.0;

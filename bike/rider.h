@@ -111,6 +111,7 @@ struct rider_slot {
     float rider_contact_timer;
     float steering_aux;
     float rider_presence;               // 1 solid, 0.25 ghost, 0 hidden
+    int pose_skimmed;                   // the last pose set the frame alone (bike_follow_frame)
     erode_batch erode_batches[2];       // front, rear
     int32_t contact_tick;
     int32_t arcade;
@@ -183,6 +184,10 @@ const bike_info *bike_row_of(const rider_slot *s);
 // ---- Loading helpers --------------------------------------------------------------------------
 
 model_mesh *bike_part_model_load(const char *file, const char *texture, int warn);
+// The pictures and models bike_load reads for a model with the given bike, wheels, body and head
+// textures (null: the row's own), each handed to `each` (is_model 1 for a model), for reading
+// them ahead.
+void bike_list_files(const char *model, const char *const textures[4], void (*each)(const char *name, int is_model));
 // The custom-skin variant of the name: a new text (mem_free) or null.
 char *bike_part_path(const char *name, const char *texture, const char *extension);
 void bike_find_texture_maps(uint32_t *normal, uint32_t *specular, const char *texture,
@@ -299,7 +304,13 @@ void bike_set_rider_mass_distribution(rider_slot *s, float d);
 
 // ---- Placement, reset and presence ------------------------------------------------------------
 
+// The bike back at its rest pose and everything in the slot cleared: a new rider.
 void bike_reset(rider_slot *s);
+// The bike's own state back at rest (bodies at the rest pose and enabled as its presence says,
+// controls, gear and engine, contact, fall and rut records), leaving what the race keeps in the
+// slot: timing, the auto pilot's personality, lines and record, finish, down flag, falls and
+// presence.
+void bike_reset_bike(rider_slot *s);
 void bike_set_orientation(rider_slot *s, float ax, float ay, float az, float angle);
 void bike_hold_visible(rider_slot *s);
 void bike_hold_hidden(rider_slot *s);

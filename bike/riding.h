@@ -13,6 +13,8 @@ extern int fall_delay_table[16];
 // The foot points: from the pose while riding, falling free beside the body while lying (the
 // last call of every bike step).
 void rider_update_pose(rider_slot *s);
+// The first part of rider_update_pose alone: the foot comes up one tick's worth.
+void rider_lift_foot(rider_slot *s);
 // Throws the rider off on a too fast motion against the frame or a too hard jolt.
 void rider_ejection_test(rider_slot *s);
 // One tick of the respawn sequence, while the respawn counter is positive.

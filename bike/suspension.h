@@ -43,10 +43,18 @@ float suspension_readout_damping(float u, float a, float b, float c, float d);
 
 constexpr float SEAT_STIFF = 2500.0f;
 constexpr float RIDER_MASS_FACTOR = 0.21333333333333335f;
-// The setting's damper line taken ten times firmer: with the line as it is (5 to 35 x mf), a
-// light rider (a third to 0.45 of the rider's mass on the rider's body) and forward damping at
-// or below the middle leave the solver degenerate, "LCP internal error" every step from the
-// first, and the bike falls through the ground. Ten times keeps the setting's proportions.
+// The fork's and the shock's top-out stops lie this far (ft, rad) past full extension, where the
+// rest pose puts them. A bike just placed is then off both stops: its first steps, with nothing
+// moving yet against anything else, would otherwise hold two stop rows exactly at their bound
+// with exactly zero relative acceleration, and the exact solver takes the seat spring's first
+// push into such a stop as a zero-length pivot and fails ("LCP internal error, s <= 0").
+constexpr double SUSPENSION_TOP_OUT_MARGIN = 1e-6;
+// The setting's damper line taken ten times firmer. The solver does not need it (its failures
+// were the top-out stops above; a light rider with soft forward damping rides without one on the
+// line as it is), but the robot riders were tuned on the firmer joint: with the line as it is
+// (5 to 35 x mf) the rider's body rides looser on the bike, and a robot carried out of a pit fell
+// twice and took 16 s instead of 6.5 s, and four Expert robots fell twice in 8 laps of the
+// hillside against none. Ten times keeps the setting's proportions.
 constexpr double RIDER_SUSPENSION_FIRMNESS = 10.0;
 constexpr float FORK_AIR_CONSTANT = 82.46169281005859375f;
 constexpr float FORK_AIR_EXPONENT = 1.39999997615814208984375f;

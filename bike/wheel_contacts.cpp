@@ -201,17 +201,21 @@ void contact_emit_roost(const wheel_contact *w, int n, float max_spread) {
 void bike_tyre_debug_text(rider_slot *s) {
     dBodyID frame = bike_frame_body(s);
     if (!frame) return;
-    bike_erode_wheel(&s->erode_batches[0], s->front_contact, 1);
-    char front[480];
-    erode_format_wheel_readout(front, sizeof front);
-    bike_erode_wheel(&s->erode_batches[1], s->rear_contact, 0);
-    if (!bike_wheel_log || !bike_hooks.add_callout) return;
+    // The log's text only when it is on and the last callout lies far enough away: the feed
+    // itself runs for every simulated rider every tick.
     const dReal *p = dBodyGetPosition(frame);
-    float distance = bike_hooks.callout_distance
-                         ? bike_hooks.callout_distance((float)p[0], (float)p[1], (float)p[2])
-                         : INFINITY;
-    if (!(distance > bike_wheel_log_spacing)) return;
-    char rear[480], text[1024];
+    bool logged = bike_wheel_log && bike_hooks.add_callout;
+    if (logged) {
+        float distance = bike_hooks.callout_distance
+                             ? bike_hooks.callout_distance((float)p[0], (float)p[1], (float)p[2])
+                             : INFINITY;
+        logged = distance > bike_wheel_log_spacing;
+    }
+    char front[480], rear[480], text[1024];
+    bike_erode_wheel(&s->erode_batches[0], s->front_contact, 1);
+    if (logged) erode_format_wheel_readout(front, sizeof front);
+    bike_erode_wheel(&s->erode_batches[1], s->rear_contact, 0);
+    if (!logged) return;
     erode_format_wheel_readout(rear, sizeof rear);
     snprintf(text, sizeof text, "front:\n%srear:\n%s", front, rear);
     bike_hooks.add_callout((float)p[0], (float)p[1], (float)p[2], text);

@@ -15,8 +15,18 @@ void console_clear() {
     memset(&console_log, 0, sizeof console_log);
 }
 
+static thread_local int *muted_count = nullptr;   // this thread's lines are counted here
+
+void console_mute(int *count) {
+    muted_count = count;
+}
+
 void console_print(const char *text) {
     if (!text) return;
+    if (muted_count) {
+        ++*muted_count;
+        return;
+    }
     if (spam_filter && strstr(text, "[SPAM]")) return;
     size_t len = strlen(text);
     const char *reset = strchr(text, 27) ? "\033[0m" : "";
@@ -41,6 +51,24 @@ void console_printf(const char *format, ...) {
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
     console_print(text);
+}
+
+void console_clean_text(char *out, size_t size, const char *text) {
+    if (size == 0) return;
+    size_t n = 0;
+    for (const char *p = text; *p && n + 1 < size; p++) {
+        unsigned char c = (unsigned char)*p;
+        if (c == '\n' && p[1] == 0) {
+            out[n++] = '\n';
+        } else if (c < 32 || c == 127) {
+            if (n + 2 >= size) break;
+            out[n++] = '^';
+            out[n++] = (char)(c ^ 0x40);
+        } else {
+            out[n++] = (char)c;
+        }
+    }
+    out[n] = 0;
 }
 
 void console_expire() {

@@ -149,6 +149,14 @@ int64_t stream_remaining(file_stream *s) {
     return most + pushed;
 }
 
+int stream_source_of(const file_stream *s, stream_source *out) {
+    struct stat st;
+    int fd = s && s->file ? fileno(s->file) : -1;
+    if (fd < 0 || fstat(fd, &st) != 0) return 0;
+    *out = {(uint64_t)st.st_dev, (uint64_t)st.st_ino, s->member_offset, s->gzip};
+    return 1;
+}
+
 int stream_putc(file_stream *s, int byte) {
     return fputc(byte, s->file) == EOF ? 0 : 1;
 }

@@ -40,6 +40,19 @@ int stream_seek(file_stream *s, int32_t offset);
 // compressed bytes left. Allocations sized by a header are checked against it.
 int64_t stream_remaining(file_stream *s);
 
+// What a stream reads, whatever name opened it: the file (device and inode) and where in it the
+// stream's bytes begin (an archive member's offset), plain or gzip. Equal sources read the same
+// bytes, so a cache keyed by them holds "a.raw", "./a.raw" and a link to it once.
+struct stream_source {
+    uint64_t device, inode;
+    int32_t offset;
+    int gzip;
+    bool operator==(const stream_source &) const = default;
+};
+// 1 and the source of an open file stream, or 0 when the file cannot be told (a stream over
+// memory, say).
+int stream_source_of(const file_stream *s, stream_source *out);
+
 // Writing (plain files only; the position and length stay as they are).
 int stream_putc(file_stream *s, int byte);
 int stream_puts(file_stream *s, const char *text);

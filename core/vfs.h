@@ -36,6 +36,11 @@ int stream_open_file(file_stream *s, const char *path, const char *mode);
 int path_rename_replace(const char *from, const char *to);
 // Removes the file (an '@' name: in the first search path): 1 on success.
 int path_remove(const char *name);
+// Writes a whole file through "<name>.tmp" beside it: write() fills the stream, and when it
+// returned 1 and the flush, the close and the rename all succeeded the new file replaces the old
+// one: 1. Otherwise the temporary file is removed, the old file stays whole and 0 is returned;
+// the caller says what failed.
+int path_replace_file(const char *name, int (*write)(file_stream *s, void *context), void *context);
 
 // Builds the index on the first call; returns the sorted list of unique names.
 const char **vfs_build_index();

@@ -11,7 +11,7 @@ void fuzz_script_source(const uint8_t *data, size_t size) {
     script_limit_record saved_limits = script_limits;
     track_loader_table saved_loaders = track_loaders;
     terrain_field *saved_terrain = terrain_current;
-    script_limits = {0.005, 0.005, 4u << 20};
+    script_limits = {200000, 20000, 200000, 0.25, 0.025, 4u << 20};
     track_loaders = {nullptr, nullptr, nullptr, nullptr};
     terrain_current = nullptr;
     track_lists_create();

@@ -48,14 +48,12 @@ int frame_draw() {
         // The camera rides on the frame: the rider body sways on its springs and leaves the
         // bike in a fall.
         scene_draw_rider_view(bike_frame_body(rider_slot_at(slot)), slot);
-        if (hud) hud_draw(slot);
         break;
     case VIEW_EDITOR:
         editor_draw();
         break;
     case VIEW_CHASE:
         camera_draw_chase(slot, fov);
-        if (hud) hud_draw(slot);
         break;
     case VIEW_CAMERA:
         scene_draw_camera_view();
@@ -64,7 +62,9 @@ int frame_draw() {
         loading_draw_screen("");
         break;
     }
-    if (hud) hud_draw_info(slot);
+    // The gauges, map and title over the rider views; the board over every view.
+    int rider_view = frame_loop.view_mode == VIEW_ONBOARD || frame_loop.view_mode == VIEW_CHASE;
+    if (hud) hud_draw(slot, rider_view);
     if (run_options.record_video && !frame_loop.paused && frame_loop.view_mode != VIEW_SPLASH)
         video_write_frame(stdout, surface->width, surface->height);
     if (frame_loop.paused && run_options.show_pause_text) draw_caption("Paused", -1.0f);

@@ -30,6 +30,7 @@
 #include "race/track.h"
 #include "script/script.h"
 #include "ui/menu.h"
+#include "ui/paint_lists.h"
 
 // Steps 1 to 6 and the first two statuses: the race and everything the frame loop used.
 static void shutdown_race() {

@@ -24,6 +24,7 @@
 #include "game/loading_screen.h"
 #include "game/options.h"
 #include "game/settings_table.h"
+#include "game/startup_preload.h"
 #include "game/setup.h"
 #include "game/sound_output.h"
 #include "gfx/font.h"
@@ -47,8 +48,10 @@
 #include "terrain/erode.h"
 #include "terrain/terrain.h"
 #include "ui/menu.h"
+#include "ui/paint_lists.h"
 
 [[noreturn]] void startup_exit(int code) {
+    startup_preload_free();
     if (game_window) {
         window_context *w = game_window;
         game_window = nullptr;
@@ -245,7 +248,10 @@ startup_outcome game_startup(int argc, char **argv, int *exit_code) {
         path_free_search_dirs();
         return STARTUP_FAILED;
     }
+    // What needs no OpenGL is read on a worker while the window and its context are made.
+    startup_preload_begin();
     if (!startup_window()) {
+        startup_preload_free();
         fprintf(stderr, "%s", plyx_last_error());
         plyx_log_close();
         path_free_search_dirs();
@@ -253,24 +259,28 @@ startup_outcome game_startup(int argc, char **argv, int *exit_code) {
     }
     loading_tick_hook = loading_tick;
     loading_tick();
+    startup_preload_index();
     vfs_build_index();
     util_check_stock_models();
-    menu_list_paint_variants("rider_body-", &paint_rider_body);
-    menu_list_paint_variants("rider_head-", &paint_rider_head);
-    menu_list_paint_variants(choice_text(&settings.bike), &paint_bike);
-    menu_list_paint_variants("wheels-", &paint_wheels);
+    menu_paint_lists_build();
     startup_require_tracks();
     demo_list_build();
     series_read_all();
     if (!config_select_start_track()) startup_exit(1);
     sound_output_open();
-    if (!startup_wait_for_frame(exit_code)) return STARTUP_STOPPED;
+    startup_preload_end();
+    if (!startup_wait_for_frame(exit_code)) {
+        startup_preload_free();
+        return STARTUP_STOPPED;
+    }
     startup_graphics();
     if (!frame_io.end_frame(game_window)) {
+        startup_preload_free();
         *exit_code = 1;
         return STARTUP_STOPPED;
     }
     startup_race();
+    startup_preload_free();
     *exit_code = 0;
     return STARTUP_RUN;
 }

@@ -45,6 +45,8 @@ void gl_probe_parse(const char *vendor, const char *renderer, const char *versio
     gl_info.arb_fragment_shader = gl_extension_present(e, "GL_ARB_fragment_shader");
     gl_info.sgis_generate_mipmap = gl_extension_present(e, "GL_SGIS_generate_mipmap");
     gl_info.ext_framebuffer_object = gl_extension_present(e, "GL_EXT_framebuffer_object");
+    gl_info.arb_pixel_buffer_object = gl_extension_present(e, "GL_ARB_vertex_buffer_object") &&
+                                      gl_extension_present(e, "GL_ARB_pixel_buffer_object");
     gl_info.texture_units = 1;
 }
 
@@ -59,6 +61,7 @@ void gl_probe() {
     GL_ENTRY_POINTS_MULTITEXTURE(GL_ENTRY_POINT_FETCH)
     GL_ENTRY_POINTS_FRAMEBUFFER(GL_ENTRY_POINT_FETCH)
     GL_ENTRY_POINTS_SHADER(GL_ENTRY_POINT_FETCH)
+    GL_ENTRY_POINTS_BUFFER(GL_ENTRY_POINT_FETCH)
 #undef GL_ENTRY_POINT_FETCH
     if (gl_info.arb_multitexture) {
         GLint units = 1;

@@ -42,6 +42,11 @@ int image_read_rgb(file_stream *s, unsigned char **pixels, int *width, int *heig
 int image_read_png(const char *name, unsigned char **pixels, int *width, int *height,
                    int *channels, char **info);
 int image_load_rgba(const char *name, unsigned char **pixels, int *width, int *height);
+// Reads a picture ahead (on a start-up worker, before any other reading): image_read_png of the
+// same name then takes the result instead of reading the file. 1 when it was read.
+int image_prepare_png(const char *name);
+// Drops a picture read ahead and not taken; null drops them all.
+void image_forget_prepared(const char *name);
 int image_read_png_grey(const char *name, uint16_t **samples, int *width, int *height);
 
 // Writers: through "<name>.tmp" renamed into place; 1, or 0 with any old file left whole.

@@ -3,10 +3,14 @@
 // that the error path frees is kept in volatile plain pointers.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "core/mem.h"
@@ -237,8 +241,62 @@ static int image_png_decode(file_stream *s, unsigned char **pixels, int *width, 
     return 1;
 }
 
+// Pictures read ahead by image_prepare_png, by name, until image_read_png takes them.
+struct prepared_png {
+    std::string name;
+    unsigned char *pixels;
+    int width, height, channels;
+    char *info;
+};
+static std::vector<prepared_png> prepared;
+static std::mutex prepared_lock;   // the start-up worker adds while the main thread may read
+
+static std::vector<prepared_png>::iterator prepared_find(const char *name) {
+    return std::find_if(prepared.begin(), prepared.end(), [name](const prepared_png &p) { return p.name == name; });
+}
+
+int image_prepare_png(const char *name) {
+    {
+        std::lock_guard<std::mutex> hold(prepared_lock);
+        if (prepared_find(name) != prepared.end()) return 1;
+    }
+    prepared_png p = {name, nullptr, 0, 0, 0, nullptr};
+    if (!image_read_png(name, &p.pixels, &p.width, &p.height, &p.channels, &p.info)) return 0;
+    std::lock_guard<std::mutex> hold(prepared_lock);
+    prepared.push_back(p);
+    return 1;
+}
+
+void image_forget_prepared(const char *name) {
+    std::lock_guard<std::mutex> hold(prepared_lock);
+    for (auto it = prepared.begin(); it != prepared.end();) {
+        if (name && it->name != name) {
+            ++it;
+            continue;
+        }
+        mem_free(it->pixels);
+        mem_free(it->info);
+        it = prepared.erase(it);
+    }
+}
+
 int image_read_png(const char *name, unsigned char **pixels, int *width, int *height,
                    int *channels, char **info) {
+    std::unique_lock<std::mutex> hold(prepared_lock);
+    auto ahead = prepared_find(name);
+    if (ahead != prepared.end()) {
+        *pixels = ahead->pixels;
+        *width = ahead->width;
+        *height = ahead->height;
+        *channels = ahead->channels;
+        if (info)
+            *info = ahead->info;
+        else
+            mem_free(ahead->info);
+        prepared.erase(ahead);
+        return 1;
+    }
+    hold.unlock();
     file_stream *s = stream_open(name, "rb");
     if (!s) return 0;
     unsigned char *p;

@@ -16,6 +16,7 @@ struct model_mesh {
     int generation;             // head: model_generation when last loaded or found
     int reflective;             // mode -1; on the head: any mesh of the model is
     uint32_t display_list;      // 0: drawn from the arrays
+    int list_wanted;            // read ahead, its list not made yet: 2 wanted, 1 only with programs
     int vertex_count;
     int triangle_count;
     int bone_count;             // the file's bone count (0 for JM1 and the legacy layout)
@@ -55,6 +56,11 @@ extern float camera_position[3];
 model_mesh *model_load(const char *name);
 // One file of either layout, without the cache; null on failure.
 model_mesh *model_read_file(const char *name);
+// Reads a model ahead (on a start-up worker, before any other reading, its display lists left
+// for later): model_read_file of the same name then takes it and makes its lists. 1 when read.
+int model_prepare(const char *name);
+// Frees a model read ahead and not taken; null frees them all.
+void model_forget_prepared(const char *name);
 // One mesh from the stream with B bone weights a vertex; null on failure (a short read says
 // nothing, bad counts or numbers say "Warning: bad mesh in '...'").
 model_mesh *model_read_mesh(file_stream *s, const char *name, int bone_count);

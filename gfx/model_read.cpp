@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
@@ -205,6 +208,9 @@ static void model_clean_triangles(model_mesh *m) {
     m->triangle_count = kept;
 }
 
+// Set on the thread reading models ahead: no display lists there.
+static thread_local bool reading_ahead = false;
+
 static void model_build_list(model_mesh *m) {
     m->display_list = glGenLists(1);
     if (!m->display_list) return;
@@ -261,7 +267,10 @@ static model_mesh *model_read_body(file_stream *s, const char *name, const mesh_
     }
     model_compute_tangents(m);
     model_clean_triangles(m);
-    if (always_list || game_settings.shaders_active || (bone_count < 1 && m->mode >= 0))
+    bool wanted = always_list || (bone_count < 1 && m->mode >= 0);
+    if (reading_ahead)
+        m->list_wanted = wanted ? 2 : 1;   // the programs are not decided yet
+    else if (wanted || game_settings.shaders_active)
         model_build_list(m);
     return m;
 }
@@ -356,7 +365,54 @@ static model_mesh *model_read_legacy(file_stream *s, const char *name) {
     return model_read_body(s, name, h, 0, true);
 }
 
+// Models read ahead by model_prepare, by name, until model_read_file takes them.
+static std::vector<std::pair<std::string, model_mesh *>> prepared;
+static std::mutex prepared_lock;   // the start-up worker adds while the main thread may read
+
+static std::vector<std::pair<std::string, model_mesh *>>::iterator prepared_find(const char *name) {
+    return std::find_if(prepared.begin(), prepared.end(), [name](const auto &p) { return p.first == name; });
+}
+
+int model_prepare(const char *name) {
+    {
+        std::lock_guard<std::mutex> hold(prepared_lock);
+        if (prepared_find(name) != prepared.end()) return 1;
+    }
+    reading_ahead = true;
+    model_mesh *m = model_read_file(name);
+    reading_ahead = false;
+    if (!m) return 0;
+    std::lock_guard<std::mutex> hold(prepared_lock);
+    prepared.push_back({name, m});
+    return 1;
+}
+
+void model_forget_prepared(const char *name) {
+    std::lock_guard<std::mutex> hold(prepared_lock);
+    for (auto it = prepared.begin(); it != prepared.end();) {
+        if (name && it->first != name) {
+            ++it;
+            continue;
+        }
+        model_free_meshes(it->second);
+        it = prepared.erase(it);
+    }
+}
+
 model_mesh *model_read_file(const char *name) {
+    std::unique_lock<std::mutex> hold(prepared_lock);
+    auto ahead = reading_ahead ? prepared.end() : prepared_find(name);
+    if (ahead != prepared.end()) {
+        model_mesh *head = ahead->second;
+        prepared.erase(ahead);
+        hold.unlock();
+        for (model_mesh *m = head; m; m = m->next) {
+            if (m->list_wanted == 2 || (m->list_wanted == 1 && game_settings.shaders_active)) model_build_list(m);
+            m->list_wanted = 0;
+        }
+        return head;
+    }
+    hold.unlock();
     file_stream *s = stream_open(name, "rb");
     if (!s) return nullptr;
     model_degenerate_total = 0;

@@ -30,6 +30,7 @@ struct gl_capabilities {
     int arb_fragment_shader;
     int sgis_generate_mipmap;
     int ext_framebuffer_object;
+    int arb_pixel_buffer_object;  // pixel buffer objects and the buffer entry points they use
     int texture_units;            // 1, or the driver's count with multitexture
     int program_switches;         // actual program changes (the scene zeroes it each frame)
     int current_slot;
@@ -45,6 +46,7 @@ struct gl_entry_points {
     GL_ENTRY_POINTS_MULTITEXTURE(GL_ENTRY_POINT_FIELD)
     GL_ENTRY_POINTS_FRAMEBUFFER(GL_ENTRY_POINT_FIELD)
     GL_ENTRY_POINTS_SHADER(GL_ENTRY_POINT_FIELD)
+    GL_ENTRY_POINTS_BUFFER(GL_ENTRY_POINT_FIELD)
 #undef GL_ENTRY_POINT_FIELD
 };
 

@@ -263,7 +263,9 @@ void net_client_update() {
         net_client.redirect_time = 0.0;
         net_client.state = NET_STATE_DISCONNECTING;
         net_client.last_send_time = NET_SEND_NOW;
-        console_printf("Redirecting to '%s'\n", net_client.redirect_target);
+        char target[2 * sizeof net_client.redirect_target];
+        console_clean_text(target, sizeof target, net_client.redirect_target);
+        console_printf("Redirecting to '%s'\n", target);
     }
     if (net_client.state != NET_STATE_DISCONNECTING &&
         now - net_client.last_heard >= NET_SILENCE_SECONDS) {

@@ -47,8 +47,8 @@ double net_now();
 int net_client_info_text(char *buffer, int room);
 // Splits a rider info text into the slot's net_rider_info (slot 0..159).
 void net_parse_rider_info(int slot, const char *text);
-// A line from the network on the console: at most 10 a second, the rest counted and summed
-// up once a second.
+// A line from the network on the console, its control bytes shown as stand-ins
+// (console_clean_text): at most 10 a second, the rest counted and summed up once a second.
 void net_print(const char *text);
 // Sends a chat line to the server as a reliable text: 1 when queued ("Not connected to server"
 // offline).

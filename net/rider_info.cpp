@@ -1,10 +1,11 @@
 // The rider info texts of the server split into fixed per-slot fields, and the limit on lines
-// from the network reaching the console.
+// from the network reaching the console (their control bytes shown, never sent on).
 #include <cstdio>
 #include <cstring>
 
 #include "core/console.h"
 #include "net/client.h"
+#include "net/packets.h"
 
 // Copies n bytes of a field into the buffer (cut to its size); a field that could climb out of
 // the data folders or holds control bytes becomes empty.
@@ -56,7 +57,9 @@ void net_print(const char *text) {
     }
     if (!text[0]) return;
     if (shown < 10) {
-        console_print(text);
+        static char shown_text[2 * NET_DATAGRAM_MAX + 4];
+        console_clean_text(shown_text, sizeof shown_text, text);
+        console_print(shown_text);
         shown++;
     } else {
         held++;

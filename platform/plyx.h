@@ -46,6 +46,15 @@ void plyx_sleep(int seconds, int microseconds, int *late_seconds, int *late_micr
 // One stamped line per call; a null format closes the log.
 void plyx_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void plyx_log_close();
+// Messages a thread logs while it holds a list here go into the list instead, in order and
+// unstamped (work done ahead of the step that shows it in the log); null writes to the log again.
+struct log_held_lines {
+    char *text;      // the messages one after another (malloc), or null
+    size_t length;
+};
+void plyx_log_hold(log_held_lines *held);
+// Writes the held messages to the log, each stamped now, and empties the list.
+void plyx_log_write_held(log_held_lines *held);
 // Logs "Error: %s\n" and keeps a copy of the text as the last error.
 void plyx_log_error(const char *text);
 const char *plyx_last_error();

@@ -11,6 +11,7 @@ static std::mutex log_mutex;      // guards the file and the set-up; other threa
 static FILE *log_file = nullptr;
 static int log_set_up = 0;
 static char log_last_error[1024] = "Unknown";
+static thread_local log_held_lines *log_held = nullptr;   // this thread's messages go here
 
 static const char NAMING_PREFIX[] = "PLYX_LOGFILE=";
 
@@ -71,6 +72,17 @@ static void log_vwrite(const char *format, va_list args) {
         if (!message) return;
         vsnprintf(message, (size_t)n + 1, format, args);
     }
+    if (log_held) {
+        log_held_lines &h = *log_held;
+        char *grown = (char *)realloc(h.text, h.length + (size_t)n + 1);
+        if (grown) {
+            memcpy(grown + h.length, message, (size_t)n + 1);   // each message keeps its end
+            h.text = grown;
+            h.length += (size_t)n + 1;
+        }
+        if (message != small) free(message);
+        return;
+    }
 
     std::lock_guard<std::mutex> lock(log_mutex);
     if (!log_set_up) {
@@ -99,6 +111,19 @@ void plyx_log(const char *format, ...) {
     va_start(args, format);
     log_vwrite(format, args);
     va_end(args);
+}
+
+void plyx_log_hold(log_held_lines *held) {
+    log_held = held;
+}
+
+void plyx_log_write_held(log_held_lines *held) {
+    if (!held) return;
+    for (size_t at = 0; held->text && at < held->length; at += strlen(held->text + at) + 1)
+        plyx_log("%s", held->text + at);
+    free(held->text);
+    held->text = nullptr;
+    held->length = 0;
 }
 
 void plyx_log_close() {

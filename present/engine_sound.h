@@ -2,6 +2,7 @@
 // the per-rider synthesis of a firing engine into a looping device sound.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/plyx.h"
@@ -10,7 +11,7 @@ struct file_stream;
 
 // One recorded grid point: pulses recorded back to back in one wave.
 struct sound_cell {
-    const float *wave;    // shared through the sample cache
+    const float *wave;    // shared through the sample cache; null: silence
     int32_t length;       // samples
     int32_t pulses;       // 1..length
     int32_t *remap;       // pulse numbers (owned), or null
@@ -102,6 +103,11 @@ int engine_sound_synthesize(engine_sound *e, float rpm, float torque, int play_p
 // Frees every loaded sound table and cached sample file (shutdown; no rider may use them).
 void engine_sound_free_tables();
 
+// Bytes the cached sample files of all sound tables may hold together (SOUND_SAMPLE_BUDGET;
+// tests lower it). A file beyond it is not kept: its cells stay silent, with one "Warning: "
+// line per table.
+extern size_t engine_sample_budget;
+
 constexpr int ENGINE_RING = 32768;
 constexpr int ENGINE_LEAD = 4410;        // samples the ring is kept ahead of the play position
 constexpr int ENGINE_PASS_MAX = 8820;
@@ -111,4 +117,5 @@ constexpr float ENGINE_FIRE_MAX = 2205.0f;
 constexpr int SOUND_TABLE_AXIS_MAX = 64;
 constexpr int SOUND_REMAP_MAX = 4096;
 constexpr int SOUND_SAMPLE_MAX = 1 << 21;
+constexpr size_t SOUND_SAMPLE_BUDGET = (size_t)256 << 20;
 constexpr float SPEED_OF_SOUND = 1140.63f;

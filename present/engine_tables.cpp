@@ -1,10 +1,10 @@
 // Engine sound tables: the built-in wave tables and descriptions, the SOUNDTABLE reader and the
-// cache of sample files it reads.
+// cache of sample files it reads, one entry per file and bounded in all.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
@@ -15,8 +15,10 @@
 
 namespace {
 
+// A sample file once, by the file it resolved to; samples null when it did not fit the bound.
 struct cached_sample {
-    std::string name;
+    stream_source source;
+    int known;   // 0: the file could not be told (never matched)
     float *samples;
     int32_t count;
 };
@@ -32,7 +34,12 @@ struct builtin_set {
 }  // namespace
 
 static std::vector<cached_sample> sample_cache;
+static size_t sample_cache_bytes = 0;
+static int samples_silenced = 0;   // files of the table being read that did not fit
 static sound_table *table_list = nullptr;
+// The loaded tables by the file each was read from (a table is read once whatever its name).
+static std::vector<std::pair<stream_source, sound_table *>> table_sources;
+size_t engine_sample_budget = SOUND_SAMPLE_BUDGET;
 static builtin_set builtin;
 
 static void make_description(engine_sound_params *p, const sound_table *t, float fire_factor,
@@ -100,20 +107,13 @@ const engine_sound_params *engine_sound_builtin(const char *engine_class) {
     return &builtin.two_stroke;
 }
 
-// A sample file as floats (value / 32768): at most SOUND_SAMPLE_MAX samples, read in blocks
-// that grow geometrically. Null for a missing, empty or oversized file or without memory.
-static const float *read_samples(const char *name, int32_t *count) {
-    for (const cached_sample &c : sample_cache)
-        if (c.name == name) {
-            *count = c.count;
-            return c.samples;
-        }
-    file_stream *s = stream_open(name, "rb");
-    if (!s) return nullptr;
+// Reads up to SOUND_SAMPLE_MAX 16-bit samples as floats (value / 32768), in blocks that grow
+// geometrically. Null for an empty or oversized file or without memory.
+static float *read_sample_stream(file_stream *s, int32_t *count) {
     int32_t capacity = 1024, n = 0;
     float *samples = (float *)mem_alloc(sizeof(float) * (size_t)capacity);
     unsigned char block[4096];
-    bool failed = samples == nullptr, too_large = false;
+    bool failed = samples == nullptr;
     int carry = -1;
     while (!failed) {
         int got = stream_read(s, block, (int)sizeof block);
@@ -124,7 +124,7 @@ static const float *read_samples(const char *name, int32_t *count) {
                 continue;
             }
             if (n == SOUND_SAMPLE_MAX) {
-                too_large = failed = true;
+                failed = true;
                 break;
             }
             if (n == capacity) {
@@ -141,17 +141,62 @@ static const float *read_samples(const char *name, int32_t *count) {
             carry = -1;
         }
     }
-    stream_close(s);
-    (void)too_large;
     if (failed || n == 0) {
         mem_free(samples);
         return nullptr;
     }
     float *trimmed = (float *)mem_realloc(samples, sizeof(float) * (size_t)n);
-    if (trimmed) samples = trimmed;
-    sample_cache.push_back({name, samples, n});
     *count = n;
-    return samples;
+    return trimmed ? trimmed : samples;
+}
+
+static bool fits(int64_t samples) {
+    uint64_t need = (uint64_t)samples * sizeof(float);
+    return sample_cache_bytes <= engine_sample_budget && need <= engine_sample_budget - sample_cache_bytes;
+}
+
+// A sample file's samples, read once per file whatever name reaches it. A file the samples
+// already kept leave no room for is not kept: its count with null samples (silence). 0 for a
+// missing, empty or oversized file.
+static int read_samples(const char *name, const float **wave, int32_t *count) {
+    file_stream *s = stream_open(name, "rb");
+    if (!s) return 0;
+    stream_source source{};
+    int known = stream_source_of(s, &source);
+    for (const cached_sample &c : sample_cache)
+        if (known && c.known && c.source == source) {
+            stream_close(s);
+            if (!c.samples) samples_silenced++;
+            *wave = c.samples;
+            *count = c.count;
+            return 1;
+        }
+    // The size tells most files that cannot fit before they are read.
+    int64_t expected = stream_remaining(s) / 2;
+    int32_t n = 0;
+    float *samples = nullptr;
+    if (expected > 0 && expected <= SOUND_SAMPLE_MAX && !fits(expected)) {
+        n = (int32_t)expected;
+    } else {
+        samples = read_sample_stream(s, &n);
+        if (!samples) {
+            stream_close(s);
+            return 0;
+        }
+        if (!fits(n)) {
+            mem_free(samples);
+            samples = nullptr;
+        }
+    }
+    stream_close(s);
+    if (samples)
+        sample_cache_bytes += sizeof(float) * (size_t)n;
+    else
+        samples_silenced++;
+    sample_cache.push_back({source, known, samples, n});
+    *wave = samples;
+    *count = n;
+    return 1;
 }
 
 static void free_cells(sound_cell *cells, int count) {
@@ -195,8 +240,8 @@ static bool read_cell(file_stream *s, sound_cell *cell, int row, int col) {
     name[0] = 0;
     bool ok = stream_scanf(s, "%f %1023s", &pulses, name) == 2 && std::isfinite(pulses);
     int32_t count = 0;
-    const float *wave = ok ? read_samples(name, &count) : nullptr;
-    ok = wave != nullptr && pulses >= 1 && pulses <= (float)count;
+    const float *wave = nullptr;
+    ok = ok && read_samples(name, &wave, &count) && pulses >= 1 && pulses <= (float)count;
     if (!ok) {
         snprintf(message, sizeof message, "(%d, %d) Error reading '%.512s'", row, col, name);
         console_print(message);
@@ -248,6 +293,14 @@ const sound_table *sound_table_load(const char *name) {
     for (sound_table *t = table_list; t; t = t->next)
         if (strcmp(t->name, name) == 0) return t;
     file_stream *s = stream_open(name, "rb");
+    stream_source source{};
+    int known = s && stream_source_of(s, &source);
+    for (auto &[from, table] : table_sources)
+        if (known && from == source) {
+            stream_close(s);
+            return table;
+        }
+    samples_silenced = 0;
     sound_table *t = s ? read_table(s, name) : nullptr;
     if (s) stream_close(s);
     if (!t) {
@@ -256,8 +309,13 @@ const sound_table *sound_table_load(const char *name) {
         console_print(text);
         return nullptr;
     }
+    if (samples_silenced > 0)
+        console_printf("Warning: '%.512s': %d of its sample files stay silent (engine sounds keep at most "
+                       "%d MB of samples)\n",
+                       name, samples_silenced, (int)(engine_sample_budget >> 20));
     t->next = table_list;
     table_list = t;
+    if (known) table_sources.push_back({source, t});
     return t;
 }
 
@@ -268,7 +326,9 @@ void engine_sound_free_tables() {
         free_cells(t->cells, t->rows * t->cols);
         mem_free(t);
     }
+    table_sources.clear();
     for (cached_sample &c : sample_cache) mem_free(c.samples);
     sample_cache.clear();
     sample_cache.shrink_to_fit();
+    sample_cache_bytes = 0;
 }

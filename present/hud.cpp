@@ -47,7 +47,10 @@ static int reshades_pending(const terrain_field *f) {
     return n;
 }
 
+int hud_snapshots_taken = 0;
+
 void hud_take_snapshot(hud_snapshot *snap, int slot) {
+    hud_snapshots_taken++;
     memset(snap, 0, sizeof *snap);
     snap->half_x = view_state.half_x;
     snap->half_y = view_state.half_y;
@@ -111,20 +114,16 @@ void hud_build(hud_draw_list *list, const hud_snapshot &snap) {
     hud_build_title(list, snap);
 }
 
-void hud_draw(int viewed_slot) {
-    static hud_snapshot snap;
-    static hud_draw_list list;
-    hud_take_snapshot(&snap, viewed_slot);
-    hud_list_clear(&list);
-    hud_build(&list, snap);
-    hud_submit(&list);
-}
-
-void hud_draw_info(int viewed_slot) {
+void hud_draw(int viewed_slot, int gauges) {
     static hud_snapshot snap;
     static hud_draw_list list;
     hud_take_snapshot(&snap, viewed_slot);
     snap.longest_frame = hud_take_frame_time();
+    if (gauges) {
+        hud_list_clear(&list);
+        hud_build(&list, snap);
+        hud_submit(&list);
+    }
     hud_list_clear(&list);
     hud_build_info(&list, snap);
     hud_submit(&list);

@@ -1,6 +1,6 @@
 // The HUD over the race view, and the information and results board. Each element is a pure
 // function from the race (its tables) and a snapshot of what the frame shows into a draw list;
-// hud_draw and hud_draw_info take the snapshot and submit the list.
+// hud_draw takes the frame's one snapshot and submits the lists.
 #pragma once
 
 #include <cstdint>
@@ -67,10 +67,13 @@ hud_frame hud_lines_frame(const hud_snapshot &snap, int n);
 
 // Loads "!@tach.png", "!@shifter.png" and "!@pitboard.png".
 void hud_load_images();
-void hud_draw(int viewed_slot);
-void hud_draw_info(int viewed_slot);
+// The frame's HUD for the slot from one snapshot: the gauges, map and title when `gauges` is
+// set (the rider views), then the information and results board.
+void hud_draw(int viewed_slot, int gauges);
 // The snapshot of the frame for the slot (from the bikes, settings and view).
 void hud_take_snapshot(hud_snapshot *snap, int viewed_slot);
+// Snapshots taken since start-up: one a drawn frame, each reading every rider's frame body.
+extern int hud_snapshots_taken;
 
 // The elements, each appended to the list.
 void hud_build(hud_draw_list *list, const hud_snapshot &snap);

@@ -307,10 +307,6 @@ uint32_t scene_environment_texture() {
     return track_lighting.sky_env;
 }
 
-void scene_draw_learned_lines(const float eye[3]) {
-    (void)eye;
-}
-
 int camera_trackside_count() {
     return scene_trackside_cameras.count;
 }

@@ -68,7 +68,9 @@ float scene_ghost_alpha(int slot, int reference, int online);
 // The frame's named calls, filled in by the trackside objects and the race information.
 void scene_draw_statues(const float eye[3]);
 void scene_draw_lens_flares(const float eye[3], const float rotation[9]);
-// The learned lines of the robots (debug level 2).
+// The robots' learned lines (debug level 2): every slot of every timed segment of the first
+// lap, each a white line strip through its points, fading with the squared distance from the
+// eye (alpha 1 - 0.001 d², at least 1/16); texturing off, blended, depth writes off.
 void scene_draw_learned_lines(const float eye[3]);
 // The sky face's texture (0 north, 1 east, 2 south, 3 west, 4 up) and the environment
 // texture the chrome mirrors; 0 for none.

@@ -125,16 +125,18 @@ void scene_draw_statues(const float eye[3]) {
         }
         shader_use(SHADER_SLOT_ENV);
     }
-    // 4. The reflection pass, additive over the environment map.
+    // 4. The reflection pass, additive over the environment map; without one there is nothing
+    // to mirror (texture 0 would add white).
     glDisable(GL_LIGHTING);
     glBlendFunc(GL_ONE, GL_ONE);
+    uint32_t env = scene_environment_texture();
     int env_bound = 0, unit1 = 0;
     normal = 0;
-    for (int i = 0; i < count; i++) {
+    for (int i = 0; env && i < count; i++) {
         const statue &s = rows[i];
         if (!s.model || !s.texture || !model_has_reflection(s.model)) continue;
         if (!env_bound) {
-            draw_bind_texture(track_lighting.sky_env);
+            draw_bind_texture(env);
             env_bound = 1;
         }
         if (shaders && s.normal_map != normal) {

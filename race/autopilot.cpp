@@ -159,6 +159,23 @@ void autopilot_restart_line(rider_slot *s, int segment) {
     s->robot.last_advance_tic = race_state.current_tick;
 }
 
+void autopilot_rejoin_line(rider_slot *s) {
+    robot_sense in;
+    if (!s || s->autopilot_personality == 0 || !autopilot_sense(s, &in)) return;
+    autopilot_restart_line(s, rider_count_timed_points(s->timing_count));
+    choose_next_line(s, in, race_state.current_tick);
+    const line_point *line = (const line_point *)s->working_line.items;
+    double nearest = INFINITY;
+    for (int k = 0; line && k < s->working_line.count; k++) {
+        double dx = (double)line[k].x - in.position[0], dz = (double)line[k].z - in.position[2];
+        if (dx * dx + dz * dz < nearest) {
+            nearest = dx * dx + dz * dz;
+            s->target_index = k;
+        }
+    }
+    s->robot.last_advance_tic = race_state.current_tick;
+}
+
 void autopilot_control(rider_slot *s, const robot_sense &in, robot_controls *out) {
     *out = {};
     out->auto_shift = 1;

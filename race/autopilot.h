@@ -99,6 +99,10 @@ void autopilot_extend_line(rider_slot *s, const line_slot *chosen, int segment, 
 // A robot moved elsewhere on the course (a time trial's lap restart): its working line is
 // emptied and the next line is chosen for `segment`, the one starting where it now stands.
 void autopilot_restart_line(rider_slot *s, int segment);
+// A robot whose bike was put back where it last was sound (after a value that was not finite):
+// it chooses the line of the segment it stands in afresh and heads for that line's point
+// nearest to it. Nothing for a rider without a personality.
+void autopilot_rejoin_line(rider_slot *s);
 // Moves the target on when the frame has come close enough to it (1 when it moved).
 int autopilot_advance(rider_slot *s, const robot_sense &in, int now);
 // The cost type the robot weighs lines with now: its personality's, the leading column while it

@@ -91,7 +91,9 @@ int track_scan_catalogue() {
             f[j] = t;
         }
     }
+    // "@config" and the series keep the folders; the menus show the descriptions.
     settings.track.options = (const char **)track_catalogue.folders;
+    settings.track.display = (const char **)track_catalogue.descriptions;
     settings.track.option_count = track_catalogue.count;
     settings.track.current = 0;
     if (game_settings.debug_level)
@@ -102,6 +104,7 @@ int track_scan_catalogue() {
 
 void track_catalogue_free() {
     settings.track.options = nullptr;
+    settings.track.display = nullptr;
     settings.track.option_count = 0;
     settings.track.current = 0;
     for (int i = 0; i < track_catalogue.count; i++) {

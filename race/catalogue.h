@@ -10,8 +10,8 @@ struct track_catalogue_record {
 extern track_catalogue_record track_catalogue;
 
 // Lists the folders of every "terrain.hf" and "terrain.hf.gz" of the file index, sorted by
-// description ignoring letter case, and makes the folders the Track choice's options: 1 when a
-// track was found, else 0 (the catalogue is empty).
+// description ignoring letter case, and makes the folders the Track choice's options, shown in
+// the menus as the descriptions: 1 when a track was found, else 0 (the catalogue is empty).
 int track_scan_catalogue();
 // The Track choice's option (a catalogue folder) a track name selects: the folder equal to it ("tracks/practice"), else
 // the one folder whose last component equals it, case ignored ("practice"). -1 when none or more

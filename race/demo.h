@@ -58,6 +58,10 @@ void console_cmd_namedemo(const char *name);
 // Opens the chosen demo and reads its header into the race state, the track name and the
 // demo_rider table: 1, or 0 (with a warning) when it cannot be played.
 int demo_open_playback();
+// Whether the demo (a path or '@' name) would play: it opens, its header reads and its track is
+// installed. The same warnings as demo_open_playback's (and one for a file that does not open);
+// the playback and the race are left alone.
+int demo_check_playable(const char *name);
 // Closes the demo being played back (nothing when none); no playback riders remain.
 void demo_close_playback();
 // 1 while a demo is open for playback.

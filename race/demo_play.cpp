@@ -70,23 +70,46 @@ static std::string chosen_file() {
     return "@demos/default.zrdemo";
 }
 
+// Opens a demo and reads its header, checking that its track is installed: the stream, or null
+// (with a warning for a bad header or a missing track; *opened says whether the file opened).
+static file_stream *open_checked(const std::string &name, demo_header *h, int32_t *length, int *opened) {
+    file_stream *s = stream_open(name.c_str(), "rb");
+    *opened = s != nullptr;
+    if (!s) return nullptr;
+    if (!demo_header_read(s, h, length)) {
+        console_printf("Warning: bad demo header in '%.900s'\n", name.c_str());
+        stream_close(s);
+        return nullptr;
+    }
+    if (!track_installed(h->track)) {
+        console_printf("Warning: demo track '%.900s' is not installed\n", h->track.c_str());
+        stream_close(s);
+        return nullptr;
+    }
+    return s;
+}
+
+int demo_check_playable(const char *name) {
+    demo_header h;
+    int32_t length = 0;
+    int opened = 0;
+    file_stream *s = open_checked(name ? name : "", &h, &length, &opened);
+    if (!s) {
+        if (!opened) console_printf("Warning: can't open demo '%.900s'\n", name ? name : "");
+        return 0;
+    }
+    stream_close(s);
+    return 1;
+}
+
 int demo_open_playback() {
     demo_close_playback();
     std::string name = chosen_file();
-    file_stream *s = stream_open(name.c_str(), "rb");
-    if (!s) return 0;
     demo_header h;
     int32_t length = 0;
-    if (!demo_header_read(s, &h, &length)) {
-        console_printf("Warning: bad demo header in '%.900s'\n", name.c_str());
-        stream_close(s);
-        return 0;
-    }
-    if (!track_installed(h.track)) {
-        console_printf("Warning: demo track '%.900s' is not installed\n", h.track.c_str());
-        stream_close(s);
-        return 0;
-    }
+    int opened = 0;
+    file_stream *s = open_checked(name, &h, &length, &opened);
+    if (!s) return 0;
     play = {};
     play.stream = s;
     play.name = name;
@@ -203,7 +226,9 @@ static bool read_frame() {
         if (!read_states(f.tick, length)) return false;
     } else if (f.type == DEMO_FRAME_TEXT) {
         read_text(text, length);
-        console_print(text);
+        char shown[2 * sizeof text];
+        console_clean_text(shown, sizeof shown, text);
+        console_print(shown);
     } else if (f.type == DEMO_FRAME_ERODE_COMMAND) {
         if (read_text(text, length) == (int)length) apply_erode_command(text);
     } else if (f.type == DEMO_FRAME_ERODE_DATA && length <= 1023 && play.next_position > play.last_erode_position) {
@@ -305,6 +330,9 @@ void demo_seek(float seconds) {
         int target = (int)(moved < DEMO_TICK_MAX ? moved : DEMO_TICK_MAX);
         int roost = game_settings.roost_frequency;
         game_settings.roost_frequency = 0;
+        history_skimming = 1;   // the ticks before the last pose no more than they read
+        while (race_state.current_tick < target - 1) race_tick();
+        history_skimming = 0;
         while (race_state.current_tick < target) race_tick();
         game_settings.roost_frequency = roost;
         return;

@@ -6,8 +6,10 @@
 
 #include "core/console.h"
 #include "race/race.h"
+#include "race/start_gate.h"
 
 rider_history_record rider_history[RIDER_SLOTS];
+int history_skimming = 0;
 void (*history_pose_spy)(int slot, int view_tick, const history_pose_record *pose) = nullptr;
 
 static int before(int i) {
@@ -147,27 +149,45 @@ static unsigned char blend_wheel(unsigned char a_byte, unsigned char b_byte, dou
     return (unsigned char)std::floor(255 * clamp01(v) + 0.5);
 }
 
-void history_interpolate_state(unsigned char out[PACKED_STATE_BYTES], const unsigned char *a,
-                               const unsigned char *b, double t, int version) {
+// The bytes of the frame's place and turn, the swingarm, the gear and the engine (the position
+// extrapolated beyond 1, the rest held at b).
+static void blend_frame(unsigned char *out, const unsigned char *a, const unsigned char *b, double t) {
+    for (int i = 0; i < 3; i++) blend_fraction(out + 3 * i, a + 3 * i, b + 3 * i, 3, t);
+    t = t > 1 ? 1 : t;
+    blend_quaternion(out + 9, a + 9, b + 9, t);
+    blend_fraction(out + 18, a + 18, b + 18, 1, t);
+    out[18] &= 0xFE;
+    out[36] = a[36];
+    blend_fraction(out + 37, a + 37, b + 37, 2, t);
+}
+
+// Every byte, or (frame_only) those of blend_frame with the rest taken from a.
+static void interpolate(unsigned char out[PACKED_STATE_BYTES], const unsigned char *a, const unsigned char *b,
+                        double t, int version, bool frame_only) {
     if (t == 0 || version == 4 || !std::isfinite(t)) {
         memcpy(out, a, version == 4 ? PACKED_STATE_V4_BYTES : PACKED_STATE_BYTES);
         if (version == 4) memset(out + PACKED_STATE_V4_BYTES, 0, PACKED_STATE_BYTES - PACKED_STATE_V4_BYTES);
         return;
     }
-    for (int i = 0; i < 3; i++) blend_fraction(out + 3 * i, a + 3 * i, b + 3 * i, 3, t);
+    if (frame_only) memcpy(out, a, PACKED_STATE_BYTES);
+    blend_frame(out, a, b, t);
+    if (frame_only) return;
     t = t > 1 ? 1 : t;
-    blend_quaternion(out + 9, a + 9, b + 9, t);
-    for (int i = 17; i <= 19; i++) blend_fraction(out + i, a + i, b + i, 1, t);
+    blend_fraction(out + 17, a + 17, b + 17, 1, t);
+    blend_fraction(out + 19, a + 19, b + 19, 1, t);
     for (int i = 0; i < 3; i++) blend_fraction(out + 20 + 2 * i, a + 20 + 2 * i, b + 20 + 2 * i, 2, t);
     blend_quaternion(out + 26, a + 26, b + 26, t);
     out[34] = blend_wheel(a[34], b[34], t);
     out[35] = blend_wheel(a[35], b[35], t);
-    out[36] = a[36];
-    blend_fraction(out + 37, a + 37, b + 37, 2, t);
-    out[18] &= 0xFE;
 }
 
-int history_pose_at(int slot, int t, int version, history_pose_record *out) {
+void history_interpolate_state(unsigned char out[PACKED_STATE_BYTES], const unsigned char *a,
+                               const unsigned char *b, double t, int version) {
+    interpolate(out, a, b, t, version, false);
+}
+
+// As history_pose_at; a blend only of what a skimmed pose reads when frame_only.
+static int pose_at(int slot, int t, int version, history_pose_record *out, bool frame_only) {
     int a, b;
     if (!history_find_pair(slot, t, &a, &b)) return 0;
     const rider_history_record &h = rider_history[slot];
@@ -191,20 +211,30 @@ int history_pose_at(int slot, int t, int version, history_pose_record *out) {
     int held = tb + HISTORY_EXTRAPOLATE_TICKS < t ? tb + HISTORY_EXTRAPOLATE_TICKS : t;
     out->fraction = (double)(held - ta) / (double)(tb - ta);
     out->exact = -1;
-    history_interpolate_state(out->current, h.states[a], h.states[b], out->fraction, version);
+    interpolate(out->current, h.states[a], h.states[b], out->fraction, version, frame_only);
     return 1;
+}
+
+int history_pose_at(int slot, int t, int version, history_pose_record *out) {
+    return pose_at(slot, t, version, out, false);
 }
 
 void history_pose_riders(int version) {
     int t = race_state.current_tick - race_state.view_delay;
     if (t < 0) t = 0;
+    // Touching the gate arms needs every body in place.
+    bool skim = history_skimming && !race_gate_arms_solid();
     for (int slot = 0; slot < RIDER_SLOTS; slot++) {
         if (rider_status[slot] != 1 || !rider_has_bike(slot)) continue;
         history_pose_record p;
-        if (!history_pose_at(slot, t, version, &p)) continue;
-        if (history_pose_spy) history_pose_spy(slot, t, &p);
+        if (!pose_at(slot, t, version, &p, skim)) continue;
+        if (history_pose_spy) history_pose_spy(slot, t, &p);   // it looks at whole records only
         const rider_history_record &h = rider_history[slot];
-        bike_apply_packed_states(&rider_table[slot], p.current, h.states[p.older], h.states[p.newer],
-                                 p.interval, version);
+        rider_slot *s = &rider_table[slot];
+        if (skim) {
+            if (bike_follow_frame(s, p.current, h.states[p.older], h.states[p.newer], p.interval, version)) continue;
+            if (p.exact < 0) interpolate(p.current, h.states[p.older], h.states[p.newer], p.fraction, version, false);
+        }
+        bike_apply_packed_states(s, p.current, h.states[p.older], h.states[p.newer], p.interval, version);
     }
 }

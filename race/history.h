@@ -31,6 +31,10 @@ struct history_pose_record {
 };
 
 extern rider_history_record rider_history[RIDER_SLOTS];
+// Set while a forward seek runs the ticks before its last: nothing draws, packs or touches the
+// riders' bodies then, so each rider is posed only as far as the tick itself reads it
+// (bike_follow_frame), wherever that gives the same bits as the whole pose.
+extern int history_skimming;
 // Called with every pose the race tick applies (tests and the runner watch it); null: none.
 extern void (*history_pose_spy)(int slot, int view_tick, const history_pose_record *pose);
 

@@ -2,8 +2,9 @@
 // type a robot weighs lines with as the race stands, and its reaction at the gate.
 #include <cstring>
 
-#include "core/console.h"
 #include "core/digest.h"
+#include "core/settings.h"
+#include "platform/plyx.h"
 #include "race/autopilot.h"
 #include "race/race.h"
 #include "race/start_gate.h"
@@ -22,7 +23,8 @@ void rider_set_personality(rider_slot *s, const char *name) {
             s->autopilot_personality = i;
             return;
         }
-    console_printf("auto pilot personality '%.200s' not found", name ? name : "");
+    // The robots' own lines go to the log file alone, and only when debugging.
+    if (game_settings.debug_level) plyx_log("auto pilot personality '%.200s' not found\n", name ? name : "");
     s->autopilot_personality = 1;
 }
 

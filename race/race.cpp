@@ -290,6 +290,7 @@ int race_reset(const int *roles, int play_demo, int record_demo, int race_time, 
     if (race_hooks.script_unload) race_hooks.script_unload();
     if (race_hooks.script_free_sounds) race_hooks.script_free_sounds();
     rider_table_init();
+    physics_new_race();
     if (!folder || !*folder) {
         if (track_name) track_unload();
         return 0;
@@ -343,7 +344,8 @@ int race_reset(const int *roles, int play_demo, int record_demo, int race_time, 
         race_state.final_lap = RACE_NO_FINAL_LAP;
         race_state.half_way_lap = RACE_NO_FINAL_LAP;
     }
-    race_raise_gate_arms();
+    // A time trial starts long after any drop: its arms lie flat from the start.
+    race_set_gate_arms(race_state.time_trial ? 0 : 1);
     if (timing_gates.count > 0) {
         race_state.first_lap_points = timing_gates.first_lap_length;
         race_state.lap_points = timing_gates.lap_length;

@@ -231,8 +231,10 @@ void race_tick() {
     race_tick_steps(TICK_STEP_WORLD);
     if (physics_world) physics_step();                       // 7
     race_tick_marks(TICK_PART_WORLD);
+    // A bike put back after a value that was not finite stays in the race: a robot picks its
+    // line afresh from where it now stands.
     for (int k = 0; k < occupied_count; k++)
-        if (simulated(occupied[k])) bike_check_finite(occupied[k]);
+        if (simulated(occupied[k]) && !bike_check_finite(occupied[k])) autopilot_rejoin_line(&rider_table[occupied[k]]);
     lay_ruts();                                              // 8
     autopilot_gather_others();                               // what the robots see this tick
     for (int k = 0; k < occupied_count; k++) ride(occupied[k]);   // 9
@@ -242,7 +244,11 @@ void race_tick() {
     race_update_gate_arms();                                 // 11
     race_tick_steps(TICK_STEP_CLOCK);
     race_state.current_tick++;                               // 12
-    if (online() && race_state.current_tick % 512 == 511) {
+    // Online the standings are rebuilt every 512 ticks. A played demo's riders may stop before
+    // they finish (a race left early) and pass no more points: offline playback checks every
+    // 128 ticks, so the race completes once their records have run out.
+    if ((online() && race_state.current_tick % 512 == 511) ||
+        (!online() && demo_playing() && race_state.current_tick % 128 == 127)) {
         race_tick_steps(TICK_STEP_STANDINGS);
         race_update_standings();
     }

@@ -14,16 +14,7 @@
 #include "race/track.h"
 
 int race_write_file(const char *name, int (*write)(file_stream *s, void *context), void *context) {
-    std::string temporary = std::string(name) + ".tmp";
-    file_stream *s = stream_open(temporary.c_str(), "wb");
-    int good = 0;
-    if (s) {
-        good = write(s, context);
-        if (stream_flush(s) != 0) good = 0;
-        if (!stream_close(s)) good = 0;
-        if (good) good = path_rename_replace(temporary.c_str(), name);
-        if (!good) path_remove(temporary.c_str());
-    }
+    int good = path_replace_file(name, write, context);
     if (!good) console_printf("Warning: couldn't write '%.900s'\n", name);
     return good;
 }

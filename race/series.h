@@ -6,6 +6,7 @@ constexpr int SERIES_ENTRANTS_MAX = 159;
 constexpr int SERIES_EVENTS_MAX = 1000;
 constexpr int SERIES_POINTS_GIVEN = 40;    // points by place read from the file
 constexpr int SERIES_NAME_MAX = 1023;
+constexpr int SERIES_NUMBER_MAX = 999;     // entrant numbers 0..999 (a plate's three digits)
 
 struct series_event {
     const char *name;                 // interned

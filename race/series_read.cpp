@@ -81,10 +81,18 @@ static int read_series_body(file_stream *s, const char *file, series_record *r) 
         console_printf("Warning: bad series file '%.200s'\n", file);
         return 0;
     }
-    r->entrant_count = n;
     r->robot_skill = skill_index(skill);
-    for (int i = 0; i < n; i++)
-        if (!read_int(s, &r->entrant_numbers[i])) return 0;
+    // A number the line-up cannot carry (it becomes the role 1000 + number) leaves its entrant out.
+    r->entrant_count = 0;
+    for (int i = 0; i < n; i++) {
+        int number;
+        if (!read_int(s, &number)) return 0;
+        if (number < 0 || number > SERIES_NUMBER_MAX) {
+            console_printf("Warning: entrant number %d out of range in '%.200s'\n", number, file);
+            continue;
+        }
+        r->entrant_numbers[r->entrant_count++] = number;
+    }
     int m;
     if (!read_int(s, &m) || m < 0 || m > SERIES_EVENTS_MAX) {
         console_printf("Warning: bad series file '%.200s'\n", file);

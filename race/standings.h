@@ -43,9 +43,7 @@ int race_write_results();
 // history is empty: the rider history's answer (tests put their own here).
 extern int (*race_history_newer_tick)(int slot, int tick);
 
-// Writes a file through "<name>.tmp" in the same folder, renamed over the old one when every
-// write, the flush and the close succeeded: 1. Otherwise the temporary file is removed, the
-// old file stays whole, the console gets "Warning: couldn't write '<name>'" and 0 is returned.
+// path_replace_file, and on failure the console gets "Warning: couldn't write '<name>'".
 int race_write_file(const char *name, int (*write)(file_stream *s, void *context), void *context);
 
 constexpr int RACE_SPAN_NOBODY = 7680;         // ticks allowed for a stretch nobody timed

@@ -71,6 +71,17 @@ static void orient_arm(track_statue *statue, float fraction) {
                 o[i * 3 + 0] * r[0 * 3 + j] + o[i * 3 + 1] * r[1 * 3 + j] + o[i * 3 + 2] * r[2 * 3 + j];
 }
 
+void race_set_gate_arms(float fraction) {
+    for (int i = 0; i < RIDER_SLOTS; i++) {
+        starting_gates[i].arm_fraction = fraction;
+        starting_gates[i].arm_speed = 0;
+    }
+    for (int i = 0; i < race_state.gate_count; i++) {
+        track_statue *statue = track_statue_at(starting_gates[i].statue);
+        if (starting_gates[i].statue >= 0 && statue) orient_arm(statue, fraction);
+    }
+}
+
 void race_update_gate_arms() {
     int now = race_state.current_tick;
     int drop = race_state.gate_drop_tick + race_state.view_delay;

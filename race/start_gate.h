@@ -20,6 +20,9 @@ void race_start_place(int k, float point[3], float *yaw);
 int race_draw_gate_drop();
 // Every gate arm up (fraction 1, speed 0).
 void race_raise_gate_arms();
+// Every gate arm at the fraction (1 up, 0 flat) and at rest, each arm statue turned to it: the
+// race reset's arms, which the tick's update leaves alone in a time trial.
+void race_set_gate_arms(float fraction);
 // One tick of the gate arms: up before the drop, then falling unless leaned on, each arm
 // statue turned to its fraction; left alone 10 s after the visible drop.
 void race_update_gate_arms();

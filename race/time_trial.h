@@ -28,3 +28,6 @@ void time_trial_lap_cycle(const int laps[2]);
 int time_trial_keep_fast_lap();
 // The '@' name of a demo file in the loaded track's folder.
 std::string time_trial_file(const char *file);
+
+// The laps a time trial's race reset is given: so many that no lap ever ends the trial.
+constexpr int TIME_TRIAL_LAPS = 1000;

@@ -14,6 +14,7 @@
 #include "race/robots.h"
 #include "race/statue.h"
 #include "race/track.h"
+#include "terrain/terrain.h"
 
 timing_gates_record timing_gates = {0, {}, {nullptr, 0, 0, sizeof(int)}, 0, 0, 0, 0};
 starting_gate starting_gates[TIMING_GATES_MAX];
@@ -82,7 +83,17 @@ static void bad_number(const char *path) {
     console_print(text);
 }
 
-// The gate section after "startinggate:": 1 when it ended at the "checkpoints:" line.
+// A point beyond the loaded ground and a margin of its extent, with a warning: riders placed
+// that far share float positions and the physics step crawls. Without ground nothing is judged.
+static int off_terrain(float x, float z, const char *what, const char *path) {
+    const terrain_field *f = terrain_current;
+    if (!f || !f->heights || !(f->extent > 0) || terrain_near(f, x, z)) return 0;
+    console_printf("Warning: %s off the terrain in '%.900s'\n", what, path);
+    return 1;
+}
+
+// The gate section after "startinggate:": 1 when it ended at the "checkpoints:" line. A gate
+// off the terrain is left out.
 static int read_starting_gates(file_stream *s, const char *path) {
     char line[TIMING_LINE_MAX];
     int count = 0;
@@ -100,7 +111,7 @@ static int read_starting_gates(file_stream *s, const char *path) {
             bad_number(path);
             break;
         }
-        if (count >= TIMING_GATES_MAX) continue;
+        if (count >= TIMING_GATES_MAX || off_terrain(v[0], v[2], "starting gate", path)) continue;
         starting_gate &g = starting_gates[count];
         float a = normalise_angle(v[3]);
         g.position[0] = v[0];
@@ -178,6 +189,8 @@ void track_read_timing_gates(const char *path) {
             bad_number(path);
             break;
         }
+        // The lap lists name checkpoints by index: one off the terrain ends them, as a bad number does.
+        if (off_terrain(v[1], v[3], "checkpoint", path)) break;
         checkpoint &c = timing_gates.checkpoints[count++];
         c.value = v[0];
         memcpy(c.a, v + 1, sizeof c.a);

@@ -1,6 +1,6 @@
-// The track-script host: contexts with their own allocator, deadlines and fatal recovery; eval,
-// calls by dotted name, loading with the prelude, the hooks and the stopping of a script that
-// went over its limits.
+// The track-script host: contexts with their own allocator, work budgets and fatal recovery;
+// eval, calls by dotted name, loading with the prelude, the hooks and the stopping of a script
+// that went over its budgets.
 #include "script/script.h"
 
 #include <cmath>
@@ -15,16 +15,26 @@
 #include "core/stream.h"
 #include "present/game_sound.h"
 #include "race/race.h"
+#include "race/start_gate.h"
 
 extern "C" {
-extern int (*zr_duk_timeout_hook)(void *udata);
+extern int (*zr_duk_charge_hook)(void *udata, int kind, long amount);
 extern void (*zr_duk_fatal_hook)(void *udata, const char *msg);
 void zr_duk_request_interrupt(duk_context *ctx);
+long zr_duk_take_instructions(duk_context *ctx);
+int zr_duk_collecting(duk_context *ctx);
 }
 
-script_limit_record script_limits = {SCRIPT_LOAD_SECONDS, SCRIPT_CALL_SECONDS, SCRIPT_HEAP_BYTES};
+script_limit_record script_limits = SCRIPT_LIMITS;
 script_context *script_current = nullptr;
 script_context *script_active = nullptr;
+
+// What a call may spend: the load's budget, a call's, or a tick hook's, which its second of race
+// clock shares.
+enum call_kind { CALL_LOAD, CALL_PLAIN, CALL_TICK };
+
+// Work between two readings of the clock for the backstop.
+static const long CLOCK_EVERY = 65536;
 
 // Each block the engine gets is preceded by its link on the context's list.
 struct alignas(16) script_block {
@@ -32,32 +42,74 @@ struct alignas(16) script_block {
     size_t size;
 };
 
-static double monotonic_seconds() {
+// The backstop's clock: the processor time of this thread, so that a busy machine, which
+// takes the processor away for a while, never counts against a script.
+static double thread_seconds() {
     timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-static int timeout_check(void *udata) {
-    script_context *c = (script_context *)udata;
-    if (!c || c->deadline == 0 || monotonic_seconds() < c->deadline) return 0;
-    c->timed_out = 1;
-    return 1;
+// Leaves the engine through the fatal path: back to the entry's recovery point, the context
+// dead, its blocks released with it. A call past its hard limit ends here whatever it is doing,
+// however many catch clauses wait on its stack.
+static void abandon(script_context *c) {
+    c->over_budget = 1;
+    if (c->recover) {
+        c->dead = 1;
+        longjmp(*c->recover, 1);
+    }
 }
 
-// Past the deadline the engine is asked to check its time at the next instruction, so a loop
-// around a slow native ends after the native instead of a thousand instructions later. From
-// twice the call's limit on nothing is given, so natives that allocate in a loop end too. At
-// the limit itself the time-out error must still be made.
-static bool refuse(script_context *c, size_t old_size, size_t new_size) {
-    if (new_size > old_size && new_size - old_size > c->heap_limit - c->bytes) return true;
-    if (c->deadline == 0) return false;
-    double now = monotonic_seconds();
-    if (now < c->deadline) return false;
-    if (c->duk) zr_duk_request_interrupt(c->duk);
-    if (now < c->deadline + c->call_limit) return false;
-    c->timed_out = 1;
-    return true;
+// Adds work to the running call: 1 when it is over its budget (the engine then throws the
+// time-out error, at every instruction from then on). Past its budget the call gets as much
+// again to unwind, each charge counting at least one; past that, or past the backstop, it is
+// abandoned.
+static int add_work(script_context *c, long amount) {
+    if (!c->counting) return 0;
+    if (c->over_budget && amount < 1) amount = 1;
+    c->work += amount;
+    if (!c->over_budget && c->work > c->work_limit) {
+        c->over_budget = 1;
+        c->work_hard = c->work + c->work_limit;
+        if (c->duk) zr_duk_request_interrupt(c->duk);
+    }
+    if (c->over_budget && c->work > c->work_hard) abandon(c);
+    if (c->work >= c->clock_at) {
+        c->clock_at = c->work + CLOCK_EVERY;
+        if (thread_seconds() - c->started > c->backstop) abandon(c);
+    }
+    return c->over_budget;
+}
+
+static int charge(void *udata, int kind, long amount) {
+    script_context *c = (script_context *)udata;
+    if (!c) return 0;
+    switch (kind) {
+    case ZR_DUK_NATIVE:
+        return add_work(c, SCRIPT_NATIVE_COST);
+    case ZR_DUK_ALLOC_FAILED:
+        if (c->counting) c->alloc_failed = 1;
+        return 0;
+    default:   // instructions, matcher steps
+        return add_work(c, amount);
+    }
+}
+
+// An allocation growing the heap by `growth` bytes: refused past the heap limit, where the
+// collection the engine runs next is charged; else charged itself. The collector's own
+// allocations are not the script's work.
+static bool refuse(script_context *c, size_t growth) {
+    bool collecting = c->duk && zr_duk_collecting(c->duk);
+    if (growth > c->heap_limit - c->bytes) {
+        if (!collecting) {
+            add_work(c, (long)(c->bytes / SCRIPT_COLLECT_BYTES));
+            if (c->counting && thread_seconds() - c->started > c->backstop) abandon(c);
+        }
+        return true;
+    }
+    if (!collecting) add_work(c, SCRIPT_ALLOC_COST + (long)(growth / SCRIPT_ALLOC_BYTES));
+    return false;
 }
 
 static void link_block(script_context *c, script_block *b) {
@@ -75,7 +127,7 @@ static void unlink_block(script_context *c, script_block *b) {
 
 static void *engine_alloc(void *udata, duk_size_t size) {
     script_context *c = (script_context *)udata;
-    if (refuse(c, 0, size) || size > SIZE_MAX - sizeof(script_block)) return nullptr;
+    if (size > SIZE_MAX - sizeof(script_block) || refuse(c, size)) return nullptr;
     script_block *b = (script_block *)malloc(sizeof(script_block) + size);
     if (!b) return nullptr;
     b->size = size;
@@ -101,7 +153,8 @@ static void *engine_realloc(void *udata, void *ptr, duk_size_t size) {
         return nullptr;
     }
     script_block *b = (script_block *)ptr - 1;
-    if (refuse(c, b->size, size) || size > SIZE_MAX - sizeof(script_block)) return nullptr;
+    if (size > SIZE_MAX - sizeof(script_block) || refuse(c, size > b->size ? size - b->size : 0))
+        return nullptr;
     unlink_block(c, b);
     script_block *n = (script_block *)realloc(b, sizeof(script_block) + size);
     if (!n) {
@@ -134,22 +187,27 @@ static void release_blocks(script_context *c) {
     c->bytes = 0;
 }
 
+// The engine's heap for the context, or null (a fatal error while it was made comes back here).
+static duk_context *create_heap(script_context *c) {
+    jmp_buf jb;
+    c->recover = &jb;
+    if (setjmp(jb)) {
+        c->recover = nullptr;
+        return nullptr;
+    }
+    duk_context *d = duk_create_heap(engine_alloc, engine_realloc, engine_free, c, fatal_handler);
+    c->recover = nullptr;
+    return d;
+}
+
 script_context *script_new() {
-    zr_duk_timeout_hook = timeout_check;
+    zr_duk_charge_hook = charge;
     zr_duk_fatal_hook = fatal_handler;
     script_context *c = (script_context *)calloc(1, sizeof(script_context));
     if (!c) return nullptr;
     c->heap_limit = script_limits.heap_bytes;
     snprintf(c->file, sizeof c->file, "%s", "prelude");
-    jmp_buf jb;
-    c->recover = &jb;
-    if (setjmp(jb)) {
-        release_blocks(c);
-        free(c);
-        return nullptr;
-    }
-    c->duk = duk_create_heap(engine_alloc, engine_realloc, engine_free, c, fatal_handler);
-    c->recover = nullptr;
+    c->duk = create_heap(c);
     if (!c->duk) {
         release_blocks(c);
         free(c);
@@ -158,22 +216,48 @@ script_context *script_new() {
     return c;
 }
 
-static void begin_call(script_context *c, double limit) {
-    c->timed_out = 0;
-    c->call_limit = limit;
-    c->deadline = monotonic_seconds() + limit;
+// Starts counting a call of the kind. A tick hook may spend its own budget or what its second of
+// race clock has left, whichever is less.
+static void begin_call(script_context *c, call_kind kind) {
+    c->over_budget = 0;
+    c->alloc_failed = 0;
+    c->work = 0;
+    c->clock_at = CLOCK_EVERY;
+    c->work_limit = kind == CALL_LOAD ? script_limits.load_work : script_limits.call_work;
+    c->backstop = kind == CALL_LOAD ? script_limits.load_seconds : script_limits.call_seconds;
+    if (kind == CALL_TICK) {
+        int second = race_state.current_tick / RACE_TICKS_PER_SECOND;
+        if (second != c->second) {
+            c->second = second;
+            c->second_work = 0;
+        }
+        long left = script_limits.second_work - c->second_work;
+        if (left < c->work_limit) c->work_limit = left < 0 ? 0 : left;
+    }
+    c->work_hard = c->work_limit;
+    c->started = thread_seconds();
+    c->counting = 1;
+}
+
+// Stops counting: the instructions since the last interrupt are the call's too.
+static void end_call(script_context *c, call_kind kind) {
+    if (!c->dead && c->duk) add_work(c, zr_duk_take_instructions(c->duk));
+    c->counting = 0;
+    c->last_work = c->work;
+    if (kind == CALL_TICK) c->second_work += c->work;
 }
 
 void script_free(script_context *c) {
     if (!c) return;
     if (!c->dead && c->duk) {
-        // Finalizers may run script code while the heap goes: they get one call's time.
+        // Finalizers may run script code while the heap goes: they get one call's budget.
         jmp_buf jb;
         c->recover = &jb;
         if (setjmp(jb) == 0) {
-            begin_call(c, script_limits.call_seconds);
+            begin_call(c, CALL_PLAIN);
             duk_destroy_heap(c->duk);
         }
+        c->counting = 0;
         c->recover = nullptr;
     }
     release_blocks(c);
@@ -213,11 +297,11 @@ static duk_ret_t describe_error(duk_context *d, void *udata) {
     return 0;
 }
 
-// Runs fn in one protected call under the limit, with the recovery point set: the engine's
-// result code (0 success). The error text is set on failure and emptied on success; fn's one
-// result is left on the stack when keep is set and the call succeeded.
+// Runs fn in one protected call within the kind's budget, with the recovery point set: the
+// engine's result code (0 success). The error text is set on failure and emptied on success; fn's
+// one result is left on the stack when keep is set and the call succeeded.
 static int enter(script_context *c, duk_safe_call_function fn, void *udata, int keep,
-                 double limit) {
+                 call_kind kind) {
     if (c->dead) {
         snprintf(c->error_text, sizeof c->error_text, "%s: the script was stopped", c->file);
         return DUK_EXEC_ERROR;
@@ -229,11 +313,11 @@ static int enter(script_context *c, duk_safe_call_function fn, void *udata, int 
     if (setjmp(jb)) {
         script_active = outer;
         c->recover = nullptr;
-        c->deadline = 0;
+        end_call(c, kind);
         snprintf(c->error_text, sizeof c->error_text, "%s: fatal error", c->file);
         return DUK_EXEC_ERROR;
     }
-    begin_call(c, limit);
+    begin_call(c, kind);
     int rc = duk_safe_call(c->duk, fn, udata, 0, 1);
     if (rc != DUK_EXEC_SUCCESS) {
         // The error value is the one result; describing it consumes it.
@@ -241,15 +325,15 @@ static int enter(script_context *c, duk_safe_call_function fn, void *udata, int 
         if (duk_safe_call(c->duk, describe_error, &a, 1, 1) != DUK_EXEC_SUCCESS)
             snprintf(c->error_text, sizeof c->error_text, "%s: error", c->file);
         duk_pop(c->duk);
-        // Past its time a call may end in an error of a refused allocation instead.
-        if (c->timed_out && !strstr(c->error_text, "execution timeout"))
+        // Past its budget a call may end in an error of a refused allocation instead.
+        if (c->over_budget && !strstr(c->error_text, "execution timeout"))
             snprintf(c->error_text, sizeof c->error_text, "%s: RangeError: execution timeout",
                      c->file);
     } else {
         c->error_text[0] = 0;
         if (!keep) duk_pop(c->duk);
     }
-    c->deadline = 0;
+    end_call(c, kind);
     c->recover = nullptr;
     script_active = outer;
     return rc;
@@ -272,7 +356,7 @@ static duk_ret_t eval_body(duk_context *d, void *udata) {
 int script_eval(script_context *c, const char *source, size_t length, const char *file) {
     snprintf(c->file, sizeof c->file, "%s", file ? file : "");
     eval_args a = {source, length, c->file};
-    return enter(c, eval_body, &a, 0, script_limits.load_seconds) == DUK_EXEC_SUCCESS;
+    return enter(c, eval_body, &a, 0, CALL_LOAD) == DUK_EXEC_SUCCESS;
 }
 
 struct call_args {
@@ -321,13 +405,13 @@ static duk_ret_t call_body(duk_context *d, void *udata) {
     return 1;
 }
 
-// script_call with a given limit; *failed is set when the error text was set.
-static int call_limited(script_context *c, const char *name, const char *const *args, int argc,
-                        double limit, int *failed) {
+// script_call within the kind's budget; *failed is set when the error text was set.
+static int call_counted(script_context *c, const char *name, const char *const *args, int argc,
+                        call_kind kind, int *failed) {
     char missing[1024];
     missing[0] = 0;
     call_args a = {name ? name : "", args, argc, 0, missing, sizeof missing};
-    int rc = enter(c, call_body, &a, 1, limit);
+    int rc = enter(c, call_body, &a, 1, kind);
     if (rc != DUK_EXEC_SUCCESS) {
         *failed = 1;
         return rc;
@@ -351,7 +435,7 @@ int script_call(script_context *c, const char *name, ...) {
     for (const char *s; (s = va_arg(ap, const char *)) != nullptr && argc < 16;) args[argc++] = s;
     va_end(ap);
     int failed = 0;
-    return call_limited(c, name, args, argc, script_limits.call_seconds, &failed);
+    return call_counted(c, name, args, argc, CALL_PLAIN, &failed);
 }
 
 const char *script_error_text(script_context *c) {
@@ -365,7 +449,7 @@ static duk_ret_t gc_body(duk_context *d, void *) {
 }
 
 void script_collect_garbage(script_context *c) {
-    enter(c, gc_body, nullptr, 0, script_limits.call_seconds);
+    enter(c, gc_body, nullptr, 0, CALL_PLAIN);
 }
 
 struct register_args {
@@ -391,7 +475,7 @@ static duk_ret_t register_body(duk_context *d, void *udata) {
 int script_register_natives(script_context *c, const char *object, const char *const *names,
                             const duk_c_function *functions, const int *argument_counts) {
     register_args a = {object, names, functions, argument_counts};
-    return enter(c, register_body, &a, 0, script_limits.load_seconds) == DUK_EXEC_SUCCESS;
+    return enter(c, register_body, &a, 0, CALL_LOAD) == DUK_EXEC_SUCCESS;
 }
 
 int script_register_natives_as(script_context *c, const char *object) {
@@ -399,9 +483,9 @@ int script_register_natives_as(script_context *c, const char *object) {
                                    script_native_counts);
 }
 
-// A fatal error printed its own line.
+// A fatal error printed its own line, and a script over its budget says so when it stops.
 static void print_error(script_context *c) {
-    if (!c->error_text[0] || c->dead) return;
+    if (!c->error_text[0] || c->dead || c->over_budget) return;
     // The lookup's own texts ("can't find ...") do not name the file yet.
     size_t n = strlen(c->file);
     if (strncmp(c->error_text, c->file, n) == 0)
@@ -410,17 +494,21 @@ static void print_error(script_context *c) {
         console_printf("javascript error: %.200s: %.700s", c->file, c->error_text);
 }
 
-// A script over its time, or whose engine failed: its sounds stop, its context goes, and the
-// hooks do nothing until the next race reset.
-static void stop_current() {
-    sound_script_free_all();
-    script_free(script_current);
-    script_current = nullptr;
-    console_print("Warning: track script stopped\n");
+static bool must_stop(script_context *c) {
+    return c->dead || c->over_budget || c->failing_calls >= SCRIPT_FAILING_CALLS_MAX;
 }
 
-static bool must_stop(script_context *c) {
-    return c->dead || c->timed_out;
+// A script over its budget, whose allocations keep failing or whose engine failed: its sounds
+// stop, its context goes, and the hooks do nothing until the next race reset.
+static void stop_current() {
+    script_context *c = script_current;
+    const char *why = c->over_budget                                  ? ": over its time budget"
+                      : c->failing_calls >= SCRIPT_FAILING_CALLS_MAX ? ": out of memory"
+                                                                      : "";
+    sound_script_free_all();
+    script_free(c);
+    script_current = nullptr;
+    console_printf("Warning: track script stopped%s", why);
 }
 
 int script_load_text(const char *source, size_t length, const char *file) {
@@ -498,25 +586,28 @@ int script_time() {
     return t < 0 ? 0 : t > 2147483647L ? 2147483647 : (int)t;
 }
 
-static void run_hook(const char *handler, int script_context::*shown) {
+// A hook call: the first error of each handler is printed; a script whose allocations failed in
+// SCRIPT_FAILING_CALLS_MAX calls in a row is stopped as one over its budget is.
+static void run_hook(const char *handler, int script_context::*shown, call_kind kind) {
     script_context *c = script_current;
     if (!c) return;
     char tics[16];
     snprintf(tics, sizeof tics, "%d", script_time());
     const char *args[1] = {tics};
     int failed = 0;
-    call_limited(c, handler, args, 1, script_limits.call_seconds, &failed);
-    if (failed && (must_stop(c) || !(c->*shown))) {
-        if (!c->dead) print_error(c);
+    call_counted(c, handler, args, 1, kind, &failed);
+    c->failing_calls = c->alloc_failed ? c->failing_calls + 1 : 0;
+    if (failed && !(c->*shown)) {
+        print_error(c);
         c->*shown = 1;
     }
     if (must_stop(c)) stop_current();
 }
 
 void script_frame_hook() {
-    run_hook("zr.frame_handler_", &script_context::frame_error_shown);
+    run_hook("zr.frame_handler_", &script_context::frame_error_shown, CALL_PLAIN);
 }
 
 void script_tic_hook() {
-    run_hook("zr.tic_handler_", &script_context::tic_error_shown);
+    run_hook("zr.tic_handler_", &script_context::tic_error_shown, CALL_TICK);
 }

@@ -17,12 +17,26 @@ struct script_context {
     script_block *blocks;
     size_t bytes;
     size_t heap_limit;
-    // The running call's limit (seconds) and its deadline on the monotonic clock (0 outside).
-    double call_limit;
-    double deadline;
-    int timed_out;           // the time-out check fired during the current call
+    // The running call's work (counting is set while one runs), in instructions' worth: what it
+    // has done, what it may do (its own budget or what its second of race clock has left,
+    // whichever is less), the point past which it is abandoned, its backstop (the thread's
+    // processor time) and the work at which the clock is read next.
+    int counting;
+    long work;
+    long work_limit;
+    long work_hard;
+    double started;
+    double backstop;
+    long clock_at;
+    int over_budget;         // the running call went over its budget (or its backstop)
+    int alloc_failed;        // an allocation of the running call failed even after collecting
     int dead;                // a fatal error abandoned the engine: never called again
     jmp_buf *recover;        // where the fatal handler returns to
+    long last_work;          // the work of the last call that ended
+    // The tick hooks' work in one second of race clock (`second`, the race tick / 128).
+    long second_work;
+    int second;
+    int failing_calls;       // hook calls in a row in which an allocation failed for good
     int tic_error_shown;     // the first error of each handler in a race is printed
     int frame_error_shown;
     // message: lines this second of race time and lines held back.
@@ -31,10 +45,19 @@ struct script_context {
     int message_dropped;
 };
 
-// The limits every context gets (the fuzz target lowers them).
+// The limits every context gets (tests and the fuzz target change them). A script's work is
+// counted, not timed: every instruction is one, a native call SCRIPT_NATIVE_COST, a step of the
+// regular-expression matcher one, an allocation SCRIPT_ALLOC_COST and a unit per
+// SCRIPT_ALLOC_BYTES bytes, an allocation refused at the heap limit the collection that follows
+// (a unit per SCRIPT_COLLECT_BYTES bytes of heap). So a script stops at the same point on every
+// machine; the backstops, far above in the thread's processor time, only catch a native that
+// works long without allocating.
 struct script_limit_record {
-    double load_seconds;     // prelude and top level, each
-    double call_seconds;     // each hook or script_call
+    long load_work;          // the prelude and the top level, each
+    long call_work;          // each hook call or script_call
+    long second_work;        // the tick hooks of one second of race clock together
+    double load_seconds;     // the backstops
+    double call_seconds;
     size_t heap_bytes;
 };
 extern script_limit_record script_limits;
@@ -46,11 +69,11 @@ extern script_context *script_active;
 script_context *script_new();
 // Destroys the heap (or, after a fatal error, releases its blocks) and frees the holder.
 void script_free(script_context *c);
-// Compiles the source under the file name and runs it as global code within the load limit:
+// Compiles the source under the file name and runs it as global code within the load budget:
 // 1, or 0 with the error text set.
 int script_eval(script_context *c, const char *source, size_t length, const char *file);
 // Calls the function found by the dotted name with the text arguments (ended by null) within
-// the call limit: its result read as an integer (0 when not a number), or the engine's non-zero
+// the call budget: its result read as an integer (0 when not a number), or the engine's non-zero
 // error code with the error text set (0 with the text set when the name does not lead to a
 // function).
 int script_call(script_context *c, const char *name, ...);
@@ -105,8 +128,20 @@ extern const int script_native_counts[];
 // The prelude's text.
 extern const char *const script_prelude;
 
-constexpr double SCRIPT_LOAD_SECONDS = 0.25;
-constexpr double SCRIPT_CALL_SECONDS = 0.02;
-constexpr size_t SCRIPT_HEAP_BYTES = 32u << 20;
+constexpr long SCRIPT_NATIVE_COST = 16;
+constexpr long SCRIPT_ALLOC_COST = 16;
+constexpr long SCRIPT_ALLOC_BYTES = 16;
+constexpr long SCRIPT_COLLECT_BYTES = 64;
+// Sized so that the stock scripts use under 5% of each and a script spending either budget, of
+// any kind of work, costs under 10% of a tick (bench_script_hooks; the times are its).
+constexpr script_limit_record SCRIPT_LIMITS = {
+    10000000,   // the load: about 60 ms
+    50000,      // a call: about 0.3 ms
+    4000000,    // a second of race clock: about 30 ms
+    2.5, 0.25,  // the backstops
+    32u << 20,
+};
+// Hook calls in a row with an allocation that failed for good before the script is stopped.
+constexpr int SCRIPT_FAILING_CALLS_MAX = 128;
 constexpr int SCRIPT_NAME_PART_MAX = 1024;
 constexpr int SCRIPT_MESSAGES_PER_SECOND = 10;

@@ -1,12 +1,12 @@
-/* The engine's two calls into the script host, the time-out check and the fatal handler, made
+/* The engine's two calls into the script host, the work accounting and the fatal handler, made
    through pointers the host sets (the engine library sits below the host's). */
 #include <stdlib.h>
 
-int (*zr_duk_timeout_hook)(void *udata) = NULL;
+int (*zr_duk_charge_hook)(void *udata, int kind, long amount) = NULL;
 void (*zr_duk_fatal_hook)(void *udata, const char *msg) = NULL;
 
-int zr_duk_timeout_check(void *udata) {
-    return zr_duk_timeout_hook ? zr_duk_timeout_hook(udata) : 0;
+int zr_duk_charge(void *udata, int kind, long amount) {
+    return zr_duk_charge_hook ? zr_duk_charge_hook(udata, kind, amount) : 0;
 }
 
 void zr_duk_fatal(void *udata, const char *msg) {

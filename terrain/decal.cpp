@@ -50,10 +50,10 @@ void decal_list_free(terrain_field *f) {
 
 int decal_values_ok(const terrain_field *f, float x, float z, float angle, float size, float aspect) {
     float e = f->extent;
-    for (float v : {x, z, angle, size, aspect})
+    for (float v : {angle, size, aspect})
         if (!std::isfinite(v)) return 0;
-    return x >= -e && x <= 2 * e && z >= -e && z <= 2 * e && size > 0 && size <= 2 * e && aspect > 0 &&
-           aspect <= 1024 && fabsf(angle) <= 1e6f;
+    return terrain_near(f, x, z) && size > 0 && size <= 2 * e && aspect > 0 && aspect <= 1024 &&
+           fabsf(angle) <= 1e6f;
 }
 
 char *terrain_replace_suffix(const char *name, const char *suffix, const char *replacement) {

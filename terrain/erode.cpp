@@ -12,6 +12,7 @@
 
 erode_hook_table erode_hooks = {nullptr, nullptr};
 erode_readout_values erode_readouts;
+int erode_readouts_formatted = 0;
 
 // The queue: a ring of points, the flag that the overflow was reported, and the tick after
 // which points near the protected position stop waiting.
@@ -475,6 +476,7 @@ void erode_apply_queue(const float *protected_position, float strength) {
 
 void erode_format_wheel_readout(char *out, int size) {
     if (!out || size < 1) return;
+    erode_readouts_formatted++;
     const erode_readout_values &r = erode_readouts;
     // (+ 0.0 turns the negated zeros of an idle wheel into plain ones)
     snprintf(out, (size_t)size, "speed=%.2f\nslip=%.2f\nfx=%.2f\nfz=%.2f\npfx=%.2f\npfz=%.2f\n",

@@ -71,6 +71,8 @@ struct erode_hook_table {
 
 extern erode_hook_table erode_hooks;
 extern erode_readout_values erode_readouts;
+// Read-out texts formatted since start-up: the wheel-contact log's own work, none while it is off.
+extern int erode_readouts_formatted;
 
 // Takes one sample of the wheel's contact, or does the idle work of a tick without one (a
 // batch left 64 ticks is sent); sets the read-outs. front: 1 the front wheel, 0 the rear.

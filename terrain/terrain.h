@@ -227,6 +227,9 @@ float terrain_sample_height(float min, float max, unsigned v);
 float terrain_height_at(const terrain_field *f, float x, float z);
 // The same surface on the heights as loaded (the current heights when no loaded copy exists).
 float terrain_loaded_height_at(const terrain_field *f, float x, float z);
+// 1 when world (x, z) is finite and within one extent of the field on every side (from -extent
+// to 2 x extent): what the readers take for a decal, a starting gate or a checkpoint.
+int terrain_near(const terrain_field *f, float x, float z);
 // The upward normal (not normalised) of the triangle under world (x, z).
 void terrain_normal_at(const terrain_field *f, float x, float z, vec3 *normal);
 // Sets one sample and marks the shading, normal-map texels and triangles that depend on it.

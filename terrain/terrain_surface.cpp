@@ -84,6 +84,11 @@ static float surface_height_in(const terrain_field *f, const float *grid, float 
     return h01 + u * (h11 - h01) + (1 - v) * (h00 - h01);
 }
 
+int terrain_near(const terrain_field *f, float x, float z) {
+    float e = f->extent;
+    return std::isfinite(x) && std::isfinite(z) && x >= -e && x <= 2 * e && z >= -e && z <= 2 * e;
+}
+
 float terrain_height_at(const terrain_field *f, float x, float z) {
     return surface_height_in(f, f->heights, x, z);
 }

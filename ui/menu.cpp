@@ -1,5 +1,5 @@
 // The menus' shared state, the page table, the two dispatchers, the shared navigation rule and
-// the hover selection. Until their lister joins, the paint lists are empty.
+// the hover selection.
 #include "ui/menu.h"
 
 #include <algorithm>
@@ -28,12 +28,12 @@ int menu_server_selected = -1;
 // One row per page number: draw, keys, items.
 const menu_page_row menu_pages[MENU_PAGE_COUNT] = {
     /*  0 */ {menu_draw_main, menu_keys_main, menu_main_items},
-    /*  1 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
-    /*  2 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
-    /*  3 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
-    /*  4 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
-    /*  5 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
-    /*  6 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
+    /*  1 */ {menu_draw_new_race, menu_keys_new_race, menu_new_race_items},
+    /*  2 */ {menu_draw_chooser, menu_keys_chooser, menu_chooser_items},
+    /*  3 */ {menu_draw_playback, menu_keys_playback, menu_playback_items},
+    /*  4 */ {menu_draw_series, menu_keys_series, menu_series_items},
+    /*  5 */ {menu_draw_series_event, menu_keys_series_event, menu_series_event_items},
+    /*  6 */ {menu_draw_time_trial, menu_keys_time_trial, menu_time_trial_items},
     /*  7 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
     /*  8 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
     /*  9 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
@@ -117,21 +117,6 @@ void menu_watch_axes() {}
 
 void menu_watch_end() {
     watch_binding = nullptr;
-}
-
-void menu_list_paint_variants(const char *prefix, choice_widget *list) {
-    (void)prefix;
-    list->options = nullptr;
-    list->option_count = 0;
-    list->current = 0;
-}
-
-void menu_free_paint_lists() {
-    for (choice_widget *c : {&paint_rider_body, &paint_rider_head, &paint_bike, &paint_wheels}) {
-        c->options = nullptr;
-        c->option_count = 0;
-        c->current = 0;
-    }
 }
 
 void menu_lists_create() {

@@ -1,6 +1,6 @@
 // The menus: the current page, the two dispatchers the frame loop calls (drawing and keys), the
 // shared navigation and hover, the pointer state, the binding capture, the menu keys and the
-// paint lists. The pages themselves are rows of the page table (ui/menu_pages.h).
+// paint choices. The pages themselves are rows of the page table (ui/menu_pages.h).
 #pragma once
 
 #include "platform/plyx.h"
@@ -31,7 +31,8 @@ extern control_binding *watch_binding;
 extern const char *watch_key_name;
 extern int watch_key_code;
 extern double watch_time;
-// The paint lists: riding gear, helmet, bike graphics and wheel graphics.
+// The paint choices: riding gear, helmet, bike graphics and wheel graphics (their lists:
+// ui/paint_lists.h).
 extern choice_widget paint_rider_body;
 extern choice_widget paint_rider_head;
 extern choice_widget paint_bike;
@@ -61,10 +62,6 @@ void menu_open(int page);
 void menu_watch_axes();
 // Ends a binding capture: its axes are closed and no binding is captured any more.
 void menu_watch_end();
-// Fills a paint list with the textures whose names start with the prefix.
-void menu_list_paint_variants(const char *prefix, choice_widget *list);
-// Frees the four paint lists.
-void menu_free_paint_lists();
 // Makes the empty recent-server list with room for 16 rows; frees it.
 void menu_lists_create();
 void menu_lists_free();

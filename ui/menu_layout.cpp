@@ -1,6 +1,8 @@
 // The common layout of the sub-pages: title box, back button, item rows and list tables.
 #include "ui/menu_layout.h"
 
+#include <algorithm>
+
 #include "ui/menu.h"
 #include "ui/menu_pages.h"
 
@@ -107,4 +109,22 @@ void menu_layout_list_row(menu_layout *l, int item, widget *w) {
     menu_layout_row(l, item, MENU_LIST_WIDTH);
     int row = l->list_first >= 0 ? item - l->list_first : item;
     widget_label(w, menu_selected == item, l->pen, l->cell, MENU_LIST_WIDTH, 0, row & 1);
+}
+
+int menu_list_page_count(int count) {
+    return std::max((std::max(count, 0) + MENU_LIST_ROWS - 1) / MENU_LIST_ROWS, 1);
+}
+
+void menu_layout_fill_list(widget *rows, int first_item, int first_entry, int count,
+                           const std::function<const char *(int entry)> &label) {
+    for (int r = 0; r < MENU_LIST_ROWS; r++) {
+        int entry = first_entry + r;
+        if (entry < count) {
+            rows[r].label = label(entry);
+            rows[r].rect = menu_layout_item_rect(first_item + r, first_item, MENU_LIST_ROWS, MENU_LIST_WIDTH);
+        } else {
+            rows[r].label = nullptr;
+            widget_hide(&rows[r].rect);
+        }
+    }
 }

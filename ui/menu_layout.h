@@ -17,6 +17,8 @@
 //   menu_layout_end(&l);
 #pragma once
 
+#include <functional>
+
 #include "ui/widget.h"
 
 struct menu_layout {
@@ -46,6 +48,14 @@ void menu_layout_row(menu_layout *l, int item, float width);
 // drawing it stores it: for tests and scripts that click items.
 widget_rect menu_layout_item_rect(int item, int list_first, int list_rows, float width);
 
+// The list pages of a list of count entries, MENU_LIST_ROWS a page: at least 1.
+int menu_list_page_count(int count);
+// Fills a list table's MENU_LIST_ROWS rows from item first_item: row r shows entry
+// first_entry + r labelled label(entry), or is hidden past the count; a shown row takes the
+// rectangle drawing gives it, so keys of the same frame already see it.
+void menu_layout_fill_list(widget *rows, int first_item, int first_entry, int count,
+                           const std::function<const char *(int entry)> &label);
+
 // An item in its row, selected when it is menu_selected: a button; a button in the caption look
 // (the value colours); a label (flags as widget_label's); a choice, slider or text field with the
 // label on the left part of the row.
@@ -70,3 +80,4 @@ constexpr float MENU_LIST_STEP = 1;
 constexpr float MENU_ROW_WIDTH = 30;
 constexpr float MENU_LIST_WIDTH = 42;
 constexpr float MENU_LABEL_FRACTION = 0.5f;
+constexpr int MENU_LIST_ROWS = 20;

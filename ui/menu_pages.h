@@ -42,6 +42,53 @@ extern const widget_rect *const menu_console_items[];
 // less the scroll-back, a mathematical modulo of the ring's size.
 int menu_console_ring_index(int row);
 
+// Page 1, New Race: back, Start, Track, Record Demo, Robot Skill, Minutes, Laps, then the 40
+// gates (items 7..46) in two columns of 20 in a 42-row grid below the settings. Start starts a
+// race with the gates' roles in race_lineup, then moves the line-up on by --rotate-lineup.
+void menu_draw_new_race();
+void menu_keys_new_race(int code);
+extern const widget_rect *menu_new_race_items[];
+// The pixel rectangle gate g (0..39) is drawn in on the view_state's window.
+widget_rect menu_new_race_gate_rect(int g);
+// The entry of slot i of race_lineup moves to slot (i + r) mod 160 (a mathematical modulo of any
+// int r), and slots 0..39 are written back into the gates' choices.
+void menu_rotate_lineup(int r);
+
+// Page 6, Time Trial: back, Start, Track, Ghost Fade Distance, Backing Up Aborts Attempt.
+void menu_draw_time_trial();
+void menu_keys_time_trial(int code);
+extern const widget_rect *const menu_time_trial_items[];
+
+// Page 2, the chooser (ui/menu_chooser.h): Cancel, Prev Page, 20 rows, Next Page.
+void menu_draw_chooser();
+void menu_keys_chooser(int code);
+extern const widget_rect *const menu_chooser_items[];
+
+// Page 3, Playback Race: back, Playback Mode, Prev Page, 20 rows of demos, Next Page. A row
+// plays its demo ("Playback Only") or races against it ("Race Against").
+void menu_draw_playback();
+void menu_keys_playback(int code);
+extern const widget_rect *const menu_playback_items[];
+extern int menu_playback_list_page;
+// The label of row r as last filled (null: hidden).
+const char *menu_playback_row_label(int r);
+
+// Page 4, Points Series: back, Prev Page (hidden on the first list page), 20 rows of series,
+// Next Page (hidden on the last); a row opens its event page.
+void menu_draw_series();
+void menu_keys_series(int code);
+extern const widget_rect *const menu_series_items[];
+extern int menu_series_list_page;
+
+// Page 5, a series' event page: back to the list, Enter Next Event, Practice Next Event, Reset
+// Points, then the next event's heading and the standings table.
+void menu_draw_series_event();
+void menu_keys_series_event(int code);
+extern const widget_rect *const menu_series_event_items[];
+// "Reset Points": the chosen series starts again from its first event, in memory and in its
+// standings file (a failed write keeps the old file and says so).
+void menu_reset_series_points();
+
 // The least page of a number whose own page is still to come: the backdrop, the page's title
 // box and its back button (item 0), which is the only key it takes.
 void menu_draw_stand_in();

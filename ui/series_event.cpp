@@ -3,17 +3,16 @@
 #include "ui/series_event.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #include "core/console.h"
 #include "core/settings.h"
 #include "core/widget_data.h"
-#include "net/client.h"
 #include "race/catalogue.h"
 #include "race/race.h"
 #include "race/series.h"
 #include "ui/menu.h"
+#include "ui/menu_start.h"
 
 int menu_series_chosen = -1;
 
@@ -50,11 +49,6 @@ static void series_lineup(const series_record *r) {
     }
 }
 
-// A start from the menus leaves a race server first.
-static void leave_server() {
-    if (net_connected()) net_disconnect();
-}
-
 int menu_start_series_event() {
     if (menu_series_chosen < 0 || menu_series_chosen >= series_list.count) return 0;
     const series_record *r = &series_list.items[menu_series_chosen];
@@ -63,11 +57,8 @@ int menu_start_series_event() {
     series_lineup(r);
     if (e.track >= 0 && e.track < track_catalogue.count)
         widget_choice_select(&settings.track, track_catalogue.folders[e.track]);
-    leave_server();
-    // Minutes into ticks, kept within what a race clock can count.
-    long long ticks = std::clamp((long long)e.race_time * 60 * 128, 0LL, (long long)INT32_MAX / 2);
-    race_reset(race_lineup, 0, settings.record_demo.current, (int)ticks, std::max(e.laps, 0),
-               r->robot_skill);
+    menu_start_race(race_lineup, 0, settings.record_demo.current, menu_race_ticks(e.race_time),
+                    std::max(e.laps, 0), r->robot_skill);
     return 1;
 }
 

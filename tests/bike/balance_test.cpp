@@ -147,8 +147,8 @@ TEST_F(bike_riding, JointCorrectionIsSmallAndSkippedWhileDetached) {
     EXPECT_EQ(correction(), 0);
 }
 
-// A stopped rider sitting with the dab held: the exact solver fails on the seat springs beside the
-// rider joint, and the bike must still stand on its wheels rather than fall through the ground.
+// A stopped rider sitting with the dab held, and standing: the bike stays on its wheels and never
+// sinks through the ground.
 TEST_F(bike_riding, SeatedRiderStaysOnTheGround) {
     for (float sit : {0.0f, 1.0f}) {
         SCOPED_TRACE(sit);

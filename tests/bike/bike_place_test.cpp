@@ -308,3 +308,76 @@ TEST_F(bike_placement, RememberedPairsPoseAsFreshOnesDo) {
     }
     terrain_current = nullptr;
 }
+
+// What a skimmed tick must leave as the whole pose does: the frame's place, turn and velocity,
+// the swingarm's place and turn, the rear wheel's place, and the gear, throttle, engine and foot.
+static std::vector<double> skimmed_part_of(const rider_slot *s) {
+    std::vector<double> v;
+    dBodyID frame = bike_frame_body(s), arm = bike_body_of(s, BIKE_BODY_SWINGARM);
+    for (const dReal *p : {dBodyGetPosition(frame), dBodyGetLinearVel(frame), dBodyGetPosition(arm),
+                           dBodyGetPosition(bike_body_of(s, BIKE_BODY_REAR_WHEEL))})
+        v.insert(v.end(), p, p + 3);
+    for (dBodyID body : {frame, arm}) {
+        v.insert(v.end(), dBodyGetQuaternion(body), dBodyGetQuaternion(body) + 4);
+        v.insert(v.end(), dBodyGetRotation(body), dBodyGetRotation(body) + 12);
+    }
+    v.insert(v.end(), {(double)s->respawn_counter, (double)s->gear, s->controls.throttle, s->controls.foot_down,
+                       s->engine_speed});
+    return v;
+}
+
+// Slot 0 rides a run of records with the whole pose every tick; slot 1 rides it skimming
+// (bike_follow_frame wherever it takes the tick), and its skimmed part is the same bit for bit.
+// The run dips below the ground, puts the foot down, falls and respawns; a fall, a respawning
+// rider and a solid one are never skimmed. A whole pose after the run leaves the slots the same.
+TEST_F(bike_placement, SkimmedTicksLeaveTheFrameAsTheWholePose) {
+    memory_field flat(65, 4, [](int, int) { return 0.0f; });
+    flat->extent = 256;
+    terrain_current = flat.get();
+    rider_slot *a = load("yz250f(2017)", 0), *b = load("yz250f(2017)", 1);
+    ASSERT_TRUE(a && b);
+    bike_hold_hidden(a);
+    bike_hold_hidden(b);
+    bike_translate(0, 128, 10, 128);
+    unsigned char base[39];
+    bike_pack_state(a, base);
+    std::mt19937 rng(7);
+    for (int version : {5, 4}) {
+        int gear_at = version == 4 ? 23 : 36;
+        std::vector<std::vector<unsigned char>> run;
+        for (int k = 0; k < 16; k++) {
+            std::vector<unsigned char> r(base, base + 39);
+            r[1] = (unsigned char)(r[1] + 3 * k);
+            if (k == 3) r[3] = r[4] = r[5] = 0;   // the frame at the lowest height: under the ground
+            for (int i : {9, 11, 13, 15, 17, 18, 19, 20, 21, 22, 34, 35, 37}) r[i] = (unsigned char)rng();
+            r[gear_at] = k == 8 || k == 9 ? 0x57 : k == 5 ? 0x2B : 0x23;
+            run.push_back(r);
+        }
+        int skimmed = 0, whole = 0;
+        for (int j = 0; j + 1 < (int)run.size(); j++)
+            for (int tick = 1; tick <= 4; tick++) {
+                std::vector<unsigned char> current = tick == 4 ? run[j + 1] : run[j];
+                current[0] = (unsigned char)(current[0] + 60 * tick);
+                bike_apply_packed_states(a, current.data(), run[j].data(), run[j + 1].data(), 4, version);
+                if (bike_follow_frame(b, current.data(), run[j].data(), run[j + 1].data(), 4, version)) {
+                    skimmed++;
+                } else {
+                    whole++;
+                    bike_apply_packed_states(b, current.data(), run[j].data(), run[j + 1].data(), 4, version);
+                }
+                std::vector<double> pa = skimmed_part_of(a), pb = skimmed_part_of(b);
+                ASSERT_EQ(memcmp(pa.data(), pb.data(), pa.size() * sizeof(double)), 0)
+                    << "version " << version << ", pair " << j << ", tick " << tick;
+            }
+        EXPECT_GT(skimmed, 30) << version;
+        EXPECT_GE(whole, 8) << "the fall and the respawn, version " << version;
+        const std::vector<unsigned char> &last = run.back();
+        for (rider_slot *s : {a, b}) bike_apply_packed_states(s, last.data(), run[14].data(), last.data(), 4, version);
+        std::vector<double> pa = pose_of(a), pb = pose_of(b);
+        EXPECT_EQ(memcmp(pa.data(), pb.data(), pa.size() * sizeof(double)), 0) << version;
+    }
+    // A solid rider is pulled toward its records, never skimmed.
+    bike_hold_visible(b);
+    EXPECT_EQ(bike_follow_frame(b, base, base, base, 1, 5), 0);
+    terrain_current = nullptr;
+}

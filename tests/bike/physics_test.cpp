@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "bike/physics.h"
+#include "core/console.h"
 #include "platform/plyx.h"
 #include "tests/support/test_support.h"
 
@@ -113,6 +115,68 @@ TEST(bike_physics, AWorldOfDisabledBodiesIsNotStepped) {
     EXPECT_TRUE(dBodyIsEnabled(b));
     EXPECT_LT(dBodyGetLinearVel(b)[1], 0.0);
     dJointDestroy(ball);
+    physics_body_destroy(a);
+    physics_body_destroy(b);
+    physics_close();
+}
+
+// The iterative solver is the last resort for a step the exact solver fails on. Two free bodies
+// at rest joined by a slider resting exactly on its high stop, and a soft contact pushing them
+// into it: the stop row is at its bound with exactly zero relative acceleration, and the exact
+// solver reports the push as a zero step ("LCP internal error"). The step is run again with the
+// iterative solver, which holds the stop; the warning comes once a race.
+TEST(bike_physics, AFailedExactStepIsRunIterativelyAndSaidOnceARace) {
+    ASSERT_EQ(physics_open(), 1);
+    console_clear();
+    dBodyID a = physics_body_create(), b = physics_body_create();
+    dMass m;
+    dMassSetSphereTotal(&m, 1.0, 0.5);
+    dBodySetMass(a, &m);
+    dBodySetMass(b, &m);
+    dBodySetPosition(a, 0, 1, 0);
+    dJointID slider = physics_slider_create();
+    dJointAttach(slider, a, b);
+    dJointSetSliderAxis(slider, 0, 1, 0);
+    dJointSetSliderParam(slider, dParamLoStop, -1);
+    dJointSetSliderParam(slider, dParamHiStop, 0);
+    auto push_into_the_stop = [&] {
+        dContact c{};
+        c.surface.mode = dContactSoftERP | dContactSoftCFM;
+        c.surface.soft_erp = 0.5;
+        c.surface.soft_cfm = 0.01;
+        c.geom.pos[1] = 0.5;
+        c.geom.normal[1] = 1;
+        c.geom.depth = 0.1;
+        dJointAttach(dJointCreateContact(physics_world, physics_contact_group, &c), a, b);
+    };
+    auto warnings = [] {
+        int n = 0;
+        for (auto &line : console_log.lines)
+            if (strstr(line, "Warning: the exact physics solver failed")) n++;
+        return n;
+    };
+    int messages = physics_message_count, fallbacks = physics_fallback_steps;
+    for (int race = 0; race < 2; race++) {
+        physics_new_race();
+        for (int i = 0; i < 2; i++) {
+            // Each time from rest exactly on the stop.
+            for (dBodyID body : {a, b}) {
+                dBodySetLinearVel(body, 0, 0, 0);
+                dBodySetAngularVel(body, 0, 0, 0);
+            }
+            dBodySetPosition(a, 0, 1, 0);
+            dBodySetPosition(b, 0, 0, 0);
+            push_into_the_stop();
+            ASSERT_EQ(physics_step(), 1);
+            // The stop held: the two fall together.
+            EXPECT_NEAR(dBodyGetLinearVel(a)[1], dBodyGetLinearVel(b)[1], 1e-3);
+            EXPECT_LT(dBodyGetLinearVel(a)[1], 0.0);
+        }
+        EXPECT_EQ(warnings(), race + 1);
+    }
+    EXPECT_EQ(physics_message_count - messages, 4);
+    EXPECT_EQ(physics_fallback_steps - fallbacks, 4);
+    physics_joint_destroy(slider);
     physics_body_destroy(a);
     physics_body_destroy(b);
     physics_close();

@@ -145,7 +145,7 @@ TEST_F(bike_ride, RollsOnASlopeUnlessBraked) {
         int start = -1;
         // The gain over one second once the landing has passed (g sin 10 degrees, less the
         // wheels' inertia).
-        float at_landing = 0, after1 = 0, after3 = 0, most = 0;
+        float at_landing = 0, after1 = 0, after3 = 0, most = 0, tilt3 = 0;
         run(6 * 128, [&](int i) {
             rider_set_clutch(s, c.clutch);
             rider_set_front_brake(s, c.brakes);
@@ -154,7 +154,7 @@ TEST_F(bike_ride, RollsOnASlopeUnlessBraked) {
             if (start < 0) return;
             if (i == start + 64) at_landing = speed();
             if (i == start + 192) after1 = speed() - at_landing;
-            if (i == start + 3 * 128) after3 = speed();
+            if (i == start + 3 * 128) after3 = speed(), tilt3 = tilt();
             // Braked, the bike must not roll: 4 s once the drop's landing has rocked out (1 s).
             if (i >= start + 128 && i < start + 128 + 4 * 128) most = std::max(most, speed());
         });
@@ -168,15 +168,18 @@ TEST_F(bike_ride, RollsOnASlopeUnlessBraked) {
         } else {
             EXPECT_LT(after3, pulled_after3);
         }
-        EXPECT_LT(std::fabs(tilt()), 0.01f);
+        // Rolling back, a bike is unstable sideways: rounding noise (1e-13 rad) grows about
+        // sixfold every half second, so that lean is judged 3 s after the landing.
+        bool rolling_back = c.rise < 0 && c.brakes == 0;
+        EXPECT_LT(std::fabs(rolling_back ? tilt3 : tilt()), 0.01f);
         expect_sound();
         rider_table_init();
     }
 }
 
 // The player's default setup: a light rider (a third of the rider's mass on the rider's body)
-// and middling or low forward damping. The rider joint's suspension stays firm enough for the
-// solver: the bike lands on its wheels and launches, and the solver never fails.
+// and middling or low forward damping: the bike lands on its wheels and launches, and the solver
+// never fails.
 TEST_F(bike_ride, LightRiderWithLowForwardDampingStaysOnTheGround) {
     struct rider_case {
         float mass_distribution, forward_damping;

@@ -223,18 +223,22 @@ TEST_F(bike_wheel_contacts, DegenerateRoostStaysFinite) {
 }
 
 // The feed: front then rear into their batches; with the log on and the last callout far
-// away one callout at the frame holding both read-outs.
-TEST_F(bike_wheel_contacts, ErosionFeedAndItsCallout) {
+// away one callout at the frame holding both read-outs. No read-out is formatted for a callout
+// that is not made.
+TEST_F(bike_wheel_contacts, ErosionFeedAndItsCalloutTextOnlyWhenLogged) {
     spin_rear({0, 0, -10}, {0, 0, 0});
     next_tick();
+    int formatted = erode_readouts_formatted;
     bike_tyre_debug_text(s);
     EXPECT_TRUE(callout_text.empty());
     bike_wheel_log = 1;
     callout_far = 5;
     bike_tyre_debug_text(s);
     EXPECT_TRUE(callout_text.empty());
+    EXPECT_EQ(erode_readouts_formatted, formatted) << "read-outs formatted for no callout";
     callout_far = 11;
     bike_tyre_debug_text(s);
+    EXPECT_EQ(erode_readouts_formatted, formatted + 2);
     ASSERT_FALSE(callout_text.empty());
     size_t f = callout_text.find("front:\n"), r = callout_text.find("rear:\n");
     ASSERT_NE(f, std::string::npos);

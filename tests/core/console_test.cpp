@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,6 +47,31 @@ TEST(core_console, LogFileLines) {
     // The filtered line never reached the ring either.
     EXPECT_STREQ(console_log.lines[3], "100% sure");
     EXPECT_STREQ(console_log.lines[4], "b [SPAM] line");
+}
+
+// Texts from outside show their control bytes as caret pairs; only a final newline stays, and a
+// cut never leaves half a pair.
+TEST(core_console, CleanTextShowsControlBytes) {
+    struct {
+        const char *text;
+        size_t size;
+        const char *shown;
+    } cases[] = {
+        {"plain text\n", 64, "plain text\n"},
+        {"\x1b[2J\x07" "bell\x7f", 64, "^[[2J^Gbell^?"},
+        {"two\nlines\n", 64, "two^Jlines\n"},
+        {"\r\t\x01\x1f", 64, "^M^I^A^_"},
+        {"caf\xc3\xa9", 64, "caf\xc3\xa9"},   // bytes above 127 are left to the font
+        {"ab\x1b", 4, "ab"},                   // "^[" does not fit after "ab"
+        {"abc", 3, "ab"},
+        {"abc", 1, ""},
+    };
+    for (auto &c : cases) {
+        char out[64];
+        memset(out, 'z', sizeof out);
+        console_clean_text(out, c.size, c.text);
+        EXPECT_STREQ(out, c.shown) << c.text;
+    }
 }
 
 TEST(core_console, VisibleCountOverTime) {

@@ -1,9 +1,12 @@
 // Virtual paths and the file index: precedence of folders, archives and ".gz" copies, archive
 // headers written byte by byte, writes and backups, renames, and the folder scan.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "core/folders.h"
 #include "core/globals.h"
 #include "core/mem.h"
+#include "core/stream.h"
 #include "core/vfs.h"
 #include "tests/support/test_support.h"
 
@@ -218,6 +222,53 @@ TEST(core_vfs, RenameReplacesAtomicallyOrNotAtAll) {
     test_write_file(f.t.file("plain.tmp"), "plain");
     EXPECT_EQ(path_rename_replace(f.t.file("plain.tmp").c_str(), "@target"), 1);
     EXPECT_EQ(test_read_file(f.home + "target"), "plain");
+}
+
+static int vfs_write_text(file_stream *s, void *context) {
+    return stream_puts(s, (const char *)context) >= 0;
+}
+
+static int vfs_write_nothing(file_stream *, void *) { return 0; }
+
+// Every way a whole-file write can fail leaves the old file whole and no temporary behind.
+TEST(core_vfs, ReplacedFilesAreWholeOrUntouched) {
+    vfs_folders f;
+    test_write_file(f.home + "target", "old");
+    std::string big(4096, 'x');
+    struct failure {
+        const char *what;
+        int (*write)(file_stream *, void *);
+        bool full_disk, folder_in_the_way;
+    } cases[] = {
+        {"writer refuses", vfs_write_nothing, false, false},
+        {"disk full", vfs_write_text, true, false},
+        {"folder where the temporary goes", vfs_write_text, false, true},
+    };
+    for (const failure &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.folder_in_the_way) test_make_dirs(f.home + "target.tmp");
+        if (c.full_disk) {
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                signal(SIGXFSZ, SIG_IGN);
+                rlimit limit = {100, 100};
+                setrlimit(RLIMIT_FSIZE, &limit);
+                _exit(path_replace_file("@target", c.write, (void *)big.c_str()) == 0 ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            EXPECT_EQ(path_replace_file("@target", c.write, (void *)big.c_str()), 0);
+        }
+        EXPECT_EQ(test_read_file(f.home + "target"), "old");
+        if (!c.folder_in_the_way) EXPECT_FALSE(test_file_exists(f.home + "target.tmp"));
+    }
+    rmdir((f.home + "target.tmp").c_str());
+    EXPECT_EQ(path_replace_file("@target", vfs_write_text, (void *)"new"), 1);
+    EXPECT_EQ(test_read_file(f.home + "target"), "new");
+    EXPECT_FALSE(test_file_exists(f.home + "target.tmp"));
 }
 
 TEST(core_vfs, OverlongNamesFailInsteadOfBeingCut) {

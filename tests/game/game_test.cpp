@@ -25,17 +25,17 @@ static std::string game_program() {
 // Runs the game with a fresh home folder, sends SIGTERM once the log holds the text and
 // returns the game's exit code.
 static int game_run_until(const temp_dir &t, const std::string &log_text, std::string *out,
-                          const std::string &arguments = "") {
+                          const std::string &arguments = "", const std::vector<std::string> &more_env = {}) {
     std::string script =
         "\"$ZR\" " + arguments + " & p=$!; i=0; "
         "until grep -qF \"$WANT\" \"$XDG_DATA_HOME/ZR Simulator/lastlog.txt\" 2>/dev/null; do "
         "  i=$((i+1)); [ $i -gt 1200 ] && break; sleep 0.05; "
         "done; kill -TERM $p; wait $p";
-    return test_run({"sh", "-c", script},
-                    {"ZR=" + game_program(), "WANT=" + log_text,
-                     "XDG_DATA_HOME=" + t.file("xdg"), "HOME=" + t.file("home"), "-ZR_HOME",
-                     "-PLYX_LOGFILE", "-PLYX_OPTIONS"},
-                    out, 120.0);
+    std::vector<std::string> env = {"ZR=" + game_program(), "WANT=" + log_text,
+                                    "XDG_DATA_HOME=" + t.file("xdg"), "HOME=" + t.file("home"), "-ZR_HOME",
+                                    "-PLYX_LOGFILE", "-PLYX_OPTIONS"};
+    env.insert(env.end(), more_env.begin(), more_env.end());
+    return test_run({"sh", "-c", script}, env, out, 120.0);
 }
 
 // The log's lines without their stamps.
@@ -256,4 +256,26 @@ TEST(game_program, LearnedLinesGoToTheHomeFolder) {
 
     ASSERT_EQ(game_run_until(u, "Max loading delay was", &out, "--track practice"), 0) << out;
     EXPECT_TRUE(test_read_file(u.file("xdg/ZR Simulator/tracks/practice/lines_novice")).empty());
+}
+
+// Start-up reads the file index, pictures and models ahead on a worker while the window opens;
+// its log holds the same lines in the same order as a start-up that reads everything in turn
+// (checking allocations keeps start-up on one thread).
+TEST(game_program, ReadingAheadKeepsTheLogInOrder) {
+    auto start_log = [](const std::vector<std::string> &env) {
+        temp_dir t;
+        std::string out;
+        EXPECT_EQ(game_run_until(t, "Max loading delay was", &out, "--track tracks/practice", env), 0) << out;
+        std::vector<std::string> lines;
+        for (const std::string &line : game_log(t)) {
+            if (line.compare(0, 21, "Max loading delay was") == 0) break;
+            lines.push_back(line.substr(0, line.find(t.path)));   // the home folder differs
+        }
+        return lines;
+    };
+    std::vector<std::string> ahead = start_log({"-ZR_CHECK_ALLOC"}), in_turn = start_log({"ZR_CHECK_ALLOC=1"});
+    ASSERT_GT(ahead.size(), 30u);
+    EXPECT_EQ(ahead, in_turn);
+    game_expect_in_order(ahead, {"Creating OpenGL context", "Listing directories", "File index complete",
+                                 "GL_VENDOR: ", "Resetting", "Loading bikes"});
 }

@@ -8,7 +8,7 @@
 #include "tests/net/online_support.h"
 
 // Each row of the hostile table, sent to a racing client, changes nothing; the client keeps
-// racing and answers the server's next packet as before.
+// racing and answers the server's next packet as before, and prints no control byte.
 TEST_F(net_online, HostileRowsChangeNothing) {
     race_online(fake_server_config());
     std::vector<fake_hostile_row> rows = fake_hostile_rows(&s);
@@ -24,7 +24,13 @@ TEST_F(net_online, HostileRowsChangeNothing) {
     // Every reliable row was taken in turn; none of those far ahead was held.
     EXPECT_EQ(net_client.expected_sequence, s.next_sequence);
     EXPECT_EQ(net_reliable.held_count, 0);
-    EXPECT_LE((int)lines().size(), 200);
+    // The texts among them are printed with their control bytes shown, never sent on.
+    std::vector<std::string> printed = lines();
+    EXPECT_LE((int)printed.size(), 200);
+    EXPECT_GE(online_count_lines(printed, "^[[2J^G"), 1);
+    EXPECT_GE(online_count_lines(printed, "Warning: bad server command 'off_course_scale 2^[[2J^G^?'"), 1);
+    for (const std::string &line : printed)
+        for (char c : line) EXPECT_FALSE((unsigned char)c < 32 || c == 127) << line;
 }
 
 // Datagrams from another address are dropped, whatever they say.

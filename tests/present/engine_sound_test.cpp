@@ -6,6 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "core/console.h"
 #include "present/engine_sound.h"
@@ -226,7 +229,10 @@ class present_engine_files : public ::testing::Test {
         for (int i = 0; i < 400; i++) pulse.push_back((int)(16000 * std::sin(i * 0.3)));
         test_write_file(dir.file("pulse.raw"), le16(pulse));
     }
-    void TearDown() override { engine_sound_free_tables(); }
+    void TearDown() override {
+        engine_sound_free_tables();
+        engine_sample_budget = SOUND_SAMPLE_BUDGET;
+    }
     // Loads a 250f with the description text as its ".braap".
     std::unique_ptr<engine_sound> load(const std::string &braap, const char *name = "bike") {
         test_write_file(dir.file(std::string(name) + ".braap"), braap);
@@ -360,4 +366,62 @@ TEST_F(present_engine_files, HostileTablesAreRefusedInBoundedTimeAndMemory) {
     if (watched) {
         EXPECT_LT(test_largest_allocation(), (size_t)(16 << 20));
     }
+}
+
+// One sample file reached by many names ("./", "//", a symbolic and a hard link) is read and
+// kept once, and so is one table file reached by two names.
+TEST_F(present_engine_files, AliasesOfOneSampleLoadItOnce) {
+    const std::string p = pulse();
+    ASSERT_EQ(symlink(p.c_str(), dir.file("soft.raw").c_str()), 0);
+    ASSERT_EQ(link(p.c_str(), dir.file("hard.raw").c_str()), 0);
+    const std::vector<std::string> names = {p, dir.path + "/./pulse.raw", dir.path + "/././pulse.raw",
+                                            dir.path + "//pulse.raw", dir.file("soft.raw"),
+                                            dir.file("hard.raw")};
+    std::string text = "SOUNDTABLE 1 " + std::to_string(names.size()) + "\n1000\n";
+    for (size_t i = 0; i < names.size(); i++) text += std::to_string(i) + " ";
+    text += "\n";
+    for (const std::string &n : names) text += "-1 1 " + n + "\n";
+    std::string name = table(text);
+    auto a = load("soundtable " + name + "\n", "a");
+    const sound_table *t = a->params.table;
+    ASSERT_EQ(t->cols, (int)names.size()) << t->name;
+    for (int c = 0; c < t->cols; c++) {
+        EXPECT_EQ(t->cells[c].wave, t->cells[0].wave) << names[(size_t)c];
+        EXPECT_EQ(t->cells[c].length, 400);
+    }
+    auto b = load("soundtable " + dir.path + "/./t.tab\n", "b");
+    EXPECT_EQ(b->params.table, t);
+    EXPECT_FALSE(console_has("Warning"));
+}
+
+// The samples kept for all tables are bounded: a file beyond the bound is not kept and its cells
+// stay silent with one warning for the table, while files already kept (by any name) still
+// play; other tables find no room either.
+TEST_F(present_engine_files, SampleFilesBeyondTheBoundStaySilent) {
+    for (const char *copy : {"b.raw", "c.raw", "d.raw"}) test_write_file(dir.file(copy), test_read_file(pulse()));
+    engine_sample_budget = 2 * 400 * sizeof(float);
+    std::string name = table("SOUNDTABLE 1 4\n1000\n0 1 2 3\n-1 1 " + pulse() + "\n-1 1 " + dir.file("b.raw") +
+                             "\n-1 400 " + dir.file("c.raw") + "\n-1 2 " + dir.path + "/./pulse.raw\n");
+    auto e = load("soundtable " + name + "\n");
+    const sound_table *t = e->params.table;
+    ASSERT_EQ(t->cols, 4) << t->name;
+    EXPECT_NE(t->cells[0].wave, nullptr);
+    EXPECT_NE(t->cells[1].wave, nullptr);
+    EXPECT_NE(t->cells[0].wave, t->cells[1].wave);
+    EXPECT_EQ(t->cells[2].wave, nullptr);   // silence of the file's length
+    EXPECT_EQ(t->cells[2].length, 400);
+    EXPECT_EQ(t->cells[2].pulses, 400);
+    EXPECT_EQ(t->cells[3].wave, t->cells[0].wave);
+    EXPECT_TRUE(console_has(("Warning: '" + name + "': 1 of its sample files stay silent").c_str()));
+    EXPECT_FALSE(console_has("Error"));
+    // Another table finds no room either; its one silent cell plays silence.
+    console_clear();
+    std::string other = table("SOUNDTABLE 1 1\n1000\n0\n-1 4 " + dir.file("d.raw") + "\n", "other.tab");
+    auto f = load("soundtable " + other + "\n", "f");
+    EXPECT_EQ(f->params.table->cells[0].wave, nullptr);
+    EXPECT_TRUE(console_has(("Warning: '" + other + "': 1 of its sample files stay silent").c_str()));
+    unsigned char out[ENGINE_RING];
+    for (int pass = 0; pass < 8; pass++) engine_sound_synthesize(f.get(), 1000 + 500 * (float)pass, 1, pass * 735, out);
+    EXPECT_GT(f->fire_count, 0u);
+    for (float v : f->ring) EXPECT_EQ(v, 0.0f);
 }

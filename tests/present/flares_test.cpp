@@ -1,6 +1,7 @@
 // Lens flares: the linear depth and the point test for two far planes, the frustum and pixel
 // tests, the edge fade, and on the test X server the read-back test against bright and dark
-// panels in front of and behind a point flare, the "No" setting and untextured elements.
+// panels in front of and behind a point flare, the "No" setting, untextured elements, and the
+// buffered read against the direct one over a pan.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -10,6 +11,7 @@
 
 #include "core/settings.h"
 #include "core/widget_data.h"
+#include "gfx/shader.h"
 #include "present/flares.h"
 #include "present/scene.h"
 #include "race/track.h"
@@ -121,6 +123,7 @@ class present_flares_screen : public ::testing::Test {
         view_state.width = W;
         view_state.height = H;
         settings.lens_flare.current = 1;
+        flare_read_mode = FLARE_READ_DIRECT;   // the read-back tests look at the frame they drew
         std::vector<unsigned char> t(16 * 4, 255);
         glGenTextures(1, &white);
         glBindTexture(GL_TEXTURE_2D, white);
@@ -144,9 +147,15 @@ class present_flares_screen : public ::testing::Test {
         plyx_array_append(&scene_flares, &f);
         return ((flare *)scene_flares.items)[scene_flares.count - 1];
     }
-    // A black frame with a square panel of grey level g at eye distance d round the flare.
-    void frame_with_panel(float g, float d) {
+    // A black frame with a square panel of grey level g at eye distance d round the flare, the
+    // view turned left by yaw degrees (the rotation flare tests take goes in *rotation).
+    void frame_with_panel(float g, float d, float yaw = 0, float *rotation = nullptr) {
         scene_set_projection(W, H, 90);
+        float c = std::cos(yaw * (float)M_PI / 180), s = std::sin(yaw * (float)M_PI / 180);
+        const float turned[9] = {c, 0, s, 0, 1, 0, -s, 0, c};   // columns: right, up, backward
+        if (rotation) std::copy(turned, turned + 9, rotation);
+        const float view[16] = {c, 0, s, 0, 0, 1, 0, 0, -s, 0, c, 0, 0, 0, 0, 1};
+        glLoadMatrixf(view);   // read column by column: the rotation's transpose
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDisable(GL_TEXTURE_2D);
@@ -217,4 +226,64 @@ TEST_F(present_flares_screen, NoSettingReadsNothingAndUntexturedElementsDrawNoth
     EXPECT_EQ(flare_pixel_reads, reads + 2);   // colour, then depth
     EXPECT_GT(f.visibility, 0);
     EXPECT_EQ(element_brightness(), 0);
+}
+
+// A pan that brings the flare up on a white panel and then out through the edge fade: the buffered
+// read gives each frame the brightness the direct read gave the frame before, and draws the glow
+// that bright; without pixel buffer objects it reads directly.
+TEST_F(present_flares_screen, BufferedReadLagsTheDirectReadByOneFrame) {
+    gl_probe();
+    ASSERT_EQ(gl_info.arb_pixel_buffer_object, 1) << "the test X server's driver has pixel buffer objects";
+    flare &f = add_flare(white);
+    // The flare is 11.3 degrees right of the view's centre; the edge is at 45 degrees.
+    std::vector<float> yaws;
+    for (int k = 0; k < 6; k++) yaws.push_back(2.0f * k);
+    for (float yaw = 32; yaw < 34.6f; yaw += 0.15f) yaws.push_back(yaw);
+    struct seen_frame {
+        float visibility;
+        int glow;
+        bool in_view;
+    };
+    auto pan = [&](int mode) {
+        flare_read_mode = mode;
+        std::vector<seen_frame> frames;
+        for (size_t k = 0; k < yaws.size(); k++) {
+            float rotation[9];
+            frame_with_panel(k < 3 ? 0.4f : 1, 252, yaws[k], rotation);
+            scene_draw_lens_flares(ORIGIN, rotation);
+            float sx, sy, z;
+            bool in_view = flare_project(&f, ORIGIN, rotation, view_state.half_x, view_state.half_y, &sx, &sy, &z);
+            frames.push_back({f.visibility, element_brightness(), in_view});
+        }
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        return frames;
+    };
+    std::vector<seen_frame> direct = pan(FLARE_READ_DIRECT);
+    long reads = flare_pixel_reads;
+    std::vector<seen_frame> buffered = pan(FLARE_READ_BUFFERED);
+    EXPECT_GT(flare_pixel_reads, reads);
+    // The direct read's pan: dark, then full, then fading at the edge and gone.
+    ASSERT_EQ(direct[2].visibility, 0);
+    ASSERT_EQ(direct[3].visibility, 1);
+    int fading = 0, gone = 0;
+    for (const seen_frame &d : direct) {
+        fading += d.visibility > 0 && d.visibility < 1;
+        gone += !d.in_view;
+    }
+    EXPECT_GE(fading, 2);
+    EXPECT_GE(gone, 1);
+    EXPECT_EQ(buffered[0].visibility, 0) << "nothing read before the first frame";
+    for (size_t k = 1; k < yaws.size(); k++) {
+        if (!buffered[k].in_view) {
+            EXPECT_EQ(buffered[k].visibility, 0) << k;   // no glow where the flare is not
+            continue;
+        }
+        EXPECT_EQ(buffered[k].visibility, direct[k - 1].visibility) << k;
+        EXPECT_NEAR(buffered[k].glow, direct[k - 1].glow, 1) << k;
+    }
+
+    // Without the buffers the same pan reads directly, with no lag.
+    gl_info.arb_pixel_buffer_object = 0;
+    std::vector<seen_frame> fallback = pan(FLARE_READ_BUFFERED);
+    for (size_t k = 0; k < yaws.size(); k++) EXPECT_EQ(fallback[k].visibility, direct[k].visibility) << k;
 }

@@ -1,7 +1,8 @@
-// The results board and the information lines as draw lists.
+// The results board and the information lines as draw lists; a drawn frame's one snapshot.
 #include <gtest/gtest.h>
 
 #include "tests/present/hud_fixture.h"
+#include "tests/support/gl_test_window.h"
 
 // Three riders in a 3-lap race, 9 positions passed at most: slot 0 finished first, slot 1 second, slot 2
 // still racing.
@@ -133,4 +134,17 @@ TEST(present_hud, ConsoleLines) {
     console_log.visible_count = 5000;
     race.info();
     EXPECT_EQ(hud_count_texts(&race.list, "line "), 48);
+}
+
+// A drawn frame reads the riders once: the gauges, the map and the board share one snapshot,
+// and the board alone (over the views without a rider) takes one too.
+TEST(present_hud, ADrawnFrameTakesOneSnapshot) {
+    gl_test_window window;
+    ASSERT_NE(window.w, nullptr) << plyx_last_error();
+    hud_race race(3);   // riders of the fixture hold no bodies to read: none here
+    for (int gauges : {1, 0}) {
+        int before = hud_snapshots_taken;
+        hud_draw(0, gauges);
+        EXPECT_EQ(hud_snapshots_taken, before + 1) << "gauges " << gauges;
+    }
 }

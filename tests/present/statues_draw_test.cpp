@@ -1,5 +1,5 @@
 // Statue drawing through a draw recorder: binds only where the texture changes, which rows each
-// pass draws, the detail cull, facing statues seen from straight above, and rest poses for rows
+// pass draws (none mirrored without an environment map), the detail cull, facing statues seen from straight above, and rest poses for rows
 // whose joints do not match their model's bones.
 #include <gtest/gtest.h>
 
@@ -43,11 +43,13 @@ class present_statues : public ::testing::Test {
         game_settings.lod_bias = 0;
         game_settings.lod_scale = 1;
         settings.model_detail.value = 50;
+        track_lighting.sky_env = 9;
         calls.clear();
         statue_draw_hook = record;
     }
     void TearDown() override {
         statue_draw_hook = nullptr;
+        track_lighting.sky_env = 0;
         track_lists_free();
     }
     int add(model_mesh *model, int texture, float x = 0, float z = 0) {
@@ -88,6 +90,27 @@ TEST_F(present_statues, EqualTexturesBindOnceAndOnlyReflectiveRowsGetTheSecondPa
     scene_draw_statues(EYE);
     EXPECT_TRUE(rows_drawn(1).empty());
     EXPECT_EQ(render_stats.texture_binds, 3);
+}
+
+// A track without an environment map has nothing for chrome to mirror: the additive pass over
+// texture 0 would paint it white, so no reflection is drawn and nothing more is bound.
+TEST_F(present_statues, WithoutAnEnvironmentMapChromeGetsNoReflectionPass) {
+    add(&shiny, 6);
+    add(&plain, 5);
+    add(&shiny, 6);
+    track_lighting.sky_env = 0;
+    render_stats = {};
+    scene_draw_statues(EYE);
+    EXPECT_EQ(rows_drawn(0), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(rows_drawn(1).empty());
+    EXPECT_EQ(render_stats.texture_binds, 3);
+    // With one, both shiny rows are mirrored over it.
+    track_lighting.sky_env = 9;
+    calls.clear();
+    render_stats = {};
+    scene_draw_statues(EYE);
+    EXPECT_EQ(rows_drawn(1), (std::vector<int>{0, 2}));
+    EXPECT_EQ(render_stats.texture_binds, 4);
 }
 
 TEST_F(present_statues, ModelDetailCullsByDistance) {

@@ -74,14 +74,15 @@ TEST(present_tower, TheLampsFlareFromBehindTheStartLine) {
     float eye[3] = {f.position[0] - 350, 0, f.position[2] + 54};
     eye[1] = terrain_height_at(terrain_current, eye[0], eye[2]) + 6;
     const float rotation[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
-    scene_draw(eye, rotation, 90, -1);
+    // Each view is held for two frames: the flare's brightness comes from the frame before.
+    for (int frame = 0; frame < 2; frame++) scene_draw(eye, rotation, 90, -1);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     EXPECT_GT(f.visibility, 0.5f);
     EXPECT_GT(render_stats.texture_binds, 0);
     // The tower gone, the sky behind the point is not bright enough for a flare.
     model_mesh *model = s.model;
     s.model = nullptr;
-    scene_draw(eye, rotation, 90, -1);
+    for (int frame = 0; frame < 2; frame++) scene_draw(eye, rotation, 90, -1);
     EXPECT_EQ(f.visibility, 0);
     s.model = model;
 

@@ -1,7 +1,10 @@
 // The race reset's cache generations: a new track starts a texture and model generation and the
-// old track's textures go; the same track again keeps them.
+// old track's textures go; the same track again keeps them. The reset's gate arms: up for a race,
+// flat for a time trial.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -11,7 +14,11 @@
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "race/race.h"
+#include "race/objects.h"
 #include "race/robots.h"
+#include "race/start_gate.h"
+#include "race/statue.h"
+#include "race/timing.h"
 #include "race/track.h"
 #include "tests/support/test_support.h"
 #include "ui/widget.h"
@@ -82,6 +89,63 @@ TEST(race_reset, NewTrackStartsAGenerationAndPurgesTheOld) {
     vfs_shutdown();
 }
 
+// How far each arm statue of the gates lies from its pose at the fraction (1 up, 0 flat): the
+// largest difference of an orientation entry.
+static float arms_off(float fraction) {
+    float worst = 0;
+    float angle = fraction * 3.0f * (float)M_PI / 16.0f, c = cosf(angle), s = sinf(angle);
+    const float r[9] = {1, 0, 0, 0, c, s, 0, -s, c};
+    for (int g = 0; g < race_state.gate_count; g++) {
+        const track_statue *arm = track_statue_at(starting_gates[g].statue);
+        if (!arm) return 1e9f;
+        float o[9];
+        track_orient_to_ground(o, arm->x, arm->z, arm->yaw);
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++) {
+                float want = o[i * 3] * r[j] + o[i * 3 + 1] * r[3 + j] + o[i * 3 + 2] * r[6 + j];
+                worst = std::max(worst, std::fabs(arm->orientation[i * 3 + j] - want));
+            }
+    }
+    return worst;
+}
+
+// A race left before its drop, then a time trial on the same track: the trial's arms lie flat
+// from its reset on (its clock starts long after any drop, when no tick moves them), and the
+// next race's are up again before its first tick.
+TEST(race_reset, ArmsLieFlatInATimeTrialAfterARaceLeftBeforeItsDrop) {
+    temp_dir home;
+    test_isolate_home(home);
+    setenv("ZR_HOME", (test_binary_dir() + "/game").c_str(), 1);
+    vfs_build_index();
+    window_context *w = plyx_gl_open("race reset", 64, 48, 24 | OPEN_NO_MODE_SWITCH, 0, 16, 0, 0);
+    ASSERT_NE(w, nullptr) << plyx_last_error();
+    track_lists_create();
+    ASSERT_EQ(reset_on(1), 1);
+    ASSERT_EQ(race_state.gate_count, 6);
+    for (int i = 0; i < 64; i++) {   // the arms held up before the drop
+        race_update_gate_arms();
+        race_state.current_tick++;
+    }
+    EXPECT_LT(arms_off(1), 1e-5f);
+    ASSERT_EQ(race_reset(nullptr, 0, 0, 0, 1000, 0), 1);
+    for (int g = 0; g < race_state.gate_count; g++) EXPECT_EQ(starting_gates[g].arm_fraction, 0) << g;
+    EXPECT_LT(arms_off(0), 1e-5f);
+    for (int i = 0; i < 64; i++) {
+        race_update_gate_arms();
+        race_state.current_tick++;
+    }
+    EXPECT_LT(arms_off(0), 1e-5f);
+    ASSERT_EQ(reset_on(1), 1);
+    EXPECT_LT(arms_off(1), 1e-5f);
+
+    track_unload();
+    track_lists_free();
+    tex_purge(1);
+    model_purge(1);
+    plyx_gl_close(w);
+    vfs_shutdown();
+}
+
 TEST(race_personality, ByNameWithTheUnknownOnRowOne) {
     rider_slot s = {};
     struct {
@@ -93,5 +157,5 @@ TEST(race_personality, ByNameWithTheUnknownOnRowOne) {
         rider_set_personality(&s, c.name);
         EXPECT_EQ(s.autopilot_personality, c.row) << c.name;
     }
-    EXPECT_STREQ(console_log.lines[0], "auto pilot personality 'Zorvik' not found");
+    EXPECT_FALSE(console_has("not found"));   // the robots' lines stay off the console
 }

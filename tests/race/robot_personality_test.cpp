@@ -2,8 +2,13 @@
 // and the reaction draws at the gate.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/digest.h"
+#include "core/settings.h"
+#include "platform/plyx.h"
 #include "tests/race/robot_fixture.h"
+#include "tests/support/test_support.h"
 
 struct race_robot_personality : ::testing::Test {
     void SetUp() override {
@@ -26,20 +31,32 @@ struct race_robot_personality : ::testing::Test {
     }
 };
 
-TEST_F(race_robot_personality, NamesSelectRowsAndUnknownOnesZorvik) {
-    console_clear();
+// An unknown name takes row 1 and says so in the log file alone, only when debugging: never on
+// the player's console.
+TEST_F(race_robot_personality, NamesSelectRowsAndUnknownOnesZorvikQuietly) {
+    temp_dir t;
+    std::string log = t.file("log.txt"), quiet = t.file("quiet.txt");
     rider_slot *s = &rider_table[0];
     struct {
         const char *name;
         int index;
     } rows[] = {{"zorvik", 1}, {"quellan", 2}, {"brannox", 3}, {"tester", 4}, {"Quellan", 1}, {"nobody", 1}, {"empty", 1}};
-    for (auto &r : rows) {
-        rider_set_personality(s, r.name);
-        EXPECT_EQ(s->autopilot_personality, r.index) << r.name;
+    for (int debug : {1, 0}) {
+        setenv("PLYX_LOGFILE", (debug ? log : quiet).c_str(), 1);
+        game_settings.debug_level = debug;
+        console_clear();
+        for (auto &r : rows) {
+            rider_set_personality(s, r.name);
+            EXPECT_EQ(s->autopilot_personality, r.index) << r.name;
+        }
+        EXPECT_EQ(console_count("not found"), 0);
+        plyx_log_close();
     }
-    EXPECT_EQ(console_count("auto pilot personality 'Quellan' not found"), 1);
-    EXPECT_EQ(console_count("auto pilot personality 'nobody' not found"), 1);
-    EXPECT_EQ(console_count("not found"), 3);
+    std::string text = test_read_file(log);
+    EXPECT_NE(text.find("auto pilot personality 'Quellan' not found\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("auto pilot personality 'nobody' not found\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("auto pilot personality 'empty' not found\n"), std::string::npos) << text;
+    EXPECT_EQ(test_read_file(quiet).find("auto pilot"), std::string::npos);
 }
 
 TEST_F(race_robot_personality, CostTypeFollowsTheLead) {

@@ -9,6 +9,7 @@
 
 #include "bike/bike_step.h"
 #include "bike/contact.h"
+#include "bike/physics.h"
 #include "bike/shape.h"
 #include "core/console.h"
 #include "core/mem.h"
@@ -456,6 +457,36 @@ TEST_F(race_robot_race, OffItsLineItRecovers) {
     EXPECT_EQ(r.finished, 1);
 }
 
+// A robot riding at speed whose frame's velocity turns NaN: its bike is put back where it last
+// was sound, still in the race (its personality, timing and falls kept), it picks its line
+// afresh from there, passes its next checkpoint within 30 s and finishes.
+TEST_F(race_robot_race, AfterANaNItIsPutBackAndFinishes) {
+    race_run_options o;
+    double dx, dz;
+    int slot = robot_at_a_spot(&o, &dx, &dz);
+    ASSERT_GE(slot, 0);
+    rider_slot *s = &rider_table[slot];
+    int personality = s->autopilot_personality, count = s->timing_count, falls = s->fall_count;
+    ASSERT_NE(personality, 0);
+    console_clear();
+    dBodySetLinearVel(bike_frame_body(s), NAN, 0, NAN);
+    race_tick();
+    ASSERT_TRUE(console_has("reset after a non-finite value"));
+    EXPECT_EQ(s->autopilot_personality, personality);
+    EXPECT_EQ(s->timing_count, count);
+    EXPECT_EQ(s->fall_count, falls);
+    EXPECT_GT(s->working_line.count, 0);
+    EXPECT_LT(off_line(s), 10);
+    int put_back = race_state.current_tick, passed = -1;
+    while (race_state.current_tick < put_back + 30 * RACE_TICKS_PER_SECOND && passed < 0) {
+        race_tick();
+        if (s->timing_count > count) passed = race_state.current_tick;
+    }
+    EXPECT_GE(passed, 0);
+    race_run_result r = race_run_ride(o);
+    EXPECT_EQ(r.finished, 1);
+}
+
 // A robot held still for 45 s: it goes into recovery, its target jumps 40 s after its last
 // advance, and once let go it passes its next checkpoint and finishes.
 TEST_F(race_robot_race, PinnedItJumpsOnAndFinishes) {
@@ -689,7 +720,8 @@ int count_following(void *context) {
 // along the start straight 5 s after the drop; every robot finishes within 1.5 x the lines' own
 // race + 30 s, each of its laps (the first from the gate) within 1.5 x the best robot's time for
 // that lap; at most one fall in ten robot-laps and no bike reset; the frame within 4 ft of the
-// working line in 95% of normal driving; at least 0.8 of the rated segments passed.
+// working line in 95% of normal driving; at least 0.8 of the rated segments passed; no solver
+// message.
 void expect_laps(const char *track, int level, int robots) {
     SCOPED_TRACE(std::string(track) + " level " + std::to_string(level));
     race_run_options o;
@@ -704,7 +736,9 @@ void expect_laps(const char *track, int level, int robots) {
     for (int slot : f.slots) memcpy(f.start[slot], frame_at(slot), sizeof f.start[slot]);
     float place[3];
     race_start_place(0, place, &f.yaw);
+    int messages = physics_message_count;
     race_run_result r = race_run_ride(o, count_following, &f);
+    EXPECT_EQ(physics_message_count, messages);   // the exact solver never failed
     ASSERT_EQ((int)r.robots.size(), robots);
     float best[2] = {1e9f, 1e9f};
     int falls = 0, laps = 0, passes = 0, failures = 0;

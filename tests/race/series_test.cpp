@@ -237,3 +237,28 @@ TEST(race_series, StartNextEventLineUp) {
     settings.track.options = nullptr;
     settings.track.option_count = 0;
 }
+
+// Entrant numbers the line-up cannot carry (outside 0..999, the largest int among them) leave
+// their entrants out, each with a warning; the others race.
+TEST(race_series, EntrantNumbersOutOfRangeAreLeftOutWithAWarning) {
+    console_clear();
+    series_fixture f({{"series/far.series", "\"Far\" 4 Novice\n20 2147483647 -1 1000\n1\n"
+                                            "A tracks/one 0 2\n" + series_lists({5}, {})}});
+    ASSERT_EQ(series_list.count, 1);
+    const series_record &r = series_list.items[0];
+    ASSERT_EQ(r.entrant_count, 1);
+    EXPECT_EQ(r.entrant_numbers[0], 20);
+    for (const char *number : {"2147483647", "-1", "1000"})
+        EXPECT_EQ(console_count((std::string("Warning: entrant number ") + number + " out of range in").c_str()), 1)
+            << number;
+    static const char *folders[] = {"tracks/one"};
+    settings.track.options = folders;
+    settings.track.option_count = 1;
+    settings.track.current = 0;
+    menu_series_chosen = 0;
+    ASSERT_EQ(menu_start_series_event(), 1);
+    int lineup[RIDER_SLOTS] = {1020, 1};
+    EXPECT_EQ(std::vector<int>(race_lineup, race_lineup + RIDER_SLOTS), std::vector<int>(lineup, lineup + RIDER_SLOTS));
+    settings.track.options = nullptr;
+    settings.track.option_count = 0;
+}

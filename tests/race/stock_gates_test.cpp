@@ -72,6 +72,12 @@ TEST(race_stock_gates, AcceptedWrittenBackAlikeAndStartPlacesClear) {
         float radius;
         int lanes;
     } cases[] = {{"tracks/practice", 6, 4, 6, 6, 15, 4}, {"tracks/hillside", 12, 6, 11, 7, 20, 6}};
+    // The player's guide counts the gates the stock tracks have.
+    std::string readme = test_read_file(test_source_dir() + "/README.md");
+    std::replace(readme.begin(), readme.end(), '\n', ' ');   // a sentence may wrap
+    std::string told = "The stock tracks have " + std::to_string(cases[0].gates) + " (practice) and " +
+                       std::to_string(cases[1].gates) + " (hillside) gates";
+    EXPECT_NE(readme.find(told), std::string::npos) << told;
     for (auto &c : cases) {
         SCOPED_TRACE(c.track);
         track_name = util_intern(c.track);

@@ -13,7 +13,9 @@
 #include "race/statue.h"
 #include "race/timing.h"
 #include "race/track.h"
+#include "terrain/terrain.h"
 #include "tests/support/test_support.h"
+#include "tests/terrain/memory_field.h"
 
 namespace {
 
@@ -182,6 +184,52 @@ TEST(race_timing, AnglesAndLapEntriesAreKeptInRange) {
     f.read(checkpoints(300) + "firstlap: 0 1 2 normallap: 0 1 2\n");
     EXPECT_EQ(timing_gates.checkpoints[255].a[0], 2550.0f);
     EXPECT_EQ(timing_gates.count, 0);
+}
+
+// On ground 512 ft across, gates and checkpoints beyond it and a margin of 512 ft are refused
+// with a warning: such a gate is left out, such a checkpoint ends the list as a bad number does.
+TEST(race_timing, GatesAndCheckpointsOffTheTerrainAreRefused) {
+    timing_fixture f;
+    memory_field ground(33, 16, [](int, int) { return 0.0f; });
+    ground->extent = 512;
+    terrain_field *own = terrain_current;
+    terrain_current = ground.get();
+    const std::string laps3 = "firstlap: 0 1 2 normallap: 0 1 2\n", course = checkpoints(3) + laps3;
+    auto gates = [](std::initializer_list<const char *> at) {
+        std::string text = "startinggate:\n";
+        for (const char *p : at) text += std::string(p) + " 0 null null null\n";
+        return text;
+    };
+    const char *gate_off = "Warning: starting gate off the terrain in";
+    struct {
+        const char *what;
+        std::string text;
+        int gates, checkpoints;
+        const char *warning;
+    } cases[] = {
+        {"gates within the margin", gates({"[-512 0 1024]", "[1000 0 -500]"}) + course, 2, 3, nullptr},
+        {"a gate at 1e9", gates({"[10 0 10]", "[1e9 0 1e9]", "[14 0 10]"}) + course, 2, 3, gate_off},
+        {"a gate at 1e30", gates({"[1e30 0 1e30]"}) + course, 0, 3, gate_off},
+        {"a gate just past the margin", gates({"[10 0 1025]"}) + course, 0, 3, gate_off},
+        {"a checkpoint at -1e9", "checkpoints:\n15 [0 0 0] [1 0 0]\n15 [-1e9 0 0] [1 0 0]\n" + laps3, 0, 1,
+         "Warning: checkpoint off the terrain in"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        console_clear();
+        f.read(c.text);
+        EXPECT_EQ(race_state.gate_count, c.gates);
+        EXPECT_EQ(timing_gates.count, c.checkpoints);
+        EXPECT_EQ(track_statues.count, c.gates);
+        for (int g = 0; g < race_state.gate_count; g++) {
+            EXPECT_TRUE(terrain_near(ground.get(), starting_gates[g].position[0], starting_gates[g].position[2])) << g;
+        }
+        if (c.warning)
+            EXPECT_TRUE(console_has(c.warning));
+        else
+            EXPECT_FALSE(console_has("Warning"));
+    }
+    terrain_current = own;
 }
 
 // The stock hillside's shape: 12 checkpoints with a split on the climb that ends no segment.

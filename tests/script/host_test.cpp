@@ -29,8 +29,8 @@ int eval(script_context *c, const char *text) {
 
 }  // namespace
 
-// None of these cases is about the time limits (the hostile scripts are): a call slowed by a
-// loaded machine under the sanitizers must not add a time-out error to what they count.
+// None of these cases is about the budgets (the hostile and budget tests are): the wall-clock
+// backstops, the one limit a loaded machine under the sanitizers could meet, are raised.
 class script_host : public script_fixture {
   protected:
     void SetUp() override {

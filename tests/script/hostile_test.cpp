@@ -27,27 +27,28 @@ void expect_fresh_context_works() {
 
 }  // namespace
 
+// Work is counted, not timed: each script ends the same way on every machine.
 TEST_F(script_fixture, HostileScripts) {
+    const char *budget = "Warning: track script stopped: over its time budget";
     struct {
         const char *file;
         bool hooks;          // the hooks run it (else its top level does the harm)
-        const char *error;   // the error line's text after the file name
-        int stopped;         // 1 stopped, 0 not, -1 either (heap or time, by the build's speed)
+        const char *error;   // the error line's text after the file name; null for none
+        const char *stop;    // the stop line; null when the script runs on
         int lines = 1;       // error lines: one per failing handler
     } cases[] = {
-        {"hang_top.js", false, ":1: RangeError: execution timeout", true},
-        {"catch_loop.js", false, ":1: RangeError: execution timeout", true},
-        {"join_loop.js", false, "RangeError: execution timeout", true},
-        {"regexp.js", false, "RangeError", -1},
-        {"memory.js", false, ":", -1},
-        // The depth limit, or on a slow machine (sanitizers, a loaded host) the time limit first.
-        {"recursion.js", false, "RangeError", -1},
-        {"bad_utf8.js", false, ": SyntaxError: source decode failed", false},
-        {"nul.js", false, ":1: SyntaxError", false},
-        {"hang_tick.js", true, ":3: RangeError: execution timeout", true},
-        {"getter.js", true, ":1: Error: getter", false},
-        {"zr_null.js", true, ": can't find frame_handler_", false, 2},
-        {"proxy.js", true, ": 1", false, 2},
+        {"hang_top.js", false, nullptr, budget, 0},
+        {"catch_loop.js", false, nullptr, budget, 0},
+        {"join_loop.js", false, nullptr, budget, 0},
+        {"regexp.js", false, ":4: RangeError: regexp step limit", nullptr},
+        {"memory.js", false, nullptr, budget, 0},
+        {"recursion.js", false, ":2: RangeError: C stack depth limit", nullptr},
+        {"bad_utf8.js", false, ": SyntaxError: source decode failed", nullptr},
+        {"nul.js", false, ":1: SyntaxError", nullptr},
+        {"hang_tick.js", true, nullptr, budget, 0},
+        {"getter.js", true, ":1: Error: getter", nullptr},
+        {"zr_null.js", true, ": can't find frame_handler_", nullptr, 2},
+        {"proxy.js", true, ": 1", nullptr, 2},
     };
     for (auto &k : cases) {
         SCOPED_TRACE(k.file);
@@ -63,19 +64,18 @@ TEST_F(script_fixture, HostileScripts) {
         }
         std::string line = std::string("javascript error: ") + path;
         EXPECT_EQ(console_count(line.c_str()), k.lines) << console_dump();
-        if (strncmp(k.error, "Range", 5) == 0) {
-            EXPECT_EQ(console_count(k.error), 1) << console_dump();
-        } else {
+        if (k.error) {
             EXPECT_GE(console_count((line + k.error).c_str()), 1) << console_dump();
         }
         bool stopped = script_current == nullptr;
         if (!stopped) {
-            EXPECT_LE(script_current->bytes, SCRIPT_HEAP_BYTES);
+            EXPECT_LE(script_current->bytes, SCRIPT_LIMITS.heap_bytes);
         }
-        if (k.stopped >= 0) {
-            EXPECT_EQ(stopped, k.stopped == 1);
+        EXPECT_EQ(stopped, k.stop != nullptr);
+        EXPECT_EQ(console_count("Warning: track script stopped"), stopped ? 1 : 0) << console_dump();
+        if (k.stop) {
+            EXPECT_EQ(console_count(k.stop), 1) << console_dump();
         }
-        EXPECT_EQ(console_count("Warning: track script stopped"), stopped ? 1 : 0);
         // A stopped script's hooks do nothing; a live one prints no more errors.
         script_tic_hook();
         script_frame_hook();

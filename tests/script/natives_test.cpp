@@ -26,7 +26,7 @@ class script_natives : public script_fixture {
 
     void SetUp() override {
         script_fixture::SetUp();
-        script_limits.call_seconds = 10;   // these calls are short; a loaded machine is not a fault
+        script_limits.call_seconds = 10;   // the backstop: a loaded machine is not a fault
         terrain_current = field.get();
         track_loaders = {nullptr, nullptr, nullptr, nullptr};
         track_lists_create();

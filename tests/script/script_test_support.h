@@ -34,7 +34,7 @@ class script_fixture : public ::testing::Test {
     void SetUp() override {
         console_clear();
         race_state = {};
-        script_limits = {SCRIPT_LOAD_SECONDS, SCRIPT_CALL_SECONDS, SCRIPT_HEAP_BYTES};
+        script_limits = SCRIPT_LIMITS;
     }
     void TearDown() override {
         script_unload();

@@ -67,7 +67,7 @@ std::vector<flag_sample> run_stock(const char *track) {
 }  // namespace
 
 TEST_F(script_fixture, StockScriptsAnimateTheirTracks) {
-    script_limits.call_seconds = 1;   // a loaded test machine is not the script's fault
+    script_limits.call_seconds = 1;   // the backstop: a loaded test machine is not the script's fault
     temp_dir home;
     test_isolate_home(home);
     setenv("ZR_HOME", (test_binary_dir() + "/game").c_str(), 1);

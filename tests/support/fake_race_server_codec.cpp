@@ -422,6 +422,7 @@ std::vector<fake_hostile_row> fake_hostile_rows(fake_server *s) {
     reliable("command without an end", 24, std::string(300, 'k'));
     reliable("unknown message type", 99, "x");
     reliable("text with control bytes", 19, std::string("\x1b[2J\x07\x00\x08" "bell", 11));
+    reliable("command with control bytes", 24, "off_course_scale 2\x1b[2J\x07\x7f");
     // Sequences far ahead are neither held nor acknowledged.
     for (uint32_t ahead : {65u, 1000u, 0x7fffffffu})
         rows.push_back({"sequence +" + std::to_string(ahead),

@@ -29,3 +29,17 @@ struct png_shot {
         return 255 * share(x0, y0, x1, y1, [](const unsigned char *c) { return (c[0] + c[1] + c[2]) / 765.0; });
     }
 };
+
+// The rules the menu pictures are judged by: a 1024 x 768 screenshot, the highlight of a selected
+// box (0.9 at 0.8 over the backdrop) and white text.
+inline bool png_shot_full_screen(const png_shot &s) {
+    return s.pixels && s.width == 1024 && s.height == 768 && s.channels >= 3;
+}
+
+inline bool png_shot_highlight(const unsigned char *c) {
+    return c[0] > 170 && c[1] > 170 && c[2] > 170;
+}
+
+inline bool png_shot_white(const unsigned char *c) {
+    return c[0] > 215 && c[1] > 215 && c[2] > 215;
+}

@@ -1,6 +1,6 @@
 // ride-log race end to end on the stock data: a robot race recorded, its results file, the demo
-// played back and sought in, a points series event and a time trial ridden by the robot
-// controller.
+// played back and sought in, a demo cut short played to its results, a points series event and
+// time trials ridden by the robot controller.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/stream.h"
+#include "core/vfs.h"
+#include "race/demo_format.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -187,10 +190,11 @@ TEST(tools_ride_log_race, SeeksLandWhereStraightPlayGoes) {
     std::string after = std::to_string(complete + 300) + ":-5";
 
     // 3000:-8 lands just after the gate drops, while the riders lift their feet: a seek must put
-    // back how far each foot is down, which no record holds.
+    // back how far each foot is down, which no record holds. 11800:-25 goes back before 9000:+20
+    // started, so the ticks after that seek landed are played again straight through.
     std::string played;
     ASSERT_EQ(h.run({"--play", h.dir() + "demos/race1.zrdemo", "--seek", "3000:-8", "--seek", "8000:-10", "--seek",
-                     "9000:+20", "--seek", after},
+                     "9000:+20", "--seek", "11800:-25", "--seek", after},
                     &played),
               0)
         << played;
@@ -204,8 +208,8 @@ TEST(tools_ride_log_race, SeeksLandWhereStraightPlayGoes) {
     int positions_differ = -1;
     EXPECT_EQ(sscanf(line_after(played, "positions packed again: ").c_str(), "%d of", &positions_differ), 1);
     EXPECT_EQ(positions_differ, 0) << "a seek's own ticks checked against the riders after it";
-    EXPECT_EQ(seeks, 4);
-    EXPECT_GE(revisited, 1024 + 1280 + 300);
+    EXPECT_EQ(seeks, 5);
+    EXPECT_GE(revisited, 1024 + 1280 + 240 + 300);
     EXPECT_EQ(differ, 0);
     EXPECT_NE(played.find("results file written 1 time\n"), std::string::npos) << played;
 }
@@ -270,4 +274,93 @@ TEST(tools_ride_log_race, TimeTrialKeepsTheLapsAndRidesTheGhost) {
     EXPECT_TRUE(test_file_exists(h.dir() + "tracks/hillside/fastlap.zrdemo"));
     EXPECT_TRUE(test_file_exists(h.dir() + "tracks/hillside/lastlap.zrdemo"));
     EXPECT_FALSE(test_file_exists(h.dir() + "tracks/hillside/lastlap.zrdemo.tmp"));
+}
+
+// --laps counts the timed laps a time trial rides; the trial's race itself has 1000 laps, so no
+// lap finishes the player and the run rides them all.
+TEST(tools_ride_log_race, TimeTrialLapsAreTheStopCount) {
+    home h;
+    for (const char *laps : {"1", "2"}) {
+        std::string out;
+        EXPECT_EQ(h.run({"--time-trial", "--track", "practice", "--autoplayer", "--laps", laps}, &out), 0) << out;
+        EXPECT_NE(out.find(std::string("time trial: ") + laps + " timed laps, best "), std::string::npos) << out;
+        EXPECT_EQ(out.find("\nlap " + std::to_string(atoi(laps) + 1) + " "), std::string::npos) << out;
+    }
+}
+
+// The byte offset of the first frame of the demo recorded after the tick, and its gate drop
+// tick; false when the file does not read.
+bool frame_after(const std::string &path, int tick, long *offset, int *drop) {
+    file_stream *s = stream_open(path.c_str(), "rb");
+    if (!s) return false;
+    demo_header h;
+    int32_t length = 0;
+    bool good = demo_header_read(s, &h, &length) != 0;
+    *drop = h.gate_drop_tick;
+    uint32_t last = 0;
+    unsigned char head[DEMO_FRAME_HEAD_BYTES];
+    *offset = -1;
+    while (good && *offset < 0) {
+        int32_t at = s->position;
+        if (stream_read(s, head, sizeof head) != (int)sizeof head) break;
+        demo_frame_head f = demo_frame_head_decode(head);
+        last ^= f.stored_length;
+        if (f.tick > tick) *offset = at;
+        good = stream_seek(s, s->position + (int32_t)last) != 0;
+    }
+    stream_close(s);
+    return good && *offset > 0;
+}
+
+int count_of(const std::string &text, const std::string &part) {
+    int n = 0;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) n++;
+    return n;
+}
+
+// A demo cut short, as leaving a race early leaves one, plays to its results: once a rider's
+// records have run out 10 s before, it can finish no more and the race completes. Cut 2 s after
+// the winner finished, the winner is placed first and the results file is written ("Final
+// Results" on the board); cut halfway, before anyone finished, every rider is unfinished and no
+// results file is written. The cut falls inside a frame, as head -c makes it.
+TEST(tools_ride_log_race, ACutDemoCompletes) {
+    home h;
+    std::string recorded;
+    ASSERT_EQ(h.run({"--track", "practice", "--robots", "3", "--laps", "2", "--record", "whole"}, &recorded), 0)
+        << recorded;
+    std::vector<row> rows = result_rows(recorded);
+    ASSERT_EQ(rows.size(), 3u) << recorded;
+    std::string whole_path = h.dir() + "demos/whole.zrdemo", whole = test_read_file(whole_path);
+    long after_winner = -1, halfway = -1;
+    int drop = 0;
+    ASSERT_TRUE(frame_after(whole_path, 0, &halfway, &drop));   // the demo's gate drop tick
+    int winner = drop + rows[0].time, last = drop + rows[2].time;
+    ASSERT_GT(last - winner, 4 * 128) << "the last rider finishes too close behind the winner";
+    ASSERT_TRUE(frame_after(whole_path, winner + 256, &after_winner, &drop));
+    // Its records end by the tick the cut follows, and 10 s later its riders can finish no more.
+    int mid = drop / 2 + winner / 2;
+    ASSERT_TRUE(frame_after(whole_path, mid, &halfway, &drop));
+    struct {
+        const char *what;
+        long bytes;
+        int tick, unfinished, results_files;
+    } cuts[] = {{"2 s after the winner", after_winner + 5, winner + 256, 2, 1},
+                {"halfway", halfway + 5, mid, 3, 0}};
+    for (const auto &c : cuts) {
+        SCOPED_TRACE(c.what);
+        std::string cut = h.dir() + "demos/cut.zrdemo";
+        ASSERT_TRUE(test_write_file(cut, whole.substr(0, (size_t)c.bytes)));
+        std::string played;
+        ASSERT_EQ(h.run({"--play", cut}, &played), 0) << played;
+        int done = atoi(line_after(played, "complete at tick ").c_str());
+        EXPECT_GE(done, c.tick - 64 + 1280) << played;
+        EXPECT_LE(done, c.tick + 1280 + 128) << played;
+        std::vector<row> placed = result_rows(played);
+        ASSERT_EQ(placed.size(), 3u) << played;
+        EXPECT_EQ(count_of(played, " unfinished\n"), c.unfinished) << played;
+        if (c.results_files) {
+            EXPECT_EQ(placed[0].number, rows[0].number);
+        }
+        EXPECT_EQ(count_of(played, "results file written " + std::to_string(c.results_files) + " time"), 1) << played;
+    }
 }

@@ -1,7 +1,9 @@
 // ride-log gate: the first race as start-up runs it on both stock tracks; held at the gate
-// until the drop, the arm falls within a quarter second and the bike rides off over it.
+// until the drop, the arm falls within a quarter second and the bike rides off over it. The
+// riding-control rides on flat ground and on the hillside's start; the usage lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,9 +50,32 @@ TEST(tools_ride_log, GateStartOnBothStockTracks) {
     }
 }
 
+namespace {
+
+// "10 s on its side (laid at roll R, pitch P degrees), no reset": laid on its side, not on its
+// nose or tail, and never reset.
+void expect_on_its_side(const std::string &out) {
+    size_t at = out.rfind("10 s on its side");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::string line = out.substr(at, out.find('\n', at) - at);
+    float roll = 0, pitch = 90;
+    char rest[32] = "";
+    ASSERT_EQ(sscanf(line.c_str(), "10 s on its side (laid at roll %f, pitch %f degrees), %31[^\n]", &roll, &pitch,
+                     rest),
+              3)
+        << line;
+    EXPECT_GE(std::fabs(roll), 80) << line;
+    EXPECT_LE(std::fabs(pitch), 10) << line;
+    EXPECT_STREQ(rest, "no reset") << line;
+    EXPECT_EQ(out.find("Warning: "), std::string::npos) << out;
+}
+
+}  // namespace
+
 // The riding-control rides end in their result lines: a left turn with the bike leaning left, a
 // crash into the rail and the rider back on with the joint's anchors together, a bike on its
-// side without a reset, and the rider thrown off by the 64 ft drop only.
+// side without a reset, and the rider thrown off by the 64 ft drop only. No ride reports a
+// solver message.
 TEST(tools_ride_log, ControlRides) {
     temp_dir t;
     std::string tool = test_binary_dir() + "/tools/ride-log";
@@ -61,6 +86,7 @@ TEST(tools_ride_log, ControlRides) {
     };
     std::string out;
     ASSERT_EQ(test_run({tool, "turn"}, env, &out, 300), 0) << out;
+    EXPECT_EQ(out.find("solver messages"), std::string::npos) << out;
     std::string line = last_line(out, "turned ");
     float degrees = 0, tilt = 0;
     ASSERT_EQ(sscanf(line.c_str(), "turned %f degrees left, tilt %f", &degrees, &tilt), 2) << out;
@@ -69,6 +95,7 @@ TEST(tools_ride_log, ControlRides) {
     EXPECT_LT(tilt, 1);
 
     ASSERT_EQ(test_run({tool, "crash"}, env, &out, 300), 0) << out;
+    EXPECT_EQ(out.find("solver messages"), std::string::npos) << out;
     line = last_line(out, "fell at tick ");
     int fell = 0, back = 0;
     ASSERT_EQ(sscanf(line.c_str(), "fell at tick %d, rejoined at tick %d", &fell, &back), 2) << out;
@@ -76,10 +103,11 @@ TEST(tools_ride_log, ControlRides) {
     EXPECT_NE(line.find(", anchors equal"), std::string::npos) << line;
 
     ASSERT_EQ(test_run({tool, "side"}, env, &out, 300), 0) << out;
-    EXPECT_NE(out.find("\n10 s on its side, no reset\n"), std::string::npos) << out;
-    EXPECT_EQ(out.find("Warning: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("solver messages"), std::string::npos) << out;
+    expect_on_its_side(out);
 
     ASSERT_EQ(test_run({tool, "drop"}, env, &out, 300), 0) << out;
+    EXPECT_EQ(out.find("solver messages"), std::string::npos) << out;
     EXPECT_NE(out.find("\n4 ft: rider on; 64 ft: rider off\n"), std::string::npos) << out;
 }
 
@@ -105,4 +133,33 @@ TEST(tools_ride_log, LaunchOnATrackCountsTheRoost) {
     EXPECT_GE(lines, 100);
     EXPECT_GT(most, 0) << out;
     EXPECT_LT(after_most, most) << out;   // the roost lands again
+}
+
+// On the hillside the bike starts facing +x: the crash still meets the rail across its path
+// and the side ride still lays it on its side, each ride built in the bike's own frame.
+TEST(tools_ride_log, CrashAndSideRideInTheBikesOwnFrameOnTheHillside) {
+    temp_dir t;
+    std::string tool = test_binary_dir() + "/tools/ride-log";
+    std::vector<std::string> env = {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + t.path};
+    std::string out;
+    ASSERT_EQ(test_run({tool, "crash", "--track", "hillside"}, env, &out, 300), 0) << out;
+    EXPECT_NE(out.find("\nfell at tick "), std::string::npos) << out;
+    EXPECT_EQ(out.find("no fall"), std::string::npos) << out;
+    ASSERT_EQ(test_run({tool, "side", "--track", "hillside"}, env, &out, 300), 0) << out;
+    expect_on_its_side(out);
+}
+
+// The usage lines, with no ride or a bad option, name every option of every ride.
+TEST(tools_ride_log, UsageListsEveryOption) {
+    std::string tool = test_binary_dir() + "/tools/ride-log";
+    for (std::vector<std::string> args : {std::vector<std::string>{tool}, {tool, "race", "--nosuch"}}) {
+        std::string out;
+        EXPECT_EQ(test_run(args, {}, &out), 2) << out;
+        std::vector<const char *> options = {"--track", "--all", "--level", "--robots", "--laps", "--watch",
+                                             "--shot", "--series", "--time-trial", "--play", "--seek",
+                                             "--autoplayer", "--record"};
+        if (args.size() == 1)
+            for (const char *more : {"--script", "--seconds", "settle", "drop", "gate"}) options.push_back(more);
+        for (const char *option : options) EXPECT_NE(out.find(option), std::string::npos) << option << "\n" << out;
+    }
 }

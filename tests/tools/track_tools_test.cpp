@@ -54,13 +54,14 @@ TEST(tools_track, RideLogScript) {
     EXPECT_NE(out.find("crowd vol=0.50"), std::string::npos) << out;
     EXPECT_EQ(count_of(out, "javascript error"), 0) << out;
 
-    // A handler that never returns: stopped once, with its file and line; the race goes on.
+    // A handler that never returns: stopped once, over its budget; the race goes on.
     std::string hang = test_source_dir() + "/tests/script/data/hang_tick.js";
     ASSERT_EQ(test_run({tool, "script", "--track", "practice", "--script", hang, "--seconds", "2"}, tool_env(t),
                        &out),
               0)
         << out;
-    EXPECT_EQ(count_of(out, "javascript error: " + hang + ":3: RangeError: execution timeout"), 1) << out;
+    EXPECT_EQ(count_of(out, "javascript error"), 0) << out;
+    EXPECT_EQ(count_of(out, "Warning: track script stopped: over its time budget"), 1) << out;
     EXPECT_EQ(count_of(out, "Warning: track script stopped"), 1) << out;
     EXPECT_NE(out.find("t=2.0 windsock"), std::string::npos) << out;
 

@@ -9,22 +9,11 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/tools/drive_run.h"
 #include "tests/tools/png_shot.h"
 
 namespace {
 
-bool screen_size(const png_shot &s) {
-    return s.pixels && s.width == 1024 && s.height == 768 && s.channels >= 3;
-}
-
-// The highlight of a selected box (0.9 at 0.8 over the backdrop).
-bool highlight(const unsigned char *c) {
-    return c[0] > 170 && c[1] > 170 && c[2] > 170;
-}
-
-bool white(const unsigned char *c) {
-    return c[0] > 215 && c[1] > 215 && c[2] > 215;
-}
 
 // The console's and the build stamp's grey 0.75.
 bool grey(const unsigned char *c) {
@@ -37,7 +26,7 @@ bool text_dark(const unsigned char *c) {
 
 // The share of main-menu button i's inside that shows the highlight.
 double button(const png_shot &s, int i) {
-    return s.share(336, 87 + 57 * i, 688, 105 + 57 * i, highlight);
+    return s.share(336, 87 + 57 * i, 688, 105 + 57 * i, png_shot_highlight);
 }
 
 // Only button `selected` highlighted.
@@ -50,25 +39,6 @@ void expect_selected(const png_shot &s, int selected, const std::string &what) {
     }
 }
 
-struct drive_run {
-    temp_dir home;
-    std::string out;
-    int status = -1;
-    std::string folder() const { return home.path + "/ZR Simulator/"; }
-    std::string file(int n) const {
-        char name[32];
-        snprintf(name, sizeof name, "screenshot%03d.png", n);
-        return folder() + name;
-    }
-    void run(const std::vector<std::string> &options) {
-        std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
-                                         test_binary_dir() + "/tools/zr-drive"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        status = test_run(argv, {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + home.path},
-                          &out, 300);
-    }
-};
-
 }  // namespace
 
 // Arrow keys move the white button; the disclaimer fades by 11.7 s; the build stamp stays.
@@ -78,14 +48,14 @@ TEST(tools_zr_drive_menu, KeysMoveTheSelection) {
            "--quit", "1508"});
     ASSERT_EQ(r.status, 0) << r.out;
     png_shot first(r.file(1)), moved(r.file(2)), later(r.file(3));
-    ASSERT_TRUE(screen_size(first) && screen_size(moved) && screen_size(later));
+    ASSERT_TRUE(png_shot_full_screen(first) && png_shot_full_screen(moved) && png_shot_full_screen(later));
     // The pointer rests on "Bike Setup" at the screen's centre: it selects nothing.
     expect_selected(first, 0, "at 1 s");
     expect_selected(moved, 2, "after two downs");
     expect_selected(later, 2, "at 11.7 s");
     // The two disclaimer lines, white, at lines 37 and 38 of 40.
-    EXPECT_GT(first.share(180, 712, 840, 748, white), 0.04);
-    EXPECT_LT(later.share(180, 712, 840, 748, white), 0.002);
+    EXPECT_GT(first.share(180, 712, 840, 748, png_shot_white), 0.04);
+    EXPECT_LT(later.share(180, 712, 840, 748, png_shot_white), 0.002);
     // The build stamp, grey at the lower right.
     EXPECT_GT(later.share(700, 748, 1020, 766, grey), 0.05);
     // The title picture shows through the grey backdrop, dimmed.
@@ -102,11 +72,11 @@ TEST(tools_zr_drive_menu, HoverAndAClickOnQuit) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("zr-drive: the game ended at tick 300"), std::string::npos) << r.out;
     png_shot hovered(r.file(1)), quit(r.file(2));
-    ASSERT_TRUE(screen_size(hovered) && screen_size(quit));
+    ASSERT_TRUE(png_shot_full_screen(hovered) && png_shot_full_screen(quit));
     expect_selected(hovered, 3, "pointing at Time Trial");
     // "ZR Simulator" at rows 8..10 of a 25-row grid, the line below at rows 13..14.
-    EXPECT_GT(quit.share(300, 250, 724, 305, white), 0.05);
-    EXPECT_GT(quit.share(140, 400, 885, 430, white), 0.05);
+    EXPECT_GT(quit.share(300, 250, 724, 305, png_shot_white), 0.05);
+    EXPECT_GT(quit.share(140, 400, 885, 430, png_shot_white), 0.05);
     EXPECT_LT(button(quit, 0), 0.1);
     EXPECT_LT(button(quit, 8), 0.1);
     std::string log = test_read_file(r.folder() + "lastlog.txt");
@@ -122,13 +92,13 @@ TEST(tools_zr_drive_menu, ChatKeyOpensTheConsoleOverTheRace) {
            "264", "--", "--track", "tracks/practice"});
     ASSERT_EQ(r.status, 0) << r.out;
     png_shot console(r.file(1)), race(r.file(2));
-    ASSERT_TRUE(screen_size(console) && screen_size(race));
+    ASSERT_TRUE(png_shot_full_screen(console) && png_shot_full_screen(race));
     // The sky darkened under the console, bright in the race.
     EXPECT_LT(console.mean(300, 100, 700, 300), 0.5 * race.mean(300, 100, 700, 300));
     // The log's newest lines in grey on the rows above the input line (rows 48 and 49 of 53).
     EXPECT_GT(console.share(0, 695, 340, 724, grey), 0.02);
     // The input line at the bottom, selected and empty: the Chat key's own "t" is not in it.
-    EXPECT_GT(console.share(40, 733, 1010, 742, highlight), 0.9);
+    EXPECT_GT(console.share(40, 733, 1010, 742, png_shot_highlight), 0.9);
     EXPECT_LT(console.share(40, 731, 1010, 744, text_dark), 0.01);
 }
 
@@ -140,7 +110,7 @@ TEST(tools_zr_drive_menu, NoHoverWhileTheButtonIsHeld) {
            "512,160@210", "--shot", "256", "--quit", "264"});
     ASSERT_EQ(r.status, 0) << r.out;
     png_shot held(r.file(1)), released(r.file(2));
-    ASSERT_TRUE(screen_size(held) && screen_size(released));
+    ASSERT_TRUE(png_shot_full_screen(held) && png_shot_full_screen(released));
     expect_selected(held, 0, "dragged over every button");
     expect_selected(released, 1, "pointing at Playback Race");
 }

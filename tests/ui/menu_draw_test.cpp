@@ -11,6 +11,7 @@
 #include "terrain/terrain.h"
 #include "tests/ui/ui_screen.h"
 #include "ui/console_page.h"
+#include "ui/menu_chooser.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_pages.h"
 
@@ -89,13 +90,15 @@ TEST(ui_menu_draw, SubPagesAndPagesOutsideTheTable) {
         picture p = read_picture(W, H);
         EXPECT_EQ(p.share(0, 0, 1, 1, lit), 0) << page;
     }
-    // A page still to come: its title box and its back button, the selected item 0.
+    // Every sub-page: its title box and its back button (the chooser's "Cancel"), the selected
+    // item 0.
+    chooser_title = "Choose Track";
     for (int page = 1; page <= 13; page++) {
         s.clear();
         menu_open(page);
         menu_draw_page();
         picture p = read_picture(W, H);
-        const widget_rect &back = *menu_stand_in_items[0];
+        const widget_rect &back = *menu_page_row_of(page)->items[0];
         widget_rect want = menu_layout_item_rect(0, -1, 0, MENU_ROW_WIDTH);
         EXPECT_EQ(back.x0, want.x0) << page;
         EXPECT_EQ(back.y0, want.y0) << page;

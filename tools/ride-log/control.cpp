@@ -82,9 +82,12 @@ static int ride_crash(rider_slot *s, const ride_runner &run) {
         return 1;
     }
     run(128, nullptr);
+    // 14 ft ahead of the rider, across the bike's path, whichever way the start faces.
     const dReal *r = dBodyGetPosition(bike_rider_body(s));
-    shape_transform at = {{(float)r[0], (float)r[1] + RIDING_RAIL_ABOVE_RIDER, (float)r[2] - 14},
-                          {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    vec3 ahead = riding_level_to_world(s, {0, 0, -14});
+    float h = riding_heading(s), c = std::cos(h), n = std::sin(h);
+    shape_transform at = {{(float)r[0] + ahead.x, (float)r[1] + RIDING_RAIL_ABOVE_RIDER, (float)r[2] + ahead.z},
+                          {{c, 0, n}, {0, 1, 0}, {-n, 0, c}}};
     riding_roll(s, 40);
     int fell = -1, rejoined = -1;
     for (int i = 0; i < 40 * 128 && rejoined < 0; i++) {
@@ -117,19 +120,28 @@ static int ride_crash(rider_slot *s, const ride_runner &run) {
     return 0;
 }
 
-// Laid on its side on the ground for 10 s.
+// Degrees a body axis (a column of the rotation) points above the horizontal.
+static float axis_rise(const dReal *r, int column) {
+    return (float)(std::asin(std::fmax(-1.0, std::fmin(1.0, r[4 + column]))) * 180 / 3.14159265);
+}
+
+// Laid on its side on the ground (turned about its own length) for 10 s; how it was laid: its
+// roll (the rise of its right-hand axis) and its pitch (the rise of its tail).
 static int ride_side(rider_slot *s, const ride_runner &run) {
     run(128, nullptr);
-    riding_turn_bike(s, {0, 0, 1}, 3.14159265f / 2, true);
+    riding_turn_bike(s, riding_level_to_world(s, {0, 0, 1}), 3.14159265f / 2, true);
     riding_lift(s, 0.5f);
     riding_stop_bike(s);
+    const dReal *r = dBodyGetRotation(bike_frame_body(s));
+    float roll = axis_rise(r, 0), pitch = axis_rise(r, 2);
     int before = reset_warnings();
     run(10 * 128, nullptr);
     int resets = reset_warnings() - before;
+    printf("10 s on its side (laid at roll %ld, pitch %ld degrees), ", std::lround(roll), std::lround(pitch));
     if (resets == 0)
-        printf("10 s on its side, no reset\n");
+        printf("no reset\n");
     else
-        printf("10 s on its side, %d resets\n", resets);
+        printf("%d resets\n", resets);
     return 0;
 }
 

@@ -2,7 +2,7 @@
 // or on a track, in a hidden window; a line every 32 ticks and one result line.
 //
 //   ride-log RIDE [--track NAME]       RIDE: settle, launch, brake or slope; turn, crash, side or
-//                                      drop (control.cpp)
+//                                      drop (control.cpp); NAME "hillside" or "tracks/hillside"
 //   ride-log gate --track NAME         the first race as start-up runs it: held at the gate, full
 //                                      throttle from the drop (gate.cpp)
 //   ride-log script --track TRACK [--script FILE] [--seconds S]   the track script (script.cpp)
@@ -26,11 +26,12 @@
 static const char *MODEL = "yz250f(2017)";
 
 static int usage() {
-    fprintf(stderr, "usage: ride-log settle|launch|brake|slope|turn|crash|side|drop [--track NAME]\n"
-                    "       ride-log gate --track NAME\n"
-                    "       ride-log script --track TRACK [--script FILE] [--seconds S]\n"
-                    "       ride-log race [--track TRACK | --all] [--level novice|amateur|expert] [--robots N] "
-                    "[--laps N] [--watch]\n");
+    fprintf(stderr,
+            "usage: ride-log settle|launch|brake|slope|turn|crash|side|drop [--track NAME]\n"
+            "       ride-log gate --track NAME\n"
+            "       ride-log script --track TRACK [--script FILE] [--seconds S]\n"
+            "       %s",
+            RIDE_LOG_RACE_USAGE);
     return 2;
 }
 
@@ -135,7 +136,7 @@ int main(int argc, char **argv) {
     std::string ride = argv[1], track;
     for (int i = 2; i < argc; i++) {
         if (strcmp(argv[i], "--track") == 0 && i + 1 < argc)
-            track = argv[++i];
+            track = race_run_track_folder(argv[++i]);
         else
             return usage();
     }

@@ -1,10 +1,7 @@
 // ride-log's "race": a race of robots at a level without the frame loop, each robot's laps,
 // falls, recoveries and rated lines, then the race's summary.
 //
-//   ride-log race [--track TRACK | --all] [--level novice|amateur|expert] [--robots N]
-//                 [--laps N] [--watch] [--shot WHEN:FILE ...]
-//                 [--series NAME | --time-trial | --play FILE [--seek TICK:SECONDS]...]
-//                 [--autoplayer] [--record NAME]
+//   ride-log race ... (RIDE_LOG_RACE_USAGE below)
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -20,12 +17,16 @@
 #include "tools/ride-log/race_shot.h"
 #include "tools/tool_window.h"
 
+const char RIDE_LOG_RACE_USAGE[] =
+    "ride-log race [--track TRACK | --all] [--level novice|amateur|expert] [--robots N] [--laps N]\n"
+    "                     [--watch] [--shot WHEN:FILE ...]\n"
+    "                     [--series NAME | --time-trial | --play FILE [--seek TICK:SECONDS]...]\n"
+    "                     [--autoplayer] [--record NAME]\n"
+    "  WHEN: a tick, finish or results, with an optional +N ticks; with --time-trial, --laps is\n"
+    "  the count of timed laps ridden\n";
+
 static int usage() {
-    fprintf(stderr, "usage: ride-log race [--track TRACK | --all] [--level novice|amateur|expert] [--robots N] "
-                    "[--laps N] [--watch] [--shot WHEN:FILE ...]\n"
-                    "       [--series NAME | --time-trial | --play FILE [--seek TICK:SECONDS]...] [--autoplayer] "
-                    "[--record NAME]\n"
-                    "  WHEN: a tick, finish or results, with an optional +N ticks\n");
+    fprintf(stderr, "usage: %s", RIDE_LOG_RACE_USAGE);
     return 2;
 }
 
@@ -61,8 +62,7 @@ int ride_log_race(const std::vector<std::string> &args) {
             shots.push_back(shot);
             i++;
         } else if (strcmp(a, "--track") == 0 && v) {
-            track = v + (v[0] == '@');
-            if (track.find('/') == std::string::npos) track = "tracks/" + track;
+            track = race_run_track_folder(v);
             i++;
         } else if (strcmp(a, "--level") == 0 && v) {
             if ((o.level = race_run_level(v)) < 0) return usage();

@@ -136,7 +136,8 @@ static int start_race(const race_run_options &o, const race_mode_options &m) {
         return race_reset(race_lineup, 1, record, 0, o.laps, -1) && demo_playing();
     }
     if (!m.series.empty()) return start_series(m, record);
-    if (m.time_trial) return race_reset(nullptr, 0, 0, 0, o.laps, o.level);
+    // As the Time Trial page starts one: --laps is the count of timed laps ridden, not the race's.
+    if (m.time_trial) return race_reset(nullptr, 0, 0, 0, TIME_TRIAL_LAPS, o.level);
     int robots = o.robots;
     memset(race_lineup, 0, sizeof race_lineup);
     for (int i = 0; i < robots && i < RIDER_SLOTS; i++) race_lineup[i] = 2;

@@ -37,6 +37,11 @@ const char *race_run_level_name(int level) {
     return level >= 0 && level < 3 ? level_names[level] : "none";
 }
 
+std::string race_run_track_folder(const char *given) {
+    std::string track = given + (given[0] == '@');
+    return track.find('/') == std::string::npos ? "tracks/" + track : track;
+}
+
 int race_run_open() {
     startup_install_hooks();
     terrain_use_main_field();

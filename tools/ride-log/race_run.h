@@ -58,6 +58,11 @@ float race_run_median(std::vector<float> v);
 void race_run_print(const race_run_options &o, const race_run_result &r);
 // ride-log's "race" subcommand, on its arguments after "race": the exit code.
 int ride_log_race(const std::vector<std::string> &args);
+// Its usage lines (every option), after "usage: ".
+extern const char RIDE_LOG_RACE_USAGE[];
+// The track folder a --track value names: "tracks/NAME" for a bare name ("hillside"), the
+// value itself (without a leading '@') for a folder ("tracks/hillside").
+std::string race_run_track_folder(const char *given);
 // The level's name ("novice", "amateur", "expert"), or -1 / null.
 int race_run_level(const char *name);
 const char *race_run_level_name(int level);

@@ -1,8 +1,9 @@
 // Moving a whole bike by hand, for the riding-control rides of ride-log and their tests: turned
-// about its frame, stopped, set rolling, lifted; the player's riding aids; and the rail a rider
-// rides into.
+// about its frame, stopped, set rolling ahead, lifted; its own level frame in the world; the
+// player's riding aids; and the rail a rider rides into.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "bike/physics.h"
@@ -47,13 +48,25 @@ inline void riding_set_velocity(rider_slot *s, vec3 v) {
     }
 }
 
-// The bike rolling straight ahead (along -z) at the speed, its wheels turning with it.
+// The frame's heading about the vertical: 0 facing -z, as a placement's yaw gives it.
+inline float riding_heading(rider_slot *s) {
+    const dReal *r = dBodyGetRotation(bike_frame_body(s));
+    return (float)std::atan2(r[2], r[10]);   // ahead is the body's -z axis
+}
+
+// A vector of the bike's level frame (x to its right, y up, -z ahead) in the world.
+inline vec3 riding_level_to_world(rider_slot *s, vec3 v) {
+    float h = riding_heading(s), c = std::cos(h), n = std::sin(h);
+    return {c * v.x + n * v.z, v.y, -n * v.x + c * v.z};
+}
+
+// The bike rolling straight ahead at the speed, its wheels turning with it.
 inline void riding_roll(rider_slot *s, float v) {
-    riding_set_velocity(s, {0, 0, -v});
+    riding_set_velocity(s, riding_level_to_world(s, {0, 0, -v}));
     const bike_info *row = bike_row_of(s);
-    float spin = -v / (bike_v(row, 3) + bike_v(row, 4));
-    dBodySetAngularVel(bike_body_of(s, BIKE_BODY_FRONT_WHEEL), spin, 0, 0);
-    dBodySetAngularVel(bike_body_of(s, BIKE_BODY_REAR_WHEEL), spin, 0, 0);
+    vec3 spin = riding_level_to_world(s, {-v / (bike_v(row, 3) + bike_v(row, 4)), 0, 0});
+    dBodySetAngularVel(bike_body_of(s, BIKE_BODY_FRONT_WHEEL), spin.x, spin.y, spin.z);
+    dBodySetAngularVel(bike_body_of(s, BIKE_BODY_REAR_WHEEL), spin.x, spin.y, spin.z);
 }
 
 // Every body of the bike raised by h ft.

@@ -293,6 +293,12 @@ const datagen_member datagen_members[] = {
     {"lighttower.shp", datagen_lighttower_shp},
     {"flagger-chequered.seq", datagen_flagger_chequered_seq},
     {"flagger-yellow.seq", datagen_flagger_yellow_seq},
+    {"paint/rider_body-red.png", datagen_paint_rider_body_red},
+    {"paint/rider_body-yellow.png", datagen_paint_rider_body_yellow},
+    {"paint/rider_head-white.png", datagen_paint_rider_head_white},
+    {"paint/rider_head-red.png", datagen_paint_rider_head_red},
+    {"paint/wheels-gold.png", datagen_paint_wheels_gold},
+    {"paint/yz250f(2017)-green.png", datagen_paint_default_bike_green},
 };
 
 const int datagen_member_count = (int)(sizeof datagen_members / sizeof datagen_members[0]);

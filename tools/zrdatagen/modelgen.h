@@ -162,3 +162,12 @@ datagen_image datagen_bike_image(int word);
 std::string datagen_wheels_png();
 std::string datagen_rider_head_png();
 std::string datagen_rider_body_png();
+// The paint variants: a texture turned about the grey axis by turn (256 steps a full turn, red
+// towards green), then mixed with the tint by tint_percent; alpha kept.
+datagen_image datagen_recolour(datagen_image img, long turn, datagen_rgba tint, int tint_percent);
+std::string datagen_paint_rider_body_red();
+std::string datagen_paint_rider_body_yellow();
+std::string datagen_paint_rider_head_white();
+std::string datagen_paint_rider_head_red();
+std::string datagen_paint_wheels_gold();
+std::string datagen_paint_default_bike_green();

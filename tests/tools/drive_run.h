@@ -1,0 +1,29 @@
+// zr-drive runs of the tools' tests: the real program on a 1024 x 768 private X screen with a
+// fresh home folder that later runs of the same record share, and its screenshots by number.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+struct drive_run {
+    temp_dir home;
+    std::string out;
+    int status = -1;
+    std::string folder() const { return home.path + "/ZR Simulator/"; }
+    std::string file(int n) const {
+        char name[32];
+        snprintf(name, sizeof name, "screenshot%03d.png", n);
+        return folder() + name;
+    }
+    // Runs zr-drive with these options (the game's after "--"); status and output kept.
+    void run(const std::vector<std::string> &options, double timeout_seconds = 300) {
+        std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
+                                         test_binary_dir() + "/tools/zr-drive"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        status = test_run(argv, {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + home.path},
+                          &out, timeout_seconds);
+    }
+};

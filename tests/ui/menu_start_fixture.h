@@ -1,0 +1,79 @@
+// The menu pages that start races, as the tests drive them: a spy in place of the race reset,
+// the menu keys bound, and a 1024 x 768 window the pages are drawn in before every key (their
+// items' rectangles come from drawing, as in the game).
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/net_state.h"
+#include "core/vfs.h"
+#include "race/demo.h"
+#include "race/race.h"
+#include "tests/ui/ui_screen.h"
+#include "ui/menu.h"
+#include "ui/menu_pages.h"
+#include "ui/menu_start.h"
+
+constexpr int KEY_UP = 0x1048, KEY_DOWN = 0x1050, KEY_LEFT = 0x104B, KEY_RIGHT = 0x104D,
+              KEY_ENTER = 0x101C, KEY_CLICK = 0x2000;
+
+// One call of the race reset as the menus made it.
+struct reset_call {
+    bool has_lineup;
+    std::vector<int> roles;   // 160 when has_lineup
+    int play, record, race_time, laps, skill;
+    int socket;               // the network socket at the call
+    std::string demo;         // demo_chosen_file at the call ("" for none)
+};
+
+inline std::vector<reset_call> reset_calls;
+
+inline int spy_reset(const int *roles, int play, int record, int race_time, int laps, int skill) {
+    reset_call c{roles != nullptr, {}, play, record, race_time, laps, skill, net_client.socket,
+                 demo_chosen_file ? demo_chosen_file : ""};
+    if (roles) c.roles.assign(roles, roles + RIDER_SLOTS);
+    reset_calls.push_back(c);
+    return 1;
+}
+
+struct menu_fixture : ui_screen {
+    menu_fixture() : ui_screen(1024, 768) {
+        menu_race_reset = spy_reset;
+        reset_calls.clear();
+        menu_key_codes = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ENTER, 0x109C, 0x1001, 0x1045,
+                          KEY_CLICK, 0x2002, 0x1049, 0x1051, 0xDEAD};
+        menu_page_changed = 0;
+        console_clear();
+    }
+    ~menu_fixture() { menu_race_reset = race_reset; }
+    // A file of the home folder, the first search path.
+    std::string home_file(const std::string &name) const { return home.file("xdg/ZR Simulator/" + name); }
+    // The file index again, with what the test wrote.
+    void reindex() {
+        vfs_shutdown();
+        vfs_build_index();
+    }
+    void open(int page, int item = 0) {
+        menu_open(page);
+        menu_selected = item;
+    }
+    // The current page drawn, then one pressed key.
+    void key(int code) {
+        menu_page_changed = 0;
+        if (menu_page != MENU_NONE) {
+            clear();
+            menu_draw_page();
+        }
+        menu_handle_key(code);
+    }
+};
+
+// The console's lines holding the text.
+inline int console_count(const char *text) {
+    int n = 0;
+    for (int i = 0; i < CONSOLE_LINES; i++) n += strstr(console_log.lines[i], text) != nullptr;
+    return n;
+}
