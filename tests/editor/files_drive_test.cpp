@@ -30,11 +30,16 @@ int count_of(const std::string &text, const std::string &what) {
     return n;
 }
 
-// The last n lines of a text, each with its end.
+// The last n lines of a text, each with its end (the whole text when it has fewer).
 std::string last_lines(const std::string &text, int n) {
     size_t at = text.size();
-    for (int i = 0; i <= n && at != std::string::npos && at > 0; i++) at = text.rfind('\n', at - 1);
-    return at == std::string::npos ? text : text.substr(at + 1);
+    if (at > 0 && text[at - 1] == '\n') at--;
+    for (int i = 0; i < n; i++) {
+        size_t end = at > 0 ? text.rfind('\n', at - 1) : std::string::npos;
+        if (end == std::string::npos) return text;
+        at = end;
+    }
+    return text.substr(at + 1);
 }
 
 // The rightmost pixel of light text on the status row, 0 for none.
