@@ -107,11 +107,11 @@ TEST(editor_files_drive, SaveReloadExportAndBlockedWrites) {
     EXPECT_EQ(log.find("Warning: save the track"), std::string::npos) << log;
     std::string scene = test_read_file(track_file(r, "track.pov"));
     EXPECT_EQ(count_of(scene, "\n#declare") + (scene.rfind("#declare", 0) == 0), 7);
-    for (const char *name : {"_startgate = ", "_windsock = ", "_banner = ", "_haybale = ", "statues = ",
+    for (const char *name : {"startgate = ", "windsock = ", "banner = ", "haybale = ", "statues = ",
                              "billboards = ", "ground = "})
         EXPECT_EQ(count_of(scene, std::string("#declare ") + name), 1) << name;
     EXPECT_EQ(count_of(scene, "object {"), 51);
-    EXPECT_EQ(count_of(scene, "\t\t_startgate\n"), 4);
+    EXPECT_EQ(count_of(scene, "\t\tstartgate\n"), 4);
     double low = 0, high = 0;
     ASSERT_TRUE(height_range(r, &low, &high));
     std::string ground = last_lines(scene, 7);
