@@ -183,6 +183,14 @@ TEST(editor_tiles, TheModeStrokesFromTheAnchor) {
     editor_state.tick_counter = 32;
     editor_tile_step(11, 3);
     for (int c = 1; c <= 5; c++) EXPECT_TRUE(grass(f.kind(c, 1))) << c;
+    // The button's release ends the stroke: the next one starts where it is pressed.
+    view_state.mouse_x = 700, view_state.mouse_y = 300;
+    editor_state.focused_item = -1;
+    EXPECT_EQ(editor_handle_key(EDITOR_TEST_CLICK, 1), 1);
+    EXPECT_EQ(editor_state.line_anchor_x, 11);
+    EXPECT_EQ(editor_handle_key(EDITOR_TEST_CLICK, 0), 1);
+    EXPECT_EQ(editor_state.line_anchor_x, -1);
+    EXPECT_EQ(editor_state.line_anchor_z, -1);
     editor_rows.zoom.value = 1;
     editor_rows.radius.value = 64;
 }
