@@ -115,6 +115,9 @@ void editor_snap_to_gradient() {
         s.z = (float)(g->start_z + pz);
     }
     s.y = 0;
+    s.file.x = s.x;
+    s.file.z = s.z;
+    s.file.yaw = s.yaw;
     track_place_statue(row);
     editor_mark_changed();
     // Riders meet it where it now stands.
@@ -126,7 +129,7 @@ static void place_billboard_height() {
     int row = editor_state.selected_billboard;
     if (!editor_billboard_exists(row)) return;
     billboard &b = ((billboard *)track_billboards.items)[row];
-    b.height_offset = (float)editor_rows.height.value;
+    b.height_offset = b.file.height_offset = (float)editor_rows.height.value;
     b.y = editor_height_at(editor_state.terrain, b.x, b.z) + b.height_offset;
     editor_mark_changed();
 }

@@ -2,6 +2,7 @@
 #include "editor/edinfo.h"
 #include "editor/editor.h"
 #include "editor/editor_pov.h"
+#include "editor/editor_tools.h"
 #include "editor/ground.h"
 #include "editor/state.h"
 #include "race/objects.h"
@@ -42,6 +43,7 @@ void editor_load_edinfo(terrain_field *terrain) {
     s.selected_statue = track_first_file_statue;
     s.last_placed_billboard = -1;
     s.selected_decal = 0;
+    editor_tools_start();
     free_gradients();
     empty_array(&s.gradients, sizeof(editor_gradient), EDITOR_GRADIENT_CAPACITY);
     empty_array(&s.decal_group, sizeof(int), EDITOR_GRADIENT_CAPACITY);

@@ -111,9 +111,9 @@ static int statue_rows(file_stream *s) {
                                   ? track_loaders.texture_name((uint32_t)t.texture)
                                   : nullptr;
         const char *shape = t.shape ? shape_name(t.shape) : nullptr;
-        if (stream_printf(s, "[%f %f %f] %f %s %s %s\n", t.x, t.height_offset, t.z, t.yaw,
-                          written_name(model, t.model_file), written_name(texture, t.texture_file),
-                          written_name(shape, t.shape_file)) < 0)
+        if (stream_printf(s, "[%f %f %f] %f %s %s %s\n", t.file.x, t.file.height_offset, t.file.z, t.file.yaw,
+                          written_name(model, t.file.model), written_name(texture, t.file.texture),
+                          written_name(shape, t.file.shape)) < 0)
             good = 0;
     }
     return good;
@@ -127,13 +127,14 @@ static int billboard_rows(file_stream *s) {
         const char *loaded = b.texture && track_loaders.texture_name
                                  ? track_loaders.texture_name((uint32_t)b.texture)
                                  : nullptr;
-        const char *texture = loaded && *loaded ? loaded : b.texture_file;
+        const char *texture = loaded && *loaded ? loaded : b.file.texture;
         if (!texture || !*texture) continue;
-        int n = stream_printf(s, "[%f %f %f] %f %f ", b.x, b.height_offset, b.z, b.size, b.aspect);
+        const billboard_file_values &v = b.file;
+        int n = stream_printf(s, "[%f %f %f] %f %f ", v.x, v.height_offset, v.z, v.size, v.aspect);
         if (n >= 0)
-            n = b.r == 255 && b.g == 255 && b.b == 255
+            n = v.r == 255 && v.g == 255 && v.b == 255
                     ? stream_printf(s, "%s\n", texture)
-                    : stream_printf(s, "#%02x%02x%02x#%s\n", b.r, b.g, b.b, texture);
+                    : stream_printf(s, "#%02x%02x%02x#%s\n", v.r, v.g, v.b, texture);
         if (n < 0) good = 0;
     }
     return good;

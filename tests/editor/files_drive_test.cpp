@@ -42,10 +42,12 @@ std::string last_lines(const std::string &text, int n) {
     return text.substr(at + 1);
 }
 
-// The rightmost pixel of light text on the status row, 0 for none.
+// The rightmost pixel of light text on the status line, the panel's last row of text (which row
+// that is depends on the mode), 0 for none.
 int status_end(const png_shot &s) {
-    for (int x = 246; x > 6; x--)
-        if (s.share(x, 13 + 18 * 28, x + 1, 23 + 18 * 28, png_shot_highlight) > 0) return x;
+    for (int r = 40; r >= 0; r--)
+        for (int x = 246; x > 6; x--)
+            if (s.share(x, 13 + 18 * r, x + 1, 23 + 18 * r, png_shot_highlight) > 0) return x;
     return 0;
 }
 

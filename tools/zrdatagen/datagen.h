@@ -114,6 +114,8 @@ std::string datagen_dirt_png();
 std::string datagen_grass_png();
 std::string datagen_sand_png();
 std::string datagen_mud_png();
+// A dirt-grass transition picture, corner bit i set showing grass (mask 1..14).
+std::string datagen_transition_png(int mask);
 std::string datagen_roost_png();
 
 // "series/sample.series": a points series on the stock tracks.
