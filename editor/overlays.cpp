@@ -76,14 +76,38 @@ static void flat_quad(float x0, float z0, float x1, float z1) {
     glEnd();
 }
 
+// The triangles of the arrow marker (rings of radius r and width t at the origin and at
+// (0, 0, -d), the bar and the head) as (x, z) pairs, made once for each width asked.
+static const std::vector<float> &arrow_triangles(float r, float d, float t) {
+    struct shape {
+        float r, d, t;
+        std::vector<float> xz;
+    };
+    static std::vector<shape> made;
+    for (const shape &s : made)
+        if (s.r == r && s.d == d && s.t == t) return s.xz;
+    std::vector<float> xz;
+    auto quad = [&](float ax, float az, float bx, float bz, float cx, float cz, float dx, float dz) {
+        xz.insert(xz.end(), {ax, az, bx, bz, cx, cz, ax, az, cx, cz, dx, dz});
+    };
+    float inner = r - t / 2, outer = r + t / 2;
+    for (float centre : {0.0f, -d})
+        for (int i = 0; i < EDITOR_RING_SEGMENTS; i++) {
+            float a0 = TWO_PI * (float)i / EDITOR_RING_SEGMENTS, a1 = TWO_PI * (float)(i + 1) / EDITOR_RING_SEGMENTS;
+            float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
+            quad(inner * c0, centre + inner * s0, outer * c0, centre + outer * s0, outer * c1,
+                 centre + outer * s1, inner * c1, centre + inner * s1);
+        }
+    quad(-t / 2, -r, -t / 2, -(d - r), t / 2, -(d - r), t / 2, -r);
+    xz.insert(xz.end(), {-2 * t, -(d + r), 0, -(d + r + 3 * t), 2 * t, -(d + r)});
+    made.push_back({r, d, t, xz});
+    return made.back().xz;
+}
+
 void editor_draw_arrow(float r, float d, float t) {
-    editor_draw_ring(0, 0, r, t);
-    editor_draw_ring(0, -d, r, t);
-    flat_quad(-t / 2, -r, t / 2, -(d - r));
+    const std::vector<float> &xz = arrow_triangles(r, d, t);
     glBegin(GL_TRIANGLES);
-    glVertex3f(-2 * t, 0, -(d + r));
-    glVertex3f(0, 0, -(d + r + 3 * t));
-    glVertex3f(2 * t, 0, -(d + r));
+    for (size_t i = 0; i + 1 < xz.size(); i += 2) glVertex3f(xz[i], 0, xz[i + 1]);
     glEnd();
 }
 
@@ -115,18 +139,55 @@ static void ring_pair(float x, float z, float radius, const float outer[4], cons
     editor_draw_ring(x, z, radius, 0.25f * u);
 }
 
-// A marker arrow at (x, z) turned by angle (radians), in two colours.
+// Arrow markers gathered over one overlay and drawn in one call: a track has many statues, and
+// one call each was most of the Statues mode's frame.
+struct marker_batch {
+    std::vector<float> xyz, rgba;
+};
+static marker_batch arrow_batch;
+
+// Whether a marker reaching `reach` around (x, z) shows in the window.
+static int in_view(float x, float z, float reach) {
+    float w = editor_world_per_pixel();
+    float half_x = view_state.width / 2 * w + reach, half_z = view_state.height / 2 * w + reach;
+    return std::fabs(x - editor_state.view_centre_x) <= half_x && std::fabs(z - editor_state.view_centre_z) <= half_z;
+}
+
+// The arrow of width t, turned by angle (radians) about y and scaled by u, at (x, z).
+static void batch_arrow(float x, float z, float angle, float u, float t, const float colour[4]) {
+    // The head's tip is the farthest point: 4.5 + 3t marker units from the pick point.
+    if (!in_view(x, z, (4.5f + 3 * t) * u)) return;
+    const std::vector<float> &xz = arrow_triangles(0.5f, 4, t);
+    // As glRotatef(angle, 0, 1, 0): x' = x cos + z sin, z' = z cos - x sin.
+    float c = std::cos(angle) * u, s = std::sin(angle) * u;
+    for (size_t i = 0; i + 1 < xz.size(); i += 2) {
+        arrow_batch.xyz.insert(arrow_batch.xyz.end(),
+                               {x + xz[i] * c + xz[i + 1] * s, 0, z + xz[i + 1] * c - xz[i] * s});
+        arrow_batch.rgba.insert(arrow_batch.rgba.end(), colour, colour + 4);
+    }
+}
+
+static void draw_arrow_batch() {
+    marker_batch &b = arrow_batch;
+    if (!b.xyz.empty()) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, b.xyz.data());
+        glColorPointer(4, GL_FLOAT, 0, b.rgba.data());
+        glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(b.xyz.size() / 3));
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    b.xyz.clear();
+    b.rgba.clear();
+}
+
+// A marker arrow at (x, z) turned by angle (radians), in two colours (drawn with the batch at
+// the end of the overlay, in the order given).
 static void arrow_pair(float x, float z, float angle, const float outer[4], const float inner[4]) {
     float u = editor_marker_unit();
-    glPushMatrix();
-    glTranslatef(x, 0, z);
-    glRotatef(angle * 360.0f / TWO_PI, 0, 1, 0);
-    glScalef(u, u, u);
-    glColor4fv(outer);
-    editor_draw_arrow(0.5f, 4, 0.375f);
-    glColor4fv(inner);
-    editor_draw_arrow(0.5f, 4, 0.25f);
-    glPopMatrix();
+    batch_arrow(x, z, angle, u, 0.375f, outer);
+    batch_arrow(x, z, angle, u, 0.25f, inner);
 }
 
 static const float BLACK[4] = {0, 0, 0, 1}, WHITE[4] = {1, 1, 1, 1}, GREY[4] = {0.5f, 0.5f, 0.5f, 1};
@@ -420,5 +481,6 @@ void editor_draw_overlay(int mode, float x, float z) {
         draw_brush(x, z);
         break;
     }
+    draw_arrow_batch();
     glDisable(GL_BLEND);
 }
