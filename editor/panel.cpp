@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "editor/edinfo.h"
+#include "editor/editor_pov.h"
 #include "editor/ground.h"
 #include "editor/state.h"
 #include "race/contacts.h"
@@ -39,7 +40,7 @@ int editor_save() {
         int written;
     } files[] = {{"billboards", track_write_billboards()},
                  {"timing_gates", track_write_timing_gates()},
-                 {"terrain", terrain_save(f)},
+                 {"terrain", editor_save_terrain(f)},
                  {"statues", track_write_statues()},
                  {"edinfo", editor_save_edinfo()}};
     char *text = editor_state.status_text;
@@ -114,6 +115,9 @@ void editor_snap_to_gradient() {
         s.z = (float)(g->start_z + pz);
     }
     s.y = 0;
+    s.file.x = s.x;
+    s.file.z = s.z;
+    s.file.yaw = s.yaw;
     track_place_statue(row);
     editor_mark_changed();
     // Riders meet it where it now stands.
@@ -125,7 +129,7 @@ static void place_billboard_height() {
     int row = editor_state.selected_billboard;
     if (!editor_billboard_exists(row)) return;
     billboard &b = ((billboard *)track_billboards.items)[row];
-    b.height_offset = (float)editor_rows.height.value;
+    b.height_offset = b.file.height_offset = (float)editor_rows.height.value;
     b.y = editor_height_at(editor_state.terrain, b.x, b.z) + b.height_offset;
     editor_mark_changed();
 }

@@ -1,6 +1,8 @@
 // The editor's start on every track loaded with --editor and its end before the track goes.
 #include "editor/edinfo.h"
 #include "editor/editor.h"
+#include "editor/editor_pov.h"
+#include "editor/editor_tools.h"
 #include "editor/ground.h"
 #include "editor/state.h"
 #include "race/objects.h"
@@ -41,6 +43,7 @@ void editor_load_edinfo(terrain_field *terrain) {
     s.selected_statue = track_first_file_statue;
     s.last_placed_billboard = -1;
     s.selected_decal = 0;
+    editor_tools_start();
     free_gradients();
     empty_array(&s.gradients, sizeof(editor_gradient), EDITOR_GRADIENT_CAPACITY);
     empty_array(&s.decal_group, sizeof(int), EDITOR_GRADIENT_CAPACITY);
@@ -48,6 +51,7 @@ void editor_load_edinfo(terrain_field *terrain) {
         editor_undo_start(terrain);
         editor_set_tile_range(terrain);
     }
+    editor_note_file_heights(terrain);
     editor_read_edinfo();
     editor_set_status("OK");
     // Nothing counts as changed after a load.

@@ -182,6 +182,7 @@ const fuzz_target fuzz_targets[] = {
     {"net_datagrams", "net", fuzz_net_datagrams},
     {"keycam", "ui", fuzz_keycam},
     {"console_line", "ui", fuzz_console_line},
+    {"edinfo", "editor", fuzz_edinfo},
     {nullptr, nullptr, nullptr},
 };
 

@@ -105,9 +105,10 @@ void frame_dispatch_key(int code, int pressed) {
         demo_seek(-1.0f);
     } else if (binding_pressed(BINDING_SKIP, code, pressed)) {
         demo_seek(1.0f);
-    } else if (binding_pressed(BINDING_PREV, code, pressed)) {
+    } else if (binding_pressed(BINDING_PREV, code, pressed) && mode != VIEW_EDITOR) {
+        // In the editor these keys ("[" and "]" by default) step its Strength.
         switch_bike(-1);
-    } else if (binding_pressed(BINDING_NEXT, code, pressed)) {
+    } else if (binding_pressed(BINDING_NEXT, code, pressed) && mode != VIEW_EDITOR) {
         switch_bike(1);
     } else if (binding_pressed(BINDING_SCREENSHOT, code, pressed) && mode != VIEW_EDITOR) {
         screenshot_take();

@@ -1,6 +1,7 @@
 // Billboard rows: adding them with their colour tag, the depth-sort space, the ground height.
 #include <cstring>
 
+#include "core/util.h"
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "race/objects.h"
@@ -54,6 +55,7 @@ int track_add_billboard(float x, float height_offset, float z, float size, float
     b.y = track_ground_height(x, z) + height_offset;
     b.size = size;
     b.aspect = aspect;
+    b.file = {x, height_offset, z, size, aspect, b.r, b.g, b.b, name && *name ? util_intern(name) : nullptr};
     if (!billboard_order.items && !plyx_array_init(&billboard_order, sizeof(int32_t), 32)) return -1;
     int before = billboard_order.count;
     int32_t zero = 0;
@@ -66,4 +68,13 @@ int track_add_billboard(float x, float height_offset, float z, float size, float
         return -1;
     }
     return track_billboards.count - 1;
+}
+
+void track_remove_billboard(int row) {
+    if (row < 0 || row >= track_billboards.count) return;
+    billboard *rows = (billboard *)track_billboards.items;
+    memmove(rows + row, rows + row + 1, sizeof(billboard) * (size_t)(track_billboards.count - row - 1));
+    track_billboards.count--;
+    // Two sort entries a row: the scene rewrites them every frame, only their number counts.
+    billboard_order.count = billboard_order.count >= 2 ? billboard_order.count - 2 : 0;
 }

@@ -10,6 +10,23 @@ struct model_mesh;
 struct collision_shape;
 struct file_stream;
 
+// The values a statue's file row gave, kept by every editor edit: what the writer writes back.
+// Scripts move only the live pose, so a script's animation never reaches the file.
+struct statue_file_values {
+    float x, height_offset, z, yaw;
+    const char *model, *texture, *shape;   // the names it was made with (interned; null none),
+                                           // written back when a load failed
+};
+
+// The same of a billboard: its place, size and colour as its file gave them.
+struct billboard_file_values {
+    float x, height_offset, z;
+    float size, aspect;
+    uint8_t r, g, b;
+    const char *texture;          // the name it was made with, less its colour tag (interned; null
+                                  // none), written back when the load failed
+};
+
 // One statue row of track_statues.
 struct statue {
     model_mesh *model;            // none: not drawn
@@ -26,6 +43,7 @@ struct statue {
     float *joint_translations;    // joint_count x 3, owned
     float *joint_rotations;       // joint_count x 9, owned
     float facing[9];              // a facing statue's drawn turn toward the eye (zero until first turned)
+    statue_file_values file;      // set when the row is added
 };
 
 // One billboard row of track_billboards.
@@ -37,6 +55,7 @@ struct billboard {
     int32_t depth_key;            // written by the scene
     int32_t texture;              // 0: not drawn
     uint8_t r, g, b, a;
+    billboard_file_values file;   // set when the row is added
 };
 
 // How rows get their textures and models: the texture and model caches in the game; tests and
@@ -71,6 +90,10 @@ int track_add_billboard(float x, float height_offset, float z, float size, float
 // does not exist (an "Error: " line, as for billboards).
 int track_add_statue(float x, float height_offset, float z, float yaw, const char *model,
                      const char *texture, const char *shape);
+// Removes a row (a statue freed first, a billboard with its two billboard_order entries); later
+// rows move down one place. Nothing for a row out of range.
+void track_remove_statue(int row);
+void track_remove_billboard(int row);
 // Recomputes y and the orientation from x, z and yaw after the row was moved.
 void track_place_statue(int row);
 // Frees the row's shape copy and joint arrays (the model and textures belong to the caches).
@@ -88,10 +111,15 @@ int track_billboard_colour_tag(const char *text, uint8_t rgb[3], const char **na
 // does not parse; a row with a non-finite number is skipped with a warning. The rows read.
 int track_read_statues(file_stream *s, const char *file_name);
 int track_read_billboards(file_stream *s, const char *file_name);
-// Writes the file rows over "@<track>/statues" or "/billboards" (a temporary file renamed into
-// place): 1, or 0 with the old file whole.
+// Writes the file rows' file values over "@<track>/statues" or "/billboards" (a temporary file
+// renamed into place): 1, or 0 with the old file whole. Each row is written with the names it
+// was made with when its model, texture or shape did not load.
 int track_write_statues();
 int track_write_billboards();
+// Writes "@<track>/<file>" through write into a temporary file renamed into place: 1, or 0 with
+// the old file whole and "Can't open '<file>'" (no temporary file could be made) or "Warning:
+// couldn't write '<file>'" (write returned 0, or a flush, close or rename failed) on the console.
+int track_write_file(const char *file, int (*write)(file_stream *s));
 
 constexpr float STATUE_ROTATION_FREE_YAW = 3.25f;
 constexpr int TRACK_FILE_ROWS_MAX = 65536;

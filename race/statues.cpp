@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/mem.h"
 #include "core/settings.h"
+#include "core/util.h"
 #include "race/contacts.h"
 #include "race/objects.h"
 #include "race/particles.h"
@@ -117,6 +118,8 @@ int track_add_statue(float x, float height_offset, float z, float yaw, const cha
     s.z = z;
     s.height_offset = height_offset;
     s.yaw = yaw;
+    s.file = {x, height_offset, z, yaw, model ? util_intern(model) : nullptr,
+              texture ? util_intern(texture) : nullptr, shape ? util_intern(shape) : nullptr};
     s.y = track_ground_height(x, z) + height_offset;
     track_orient_to_ground(s.orientation, x, z, yaw);
     if (!track_statues.items || !plyx_array_append(&track_statues, &s)) {
@@ -143,6 +146,14 @@ void track_free_statue(int row) {
     s.shape = nullptr;
     s.joint_centres = s.joint_translations = s.joint_rotations = nullptr;
     s.joint_count = 0;
+}
+
+void track_remove_statue(int row) {
+    if (row < 0 || row >= track_statues.count) return;
+    track_free_statue(row);
+    statue *rows = (statue *)track_statues.items;
+    memmove(rows + row, rows + row + 1, sizeof(statue) * (size_t)(track_statues.count - row - 1));
+    track_statues.count--;
 }
 
 void track_objects_clear() {

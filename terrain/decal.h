@@ -42,6 +42,15 @@ void decal_bins_insert(terrain_field *f, int i);
 void decal_bins_remove(terrain_field *f, int i);
 void decal_bins_shift_indexes(terrain_field *f, int first, int delta);
 void decal_bins_rebuild(terrain_field *f);
+// Inserts count decals into the list: decal k goes before old decal gaps[k] (the list's count:
+// at the end); gaps never fall, and decals with one gap keep the given order, so decal k ends at
+// gaps[k] + k. The bins keep their decals under the new indexes and take the new ones. 1, or 0
+// with nothing changed when a gap is out of order or the list would pass DECAL_LIST_MAX or
+// could not grow.
+int decal_list_insert(terrain_field *f, const int *gaps, const decal *items, int count);
+// Deletes every decal whose mark (one byte per decal) is set, in one pass over the list and the
+// bins; the later decals move down. The number deleted.
+int decal_list_delete_marked(terrain_field *f, const unsigned char *marks);
 // The decal indexes of the bins covering the world rectangle (sorted, no repeats); *count.
 const int *decal_bins_query(terrain_field *f, float x0, float z0, float x1, float z1, int *count);
 // The bin of a coordinate (0..7).

@@ -143,6 +143,13 @@ struct terrain_field {
     int k, n;
     int last_view_x, last_view_z; // cell of the last drawn view, -1000000 for none
     int kind_count;
+    // The first kind of every set of four corner materials (the key: the materials of corners
+    // 0..3, a byte each, corner 0 lowest), sorted by key: what the tile painter's transitions
+    // look up. Made for corner_kind_count kinds (see tile_index_corners).
+    uint32_t corner_keys[256];
+    unsigned char corner_kinds[256];
+    int corner_entries;
+    int corner_kind_count;
     int m;
     int edit_generation;          // 1 after a load
     terrain_lod_work lod;

@@ -122,6 +122,12 @@ constexpr float TILE_ERODE_STEP = 1.0f / 1024.0f;
 
 // ---- Repainting ----------------------------------------------------------------------------
 
+// Indexes the kinds by their four corner materials (tile_set_transitions does it; whoever sets
+// transition codes by hand calls it after). A table made for another kind count is made again at
+// the next lookup.
+void tile_index_corners(terrain_field *f);
+// The first kind whose corner materials (corner i: bit i of the mask) are the four given, or -1.
+int tile_kind_with_corners(terrain_field *f, const int corners[4]);
 // Makes the corners in mask (bit 0: +x +z, bit 1: -x +z, bit 2: +x -z, bit 3: -x -z) of one
 // cell show material c: the first kind whose corner materials are the wanted ones, when one
 // exists and the cell lies inside the map (column and row are clamped for the reading only).

@@ -1,4 +1,6 @@
 // Repainting the tile map: a cell takes a kind and its neighbours' transition tiles follow.
+#include <cstring>
+
 #include "terrain/tile.h"
 
 // The material of each corner of a kind (bit i of the code's mask set: material b, else a).
@@ -6,6 +8,44 @@ static void tile_corners(const tile_kind &k, int out[4]) {
     int code = k.transition;
     int a = (code >> 16) & 255, b = (code >> 8) & 255, mask = code & 15;
     for (int i = 0; i < 4; i++) out[i] = (mask >> i) & 1 ? b : a;
+}
+
+static uint32_t tile_corner_key(const int corners[4]) {
+    return (uint32_t)(corners[0] & 255) | (uint32_t)(corners[1] & 255) << 8 | (uint32_t)(corners[2] & 255) << 16 |
+           (uint32_t)(corners[3] & 255) << 24;
+}
+
+void tile_index_corners(terrain_field *f) {
+    int kinds = f->kind_count < 0 ? 0 : f->kind_count > TERRAIN_KINDS_MAX ? TERRAIN_KINDS_MAX : f->kind_count;
+    int n = 0;
+    for (int k = 0; k < kinds; k++) {
+        int corners[4];
+        tile_corners(f->kinds[k], corners);
+        uint32_t key = tile_corner_key(corners);
+        // Sorted insertion; a key already there keeps its first kind.
+        int at = n;
+        while (at > 0 && f->corner_keys[at - 1] > key) at--;
+        if (at > 0 && f->corner_keys[at - 1] == key) continue;
+        memmove(f->corner_keys + at + 1, f->corner_keys + at, sizeof(uint32_t) * (size_t)(n - at));
+        memmove(f->corner_kinds + at + 1, f->corner_kinds + at, (size_t)(n - at));
+        f->corner_keys[at] = key;
+        f->corner_kinds[at] = (unsigned char)k;
+        n++;
+    }
+    f->corner_entries = n;
+    f->corner_kind_count = f->kind_count;
+}
+
+int tile_kind_with_corners(terrain_field *f, const int corners[4]) {
+    if (f->corner_kind_count != f->kind_count) tile_index_corners(f);
+    uint32_t key = tile_corner_key(corners);
+    int lo = 0, hi = f->corner_entries;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (f->corner_keys[mid] < key) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo < f->corner_entries && f->corner_keys[lo] == key ? f->corner_kinds[lo] : -1;
 }
 
 static int tile_side(const terrain_field *f) {
@@ -25,14 +65,8 @@ void tile_fix_transition(terrain_field *f, int column, int row, int material, in
         changed = changed || wanted[i] != corners[i];
     }
     if (!changed) return;
-    for (int k = 0; k < f->kind_count && k < TERRAIN_KINDS_MAX; k++) {
-        int have[4];
-        tile_corners(f->kinds[k], have);
-        if (have[0] != wanted[0] || have[1] != wanted[1] || have[2] != wanted[2] || have[3] != wanted[3])
-            continue;
-        if (c == column && r == row) f->tile_map[c + (size_t)q * r] = (unsigned char)k;
-        return;
-    }
+    int k = tile_kind_with_corners(f, wanted);
+    if (k >= 0 && c == column && r == row) f->tile_map[c + (size_t)q * r] = (unsigned char)k;
 }
 
 // The eight neighbours of a painted cell with the corners they share with it.

@@ -122,6 +122,7 @@ void tile_set_transitions(terrain_field *f, const char *const *short_names) {
         int code = short_names[t][0] ? tile_match_transition(short_names[t], short_names, f->kind_count) : -1;
         f->kinds[t].transition = code >= 0 ? code : t << 16 | t << 8;
     }
+    tile_index_corners(f);
 }
 
 // ---- "texturelist" -------------------------------------------------------------------------

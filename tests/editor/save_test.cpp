@@ -58,9 +58,9 @@ TEST(editor_save, AFailedFileLeavesItsOldOneWhole) {
     std::string statues = test_read_file(t.saved + "statues");
     // A billboard moved, the ground raised, a statue turned; then the billboards' temporary is
     // blocked and the terrain's third file fails.
-    ((billboard *)track_billboards.items)[track_first_file_billboard].x += 5;
+    ((billboard *)track_billboards.items)[track_first_file_billboard].file.x += 5;
     terrain_current->heights[0] += 100;
-    ((statue *)track_statues.items)[track_first_file_statue].yaw += 1;
+    ((statue *)track_statues.items)[track_first_file_statue].file.yaw += 1;
     terrain_current->modified_flags = TERRAIN_CHANGED_ALL;
     test_make_dirs(t.saved + "billboards.tmp");
     terrain_save_fail_at = 2;

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/vfs.h"
+#include "editor/state.h"
 #include "game/chase_camera.h"
 #include "game/controls.h"
 #include "game/entry.h"
@@ -635,6 +636,21 @@ TEST(game_frame_loop, NextAndPreviousBikeAlongTheRunningOrder) {
     }
     press(prev);
     EXPECT_EQ(viewed_slot, order[0]);
+
+    // In the editor's view the keys ("[" and "]" by default) are the editor's Strength steps:
+    // their key codes switch no bike, their characters step Strength.
+    frame_loop.view_mode = VIEW_EDITOR;
+    double strength = editor_rows.strength.value;
+    press(next);
+    press(prev);
+    EXPECT_EQ(viewed_slot, order[0]);
+    frame_dispatch_key(next, 1);
+    frame_dispatch_key(']', 1);
+    frame_dispatch_key(next, 0);
+    EXPECT_EQ(viewed_slot, order[0]);
+    EXPECT_EQ(editor_rows.strength.value, strength + 0.25);
+    editor_rows.strength.value = strength;
+    frame_loop.view_mode = VIEW_CHASE;
     settings.spy = 0;
 }
 

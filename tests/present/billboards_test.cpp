@@ -37,7 +37,7 @@ std::vector<billboard> seeded_rows(int n, unsigned seed) {
     std::vector<billboard> rows(n);
     for (auto &b : rows) {
         b = {pos(rng), pos(rng) / 10, pos(rng), size(rng), 0, aspect(rng), 0, tex(rng),
-             255, 255, 255, (uint8_t)(alpha(rng) ? 200 : 0)};
+             255, 255, 255, (uint8_t)(alpha(rng) ? 200 : 0), {}};
     }
     return rows;
 }
@@ -101,7 +101,7 @@ TEST(present_billboards, StraightDownDrawsNoneAndShortListsStayInside) {
     EXPECT_EQ(billboard_right(right, ahead.rotation), 1);
     // An order list of exactly 2n entries, on the heap so that reading past it is caught.
     for (int n : {1, 2, 3, 17}) {
-        std::vector<billboard> rows(n, billboard{0, 0, -10, 2, 0, 1, 0, 5, 255, 255, 255, 255});
+        std::vector<billboard> rows(n, billboard{0, 0, -10, 2, 0, 1, 0, 5, 255, 255, 255, 255, {}});
         for (int i = 0; i < n; i++) rows[i].z = -10.0f - i;
         int *order = new int[2 * n];
         int kept = billboard_sort(rows.data(), n, order, ahead.eye, ahead.rotation);

@@ -53,7 +53,7 @@ TEST(terrain_load, TrackFolders) {
              EXPECT_EQ(e.height(0, 0), 10.0f);
              EXPECT_EQ(e.height(128, 77), 10.0f);
              EXPECT_EQ(e.f->loaded_heights[5], 10.0f);
-             EXPECT_EQ(e.f->kind_count, 4);
+             EXPECT_EQ(e.f->kind_count, 18);
              EXPECT_EQ(e.f->shading[0], 128);
              EXPECT_EQ(e.f->shadows[100], 0);
              EXPECT_EQ(e.f->no_save, 0);
@@ -312,7 +312,7 @@ TEST(terrain_load, StockTracksLoadMatchTheirShadingAndLeaveNothing) {
     struct {
         const char *name;
         int mode, k, kinds, extra;
-    } tracks[] = {{"tracks/practice", 1, 6, 4, 0}, {"tracks/hillside", 3, 8, 4, 1}};
+    } tracks[] = {{"tracks/practice", 1, 6, 18, 0}, {"tracks/hillside", 3, 8, 18, 1}};
     int live = -1;
     for (int round = 0; round < 2; round++)
         for (auto &track : tracks) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -87,11 +88,22 @@ TEST(terrain_stock_tracks, GroundKinds) {
     stock_env env;
     env.load("tracks/hillside");
     const terrain_field *f = env.f.get();
-    ASSERT_EQ(f->kind_count, 4);
+    ASSERT_EQ(f->kind_count, 18);
     const char *names[] = {"dirt", "grass", "sand", "mud"};
-    for (int t = 0; t < 4; t++) {
+    for (int t = 0; t < 18; t++) {
         const tile_kind &k = f->kinds[t];
-        EXPECT_STREQ(k.name, names[t]);
+        if (t < 4) {
+            EXPECT_STREQ(k.name, names[t]);
+            EXPECT_EQ(k.transition, t << 16 | t << 8) << t;
+        } else {
+            // The dirt-grass transitions in mask order (corner bit set: grass), with the physics
+            // and roost of the material on most corners, dirt on a tie.
+            EXPECT_EQ(k.transition, 0 << 16 | 1 << 8 | (t - 3)) << t;
+            const tile_kind &like = f->kinds[__builtin_popcount((unsigned)(t - 3)) > 2 ? 1 : 0];
+            EXPECT_EQ(memcmp(k.friction_a, like.friction_a, sizeof k.friction_a), 0) << t;
+            EXPECT_EQ(k.roost[0].r, like.roost[0].r) << t;
+            EXPECT_EQ(k.erode.depth, like.erode.depth) << t;
+        }
         ASSERT_NE(k.pixels, nullptr);
         EXPECT_EQ(k.width, 256);
         EXPECT_NE(k.roost[0].texture, 0u);
@@ -102,7 +114,7 @@ TEST(terrain_stock_tracks, GroundKinds) {
         EXPECT_LT(k.erode.slip_lower, k.erode.slip_upper);
         EXPECT_EQ(k.erode.limit_count, 3);
         for (int i = 1; i < k.erode.limit_count; i++) EXPECT_GT(k.erode.limit_depth[i], k.erode.limit_depth[i - 1]);
-        if (t > 0) {
+        if (t > 0 && t < 4) {
             for (int i = 0; i < 3; i++) EXPECT_LT(k.friction_a[i], f->kinds[t - 1].friction_a[i]) << t;
         }
     }

@@ -65,6 +65,9 @@ std::string datagen_hillside_desc();
 std::string datagen_track_tileinfo();
 std::string datagen_practice_decals();
 std::string datagen_hillside_decals();
+// The editor's gradients over the stock tracks' jumps (edinfo.cpp).
+std::string datagen_practice_edinfo();
+std::string datagen_hillside_edinfo();
 // The stock tracks' billboards and the script that animates them (frills.cpp).
 std::string datagen_practice_billboards();
 std::string datagen_practice_frills();
@@ -111,6 +114,8 @@ std::string datagen_dirt_png();
 std::string datagen_grass_png();
 std::string datagen_sand_png();
 std::string datagen_mud_png();
+// A dirt-grass transition picture, corner bit i set showing grass (mask 1..14).
+std::string datagen_transition_png(int mask);
 std::string datagen_roost_png();
 
 // "series/sample.series": a points series on the stock tracks.

@@ -140,7 +140,39 @@ static datagen_image datagen_ground_file(const datagen_image &period) {
     return img;
 }
 
+// A dirt-grass transition of the period: grass where the corners' weight, bilinear over the
+// picture, plus noise passes one half, with a soft edge. Corner bit i set is grass: bit 0 at
+// +x +y, bit 1 at -x +y, bit 2 at +x -y, bit 3 at -x -y, as a tile lays its picture out along
+// its column and row. An edge whose corners are both dirt (or grass) is that picture exactly, so
+// the tile meets the plain kinds without a seam.
+static datagen_image datagen_transition_image(int mask) {
+    datagen_image dirt = datagen_dirt_image(), grass = datagen_grass_image();
+    datagen_image img = dirt;
+    const long S = 2 * GROUND_SIDE, whole = S * S;
+    long c0 = mask & 1, c1 = (mask >> 1) & 1, c2 = (mask >> 2) & 1, c3 = (mask >> 3) & 1;
+    for (int y = 0; y < GROUND_SIDE; y++)
+        for (int x = 0; x < GROUND_SIDE; x++) {
+            long X = 2 * x + 1, Y = 2 * y + 1;
+            long weight = (S - X) * (S - Y) * c3 + X * (S - Y) * c2 + (S - X) * Y * c1 + X * Y * c0;
+            // Noise moves the threshold by up to three tenths either way; the edge is a fifth
+            // of the weight wide.
+            long noise = datagen_ground_noise(701, x, y) - 128;
+            long t = weight + noise * whole * 3 / 1280 - whole / 2;
+            long alpha = std::clamp<long>(t * 255 / (whole / 5) + 128, 0, 255);
+            size_t at = ((size_t)y * GROUND_SIDE + x) * 3;
+            for (int c = 0; c < 3; c++)
+                img.pixels[at + c] =
+                    (unsigned char)((dirt.pixels[at + c] * (255 - alpha) + grass.pixels[at + c] * alpha + 127) / 255);
+        }
+    return img;
+}
+
 datagen_image datagen_ground_image(const std::string &kind) {
+    if (kind.rfind("dirt-grass-", 0) == 0 && kind.size() == 15) {
+        int mask = 0;
+        for (int i = 11; i < 15; i++) mask = mask << 1 | (kind[(size_t)i] == '1');
+        return datagen_ground_file(datagen_transition_image(mask));
+    }
     if (kind == "dirt") return datagen_ground_file(datagen_dirt_image());
     if (kind == "grass") return datagen_ground_file(datagen_grass_image());
     if (kind == "sand") return datagen_ground_file(datagen_sand_image());
@@ -158,6 +190,12 @@ std::string datagen_sand_png() {
 }
 std::string datagen_mud_png() {
     return datagen_png(datagen_ground_image("mud"));
+}
+
+std::string datagen_transition_png(int mask) {
+    std::string name = "dirt-grass-";
+    for (int b = 3; b >= 0; b--) name += (mask >> b) & 1 ? '1' : '0';
+    return datagen_png(datagen_ground_image(name));
 }
 
 // The roost particle: a white disc whose alpha falls softly to its rim.

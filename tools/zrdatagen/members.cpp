@@ -31,6 +31,11 @@ static const char *const BIKE_PLATE_TAGS[] = {
     "[numberbackground:0.85,0.1,0.1][numberforeground:1,1,1]",        // zr50
 };
 
+template <int Mask>
+static std::string datagen_transition_member() {
+    return datagen_transition_png(Mask);
+}
+
 template <int Word>
 static std::string datagen_bike_plate_info() {
     return datagen_info_file({BIKE_PLATE_TAGS[Word]});
@@ -92,6 +97,7 @@ const datagen_member datagen_members[] = {
     {"tracks/practice/tilemap", datagen_practice_tilemap},
     {"tracks/practice/lighting", datagen_practice_lighting},
     {"tracks/practice/decals", datagen_practice_decals},
+    {"tracks/practice/edinfo", datagen_practice_edinfo},
     {"tracks/practice/billboards", datagen_practice_billboards},
     {"tracks/practice/frills.js", datagen_practice_frills},
     {"tracks/practice/map.png", datagen_practice_map},
@@ -128,6 +134,7 @@ const datagen_member datagen_members[] = {
     {"tracks/hillside/tilemap", datagen_hillside_tilemap},
     {"tracks/hillside/lighting", datagen_hillside_lighting},
     {"tracks/hillside/decals", datagen_hillside_decals},
+    {"tracks/hillside/edinfo", datagen_hillside_edinfo},
     {"tracks/hillside/billboards", datagen_hillside_billboards},
     {"tracks/hillside/frills.js", datagen_hillside_frills},
     {"tracks/hillside/map.png", datagen_hillside_map},
@@ -299,6 +306,20 @@ const datagen_member datagen_members[] = {
     {"paint/rider_head-red.png", datagen_paint_rider_head_red},
     {"paint/wheels-gold.png", datagen_paint_wheels_gold},
     {"paint/yz250f(2017)-green.png", datagen_paint_default_bike_green},
+    {"dirt-grass-0001.png", datagen_transition_member<1>},
+    {"dirt-grass-0010.png", datagen_transition_member<2>},
+    {"dirt-grass-0011.png", datagen_transition_member<3>},
+    {"dirt-grass-0100.png", datagen_transition_member<4>},
+    {"dirt-grass-0101.png", datagen_transition_member<5>},
+    {"dirt-grass-0110.png", datagen_transition_member<6>},
+    {"dirt-grass-0111.png", datagen_transition_member<7>},
+    {"dirt-grass-1000.png", datagen_transition_member<8>},
+    {"dirt-grass-1001.png", datagen_transition_member<9>},
+    {"dirt-grass-1010.png", datagen_transition_member<10>},
+    {"dirt-grass-1011.png", datagen_transition_member<11>},
+    {"dirt-grass-1100.png", datagen_transition_member<12>},
+    {"dirt-grass-1101.png", datagen_transition_member<13>},
+    {"dirt-grass-1110.png", datagen_transition_member<14>},
 };
 
 const int datagen_member_count = (int)(sizeof datagen_members / sizeof datagen_members[0]);

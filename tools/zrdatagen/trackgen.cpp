@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "terrain/terrain.h"
 #include "tools/zrdatagen/datagen.h"
@@ -362,8 +363,8 @@ std::string datagen_track_lighting(const datagen_track &t) {
     return text;
 }
 
-// The four ground kinds, in tile-map order. Grip falls from dirt to grass, sand and mud; sand
-// ruts deepest, grass least.
+// The ground kinds, in tile-map order: four plain ones, then the dirt-grass transitions. Grip
+// falls from dirt to grass, sand and mud; sand ruts deepest, grass least.
 std::string datagen_track_tileinfo() {
     struct kind {
         const char *name;
@@ -395,9 +396,25 @@ std::string datagen_track_tileinfo() {
          "erode_depth 4.000000\nerode_radius 4.500000\nerode_inner_depth 0.500000\n"
          "erode_inner_radius 2.000000\nerode_displacement 4.000000\n"},
     };
+    // After the plain kinds, the dirt-grass transitions in mask order (corner bit i set: grass
+    // there), each with the physics and roost of the material on most of its corners, dirt on a
+    // tie.
+    struct named {
+        std::string name;
+        const kind *as;
+    };
+    std::vector<named> all;
+    for (const kind &k : kinds) all.push_back({k.name, &k});
+    for (int mask = 1; mask <= 14; mask++) {
+        std::string bits;
+        for (int b = 3; b >= 0; b--) bits += (mask >> b) & 1 ? '1' : '0';
+        int grass_corners = __builtin_popcount((unsigned)mask);
+        all.push_back({"dirt-grass-" + bits, &kinds[grass_corners > 2 ? 1 : 0]});
+    }
     std::string out;
-    for (const kind &k : kinds) {
-        out += std::string("name ") + k.name + "\ntexture @" + k.name + ".png\n";
+    for (const named &n : all) {
+        const kind &k = *n.as;
+        out += "name " + n.name + "\ntexture @" + n.name + ".png\n";
         for (const char *f : k.friction) out += std::string("friction ") + f + "\n";
         out += "slip_function " + std::to_string(k.slip_function) + "\n";
         for (const char *r : k.roll) out += std::string("roll_resist ") + r + "\n";
