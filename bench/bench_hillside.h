@@ -15,6 +15,7 @@
 #include "present/scene.h"
 #include "race/objects.h"
 #include "race/race.h"
+#include "race/race_world.h"
 #include "race/track.h"
 
 struct bench_hillside {
@@ -44,14 +45,10 @@ inline int bench_hillside_open(const bench_dir &dir, int width, int height, benc
     startup_graphics();
     plyx_gl_end_frame(h->w);
     bench_begin_frame(h->w);
-    if (!physics_open()) return 0;
-    rider_table_init();
-    track_lists_create();
+    if (!race_world_open()) return 0;
     scene_lists_create();
     static const char *tracks[] = {"tracks/hillside"};
-    settings.track.options = tracks;
-    settings.track.option_count = 1;
-    settings.track.current = 0;
+    race_world_choose_tracks(tracks, 1);
     for (int &role : race_lineup) role = 0;
     race_lineup[0] = 1;
     if (!race_reset(race_lineup, 0, 0, 0, 5, 0) || scene_flares.count < 1) {
@@ -72,11 +69,8 @@ inline int bench_hillside_open(const bench_dir &dir, int width, int height, benc
 }
 
 inline void bench_hillside_close(bench_hillside *h) {
-    rider_table_init();
-    if (track_name) track_unload();
+    race_world_close();
     scene_lists_free();
-    track_lists_free();
-    physics_close();
     model_purge(1);
     bench_graphics_close(h->w);
 }

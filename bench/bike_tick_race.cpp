@@ -295,6 +295,7 @@ int bench_bike_tick_race() {
         if (track_name) track_unload();
         track_name = nullptr;
         line_store_free();
+        track_lists_free();
     }
     rider_table_init();
     bike_hooks = saved_hooks;

@@ -301,10 +301,7 @@ int main() {
     failed |= bench_recording();
 
     demo_close_playback();
-    for (int i = 0; i < RIDER_SLOTS; i++) bike_free(i);
-    track_unload();
-    track_lists_free();
-    physics_close();
+    race_world_close();
     bench_graphics_close(w);
     return failed;
 }

@@ -68,10 +68,7 @@ int main() {
     failed |= bench_report_budget("the race's own work with 160 riders", "one tick",
                                   bench_scaled(own, 1.0 / ticks), "2% of a tick", 0.02 / 128);
 
-    for (int i = 0; i < RIDER_SLOTS; i++) bike_free(i);
-    track_unload();
-    track_lists_free();
-    physics_close();
+    race_world_close();
     shape_free_cache();
     model_purge(1);
     bench_graphics_close(w);

@@ -8,12 +8,9 @@
 #include "bike/riding.h"
 #include "core/util.h"
 #include "terrain/terrain.h"
+#include "bike/physics.h"
 
 static const float PI_F = 3.14159265358979f;
-
-static vec3 to_vec3(const dReal *v) {
-    return {(float)v[0], (float)v[1], (float)v[2]};
-}
 
 static vec3 row_point(const bike_info *row, int at) {
     return {bike_v(row, at), bike_v(row, at + 1), bike_v(row, at + 2)};
@@ -36,7 +33,7 @@ void rider_auto_dab(rider_slot *s) {
     if (!frame || !(s->setup_flags & SETUP_AUTO_DAB)) return;
     float e = s->max_dab_speed;
     if (s->rider_contact_timer <= -512) e = std::max(e, 75.0f);
-    vec3 v = to_vec3(dBodyGetLinearVel(frame));
+    vec3 v = physics_vec3(dBodyGetLinearVel(frame));
     float s2 = vec3_length2(v);
     if (!(s2 <= e * e)) return;
     float speed = sqrtf(s2);
@@ -124,13 +121,13 @@ void rider_balance(rider_slot *s) {
         vec3 p, n;
         float depth;
         if (!terrain_current ||
-            !collide_sphere_terrain(terrain_current, to_vec3(dBodyGetPosition(rider)),
+            !collide_sphere_terrain(terrain_current, physics_vec3(dBodyGetPosition(rider)),
                                     bike_v(row, 184) + 1, &p, &n, &depth))
             return;
     }
     float e = s->max_dab_speed;
     if (s->rider_contact_timer <= -512) e = std::max(e, 75.0f);
-    float v = sqrtf(vec3_length2(to_vec3(dBodyGetLinearVel(frame))));
+    float v = sqrtf(vec3_length2(physics_vec3(dBodyGetLinearVel(frame))));
     if (!(v <= e)) return;
     float t = bike_body_tilt(frame);
     if (v > RIDING_DAB_SPEED && !(both_wheels_touch(s) && std::fabs(t) >= 0.5890486225480862f))
@@ -165,7 +162,7 @@ void rider_balance(rider_slot *s) {
     if (up[1] >= 0.707) {
         bike_add_force_at_rel_pos(s, frame, {0, 0.125f * std::fabs(F), 0}, {0, 4, 0});
         dBodyVectorToWorld(frame, F, 0, 0, side);
-        bike_add_force_at_rel_pos(s, frame, to_vec3(side), {0, 4, 0});
+        bike_add_force_at_rel_pos(s, frame, physics_vec3(side), {0, 4, 0});
     } else {
         bike_add_force_at_rel_pos(s, frame, {0, std::fabs(F), 0}, {0, 4, 0});
     }
@@ -213,7 +210,7 @@ static void free_foot(rider_slot *s, vec3 *pos, vec3 *vel, vec3 hip_local, float
     dBodyGetRelPointPos(rider, hip_local.x, hip_local.y, hip_local.z, hw);
     dBodyGetRelPointVel(rider, hip_local.x, hip_local.y, hip_local.z, hv);
     dBodyVectorToWorld(rider, 0, -1, 0, down);
-    vec3 hip = to_vec3(hw), hip_v = to_vec3(hv), dn = to_vec3(down);
+    vec3 hip = physics_vec3(hw), hip_v = physics_vec3(hv), dn = physics_vec3(down);
     vec3 r = *pos - hip;
     float len = sqrtf(vec3_length2(r));
     if (len > leg && len > 0) {
@@ -224,7 +221,7 @@ static void free_foot(rider_slot *s, vec3 *pos, vec3 *vel, vec3 hip_local, float
     float below = vec3_dot(*pos - hip, dn);
     if (below < 1) {
         *pos = *pos + dn * (1 - below);
-        vec3 body_v = to_vec3(dBodyGetLinearVel(rider));
+        vec3 body_v = physics_vec3(dBodyGetLinearVel(rider));
         *vel = *vel - dn * vec3_dot(*vel, dn) + dn * vec3_dot(body_v, dn);
         // Pushed down, the foot may have left the leg's reach: keep the depth below the hip
         // and shorten the sideways part.
@@ -256,10 +253,10 @@ void rider_update_pose(rider_slot *s) {
         dVector3 v;
         s->fall_points[0] = left;
         dBodyGetPointVel(rider, left.x, left.y, left.z, v);
-        s->fall_points[1] = to_vec3(v);
+        s->fall_points[1] = physics_vec3(v);
         s->fall_points[2] = right;
         dBodyGetPointVel(rider, right.x, right.y, right.z, v);
-        s->fall_points[3] = to_vec3(v);
+        s->fall_points[3] = physics_vec3(v);
         return;
     }
     const bike_info *row = bike_row_of(s);

@@ -8,20 +8,6 @@
 #include "core/util.h"
 #include "terrain/terrain.h"
 
-void quat_to_matrix3(const float q[4], float m[9]) {
-    float w = q[0], x = q[1], y = q[2], z = q[3];
-    m[0] = 1 - 2 * (y * y + z * z), m[1] = 2 * (x * y - w * z), m[2] = 2 * (x * z + w * y);
-    m[3] = 2 * (x * y + w * z), m[4] = 1 - 2 * (x * x + z * z), m[5] = 2 * (y * z - w * x);
-    m[6] = 2 * (x * z - w * y), m[7] = 2 * (y * z + w * x), m[8] = 1 - 2 * (x * x + y * y);
-}
-
-static void matrix_of(const double q[4], double m[9]) {
-    double w = q[0], x = q[1], y = q[2], z = q[3];
-    m[0] = 1 - 2 * (y * y + z * z), m[1] = 2 * (x * y - w * z), m[2] = 2 * (x * z + w * y);
-    m[3] = 2 * (x * y + w * z), m[4] = 1 - 2 * (x * x + z * z), m[5] = 2 * (y * z - w * x);
-    m[6] = 2 * (x * z - w * y), m[7] = 2 * (y * z + w * x), m[8] = 1 - 2 * (x * x + y * y);
-}
-
 static double dot(const double a[3], const double b[3]) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
@@ -56,8 +42,8 @@ void axis_angle_between(const double axis_in[3], const double v[3], const double
 void angular_velocity_between(const double q0[4], const double q1[4], double out[3]) {
     out[0] = out[1] = out[2] = 0;
     double m0[9], m1[9];
-    matrix_of(q0, m0);
-    matrix_of(q1, m1);
+    quat_to_matrix3(q0, m0);
+    quat_to_matrix3(q1, m1);
     double axes[3][3], diffs[3][3];
     for (int k = 0; k < 3; k++)
         for (int i = 0; i < 3; i++) {
@@ -348,7 +334,7 @@ void bike_pull_to_states(rider_slot *s, const unsigned char *cur, const unsigned
         double qn[4];
         double ql = std::sqrt(dot(c.frame_quaternion, c.frame_quaternion) + c.frame_quaternion[3] * c.frame_quaternion[3]);
         for (int i = 0; i < 4; i++) qn[i] = ql > 1e-12 ? c.frame_quaternion[i] / ql : (i == 0);
-        matrix_of(qn, m);
+        quat_to_matrix3(qn, m);
         const bike_info *row = bike_row_of(s);
         double ey[3] = {m[1], m[4], m[7]}, ez[3] = {m[2], m[5], m[8]};
         double Y = dot(c.rider_offset, ey) - (bike_v(row, 184) - bike_v(row, 17));

@@ -7,12 +7,9 @@
 #include "bike/riding.h"
 #include "bike/suspension.h"
 #include "core/util.h"
+#include "bike/physics.h"
 
 static const double TICK = 1.0 / 128.0;
-
-static vec3 to_vec3(const dReal *v) {
-    return {(float)v[0], (float)v[1], (float)v[2]};
-}
 
 // Step 9's back-up push: pulses once every 128 ticks, held off before the first multiple of
 // 128 ticks after the gate drop while (tick & 0x180) is non-zero.
@@ -32,7 +29,7 @@ static void wobble_damping(rider_slot *s) {
     dBodyID wheel = bike_body_of(s, BIKE_BODY_FRONT_WHEEL);
     const dReal *r = dBodyGetRotation(wheel);
     vec3 a = {(float)r[0], (float)r[4], (float)r[8]};
-    vec3 w = to_vec3(dBodyGetAngularVel(wheel));
+    vec3 w = physics_vec3(dBodyGetAngularVel(wheel));
     vec3 t = (a * vec3_dot(a, w) - w) * s->steering_damping;
     bike_add_torque(s, wheel, t);
     bike_add_torque(s, bike_frame_body(s), -t);
@@ -42,7 +39,7 @@ void bike_step(rider_slot *s) {
     dBodyID frame = bike_frame_body(s);
     if (!frame) return;
     int tic = bike_current_tick(), drop = bike_gate_drop_tick();
-    vec3 v = to_vec3(dBodyGetLinearVel(frame));
+    vec3 v = physics_vec3(dBodyGetLinearVel(frame));
     float s2 = vec3_length2(v);
 
     // 1. Down rule, for every presence.
@@ -77,7 +74,7 @@ void bike_step(rider_slot *s) {
     // 7, 8.
     float sit_dab = s->controls.sit_dab, front_brake = s->controls.front_brake,
           rear_brake = s->controls.rear_brake;
-    s2 = vec3_length2(to_vec3(dBodyGetLinearVel(frame)));
+    s2 = vec3_length2(physics_vec3(dBodyGetLinearVel(frame)));
     // 9. Back-up push, else the automatic dab.
     if (s->controls.back_up > 0 && s2 < BIKE_LOW_SPEED * BIKE_LOW_SPEED)
         back_up_push(s, tic, drop);
@@ -104,5 +101,5 @@ void bike_step(rider_slot *s) {
     // 17, 18.
     rider_update_pose(s);
     dBodyID rider = bike_rider_body(s);
-    if (rider) s->rider_velocity_ring[tic & 3] = to_vec3(dBodyGetLinearVel(rider));
+    if (rider) s->rider_velocity_ring[tic & 3] = physics_vec3(dBodyGetLinearVel(rider));
 }

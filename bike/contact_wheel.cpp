@@ -5,6 +5,7 @@
 
 #include "bike/contact.h"
 #include "terrain/terrain.h"
+#include "bike/physics.h"
 
 const tile_kind &contact_tile_kind(const terrain_field *f, vec3 point) {
     if (!f->tile_map || f->k < 0 || f->k > TERRAIN_K_MAX || !(f->spacing > 0)) return f->kinds[0];
@@ -41,10 +42,6 @@ static float curve_value(const float a[8], const float b[8], float end, int j, f
     return a[j - 1];
 }
 
-static vec3 to_vec3(const dReal *v) {
-    return {(float)v[0], (float)v[1], (float)v[2]};
-}
-
 // The speed the kind's friction curve is read at: the slip of the tyre's surface (1), the
 // slip along it without the wheel's spin (2), or the plain speed compared in squares (others).
 static float slip_speed(const tile_kind &kind, const wheel_contact &wheel) {
@@ -52,9 +49,9 @@ static float slip_speed(const tile_kind &kind, const wheel_contact &wheel) {
     if (kind.slip_function != 2 || speed < 1.0f / 16) return speed;
     const dReal *r = dBodyGetRotation(wheel.body);
     vec3 e = {(float)r[0], (float)r[4], (float)r[8]};  // the body's x axis
-    vec3 w = to_vec3(dBodyGetAngularVel(wheel.body));
-    vec3 arm = wheel.point - to_vec3(dBodyGetPosition(wheel.body));
-    vec3 g = to_vec3(dBodyGetLinearVel(wheel.body)) + vec3_cross(w - e * vec3_dot(e, w), arm);
+    vec3 w = physics_vec3(dBodyGetAngularVel(wheel.body));
+    vec3 arm = wheel.point - physics_vec3(dBodyGetPosition(wheel.body));
+    vec3 g = physics_vec3(dBodyGetLinearVel(wheel.body)) + vec3_cross(w - e * vec3_dot(e, w), arm);
     return std::clamp(vec3_dot(g, wheel.velocity) / speed, -speed, speed);
 }
 
@@ -84,7 +81,7 @@ int contact_wheel_surface(dContact *c, const terrain_field *f, const wheel_conta
     if (!(vec3_length2(d) >= CONTACT_SLIDE_MIN2)) {
         dVector3 axle;
         dBodyVectorToWorld(wheel.body, wheel.axle.x, wheel.axle.y, wheel.axle.z, axle);
-        d = vec3_cross(wheel.normal, to_vec3(axle));
+        d = vec3_cross(wheel.normal, physics_vec3(axle));
     }
     float l2 = vec3_length2(d);
     if (l2 >= 1e-6f && std::isfinite(l2)) {   // an axle along the normal gives no direction
@@ -101,7 +98,7 @@ int contact_wheel_surface(dContact *c, const terrain_field *f, const wheel_conta
 // full-load coefficients at the ground speed, mixed by compression.
 static void rolling_resistance(const terrain_field *f, const wheel_contact &wheel) {
     const tile_kind &kind = contact_tile_kind(f, wheel.point);
-    vec3 v = to_vec3(dBodyGetLinearVel(wheel.body));
+    vec3 v = physics_vec3(dBodyGetLinearVel(wheel.body));
     vec3 vt = v - wheel.normal * vec3_dot(v, wheel.normal);
     float w = sqrtf(vec3_length2(vt));
     float t;
@@ -126,7 +123,7 @@ int contact_wheel_ground(const terrain_field *f, wheel_contact *wheel, float fri
     wheel->contact_depth = depth;
     dVector3 v;
     dBodyGetPointVel(wheel->body, point.x, point.y, point.z, v);
-    wheel->velocity = to_vec3(v);
+    wheel->velocity = physics_vec3(v);
 
     dContact c;
     dJointID joint = contact_wheel_surface(&c, f, *wheel, friction_scale)

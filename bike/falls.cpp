@@ -11,10 +11,6 @@ static int current_tick() {
     return bike_hooks.current_tick ? bike_hooks.current_tick() : 0;
 }
 
-static vec3 to_vec3(const dReal *v) {
-    return {(float)v[0], (float)v[1], (float)v[2]};
-}
-
 static vec3 row_point(const bike_info *row, int at) {
     return {bike_v(row, at), bike_v(row, at + 1), bike_v(row, at + 2)};
 }
@@ -22,13 +18,13 @@ static vec3 row_point(const bike_info *row, int at) {
 static vec3 body_point(dBodyID body, vec3 p) {
     dVector3 w;
     dBodyGetRelPointPos(body, p.x, p.y, p.z, w);
-    return to_vec3(w);
+    return physics_vec3(w);
 }
 
 static vec3 body_point_velocity(dBodyID body, vec3 p) {
     dVector3 v;
     dBodyGetPointVel(body, p.x, p.y, p.z, v);
-    return to_vec3(v);
+    return physics_vec3(v);
 }
 
 // The rider's seat in the frame's own coordinates: the rider's rest position less the frame's.
@@ -66,11 +62,11 @@ void rider_ejection_test(rider_slot *s) {
         float b = util_clamp((0.25f - (float)(tic - s->landing_tic) * h) * 8, 0, 1);
         m = 1.5f - 0.5f * a * b;
     }
-    vec3 v = to_vec3(dBodyGetLinearVel(rider));
+    vec3 v = physics_vec3(dBodyGetLinearVel(rider));
     dVector3 fv;
     const dReal *rp = dBodyGetPosition(rider);
     dBodyGetPointVel(frame, rp[0], rp[1], rp[2], fv);
-    vec3 relative = v - to_vec3(fv);
+    vec3 relative = v - physics_vec3(fv);
     float limit = 31 * m;
     if (vec3_length2(relative) > limit * limit) {
         rider_fall_off(s);
@@ -146,7 +142,7 @@ void rider_respawn_step(rider_slot *s) {
     if (!frame || !rider || s->respawn_counter <= 0) return;
     const bike_info *row = bike_row_of(s);
     dBodyID upper = bike_body_of(s, BIKE_BODY_FORK_UPPER);
-    vec3 v = to_vec3(dBodyGetLinearVel(rider));
+    vec3 v = physics_vec3(dBodyGetLinearVel(rider));
     if (vec3_length2(v) >= 4) {
         float arm = 0.875f * (bike_v(row, 584) + bike_v(row, 585));
         bike_tether(rider, row_point(row, 560), upper, row_point(row, 572), arm);

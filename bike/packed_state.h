@@ -75,7 +75,12 @@ void bike_snapshot_write(rider_slot *s, float out[51]);
 // Nothing changes when a value is not finite or a quaternion is nearly zero.
 void bike_snapshot_read(rider_slot *s, const float in[51]);
 // Row-major rotation of a unit quaternion (w, x, y, z).
-void quat_to_matrix3(const float q[4], float m[9]);
+template <typename T> void quat_to_matrix3(const T q[4], T m[9]) {
+    T w = q[0], x = q[1], y = q[2], z = q[3];
+    m[0] = 1 - 2 * (y * y + z * z), m[1] = 2 * (x * y - w * z), m[2] = 2 * (x * z + w * y);
+    m[3] = 2 * (x * y + w * z), m[4] = 1 - 2 * (x * x + z * z), m[5] = 2 * (y * z - w * x);
+    m[6] = 2 * (x * z - w * y), m[7] = 2 * (y * z + w * x), m[8] = 1 - 2 * (x * x + y * y);
+}
 // The angular velocity (rad/s) that turns q0 into q1 in one tick; zero where it is undefined.
 void angular_velocity_between(const double q0[4], const double q1[4], double out[3]);
 // The rotation vector about the axis that turns v into v + d; zero for degenerate input.

@@ -3,6 +3,8 @@
 
 #include <ode/ode.h>
 
+#include "core/vec3.h"
+
 extern dWorldID physics_world;              // null while closed
 extern dJointGroupID physics_contact_group; // every one-tick joint lives here
 
@@ -25,6 +27,11 @@ void physics_new_race();
 extern int physics_message_count;
 // Steps run again with the iterative solver since the start.
 extern int physics_fallback_steps;
+
+// An engine vector (a body's position or velocity, say) in the program's single precision.
+inline vec3 physics_vec3(const dReal *v) {
+    return {(float)v[0], (float)v[1], (float)v[2]};
+}
 
 constexpr double PHYSICS_TICK = 1.0 / 128.0;
 constexpr double PHYSICS_GRAVITY = -32.0;

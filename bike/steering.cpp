@@ -13,10 +13,6 @@
 static const float QUARTER_PI = 0.7853981633974483f;
 static const float PI_F = 3.14159265358979f;
 
-static vec3 to_vec3(const dReal *v) {
-    return {(float)v[0], (float)v[1], (float)v[2]};
-}
-
 // The steering axis in the bike's own coordinates: from the lower fork's rest position to the
 // upper's, unit length.
 static vec3 steering_axis(const bike_info *row) {
@@ -114,7 +110,7 @@ void bike_steering(rider_slot *s) {
     float t = bike_body_tilt(frame);
     float b = (float)dJointGetHingeAngle(bike_joint_of(s, BIKE_JOINT_STEERING));
     float g = bike_front_travel_angle(s);
-    vec3 centre = to_vec3(dBodyGetPosition(bike_body_of(s, BIKE_BODY_FRONT_WHEEL)));
+    vec3 centre = physics_vec3(dBodyGetPosition(bike_body_of(s, BIKE_BODY_FRONT_WHEEL)));
     float L = bike_lock_angle(s, speed, centre);
 
     float c = centre.y - physics_ground_height_at(terrain_current, centre.x, centre.z) -
@@ -145,7 +141,7 @@ void bike_steering(rider_slot *s) {
             if (!(s->land_damping_scale >= 1)) s->land_damping_scale = 1;
         }
         float P = t * s->leveling;
-        float v = sqrtf(vec3_length2(to_vec3(dBodyGetLinearVel(frame))));
+        float v = sqrtf(vec3_length2(physics_vec3(dBodyGetLinearVel(frame))));
         if (v < s->slow_damping_speed) {
             float m = s->slow_damping_factor +
                       (1 - s->slow_damping_factor) * util_clamp(v / s->slow_damping_speed, 0, 1);
@@ -190,7 +186,7 @@ void bike_arcade_steering(rider_slot *s) {
     const bike_info *row = bike_row_of(s);
     float steer = s->controls.steer;
     if (s->front_contact.contact_depth <= 0) {
-        vec3 p = to_vec3(dBodyGetPosition(frame)) + to_vec3(dBodyGetLinearVel(frame)) +
+        vec3 p = physics_vec3(dBodyGetPosition(frame)) + physics_vec3(dBodyGetLinearVel(frame)) +
                  vec3{0, -16, 0};
         float ground = physics_ground_height_at(terrain_current, p.x, p.z);
         if (p.y - ground >= bike_v(row, 17)) {
@@ -213,5 +209,5 @@ void bike_arcade_steering(rider_slot *s) {
                              s->steering_strength);
     dVector3 v;
     dBodyGetRelPointVel(frame, 0, 0, 20, v);
-    bike_add_force_at_rel_pos(s, frame, to_vec3(v) * -0.25f, {0, 0, 20});
+    bike_add_force_at_rel_pos(s, frame, physics_vec3(v) * -0.25f, {0, 0, 20});
 }

@@ -11,13 +11,10 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "terrain/terrain.h"
+#include "bike/physics.h"
 
 int bike_wheel_log = 0;
 float bike_wheel_log_spacing = 10.0f;
-
-static vec3 to_vec3(const dReal *v) {
-    return {(float)v[0], (float)v[1], (float)v[2]};
-}
 
 static void refresh_one(wheel_contact *w) {
     vec3 point, normal;
@@ -31,7 +28,7 @@ static void refresh_one(wheel_contact *w) {
     w->contact_depth = depth;
     dVector3 v;
     dBodyGetPointVel(w->body, point.x, point.y, point.z, v);
-    w->velocity = to_vec3(v);
+    w->velocity = physics_vec3(v);
 }
 
 void bike_update_wheel_contacts(rider_slot *s) {
@@ -49,9 +46,9 @@ void contact_point_velocity(const wheel_contact *w, vec3 *out) {
         *out = {0, 0, 0};
         return;
     }
-    vec3 spin = to_vec3(dBodyGetAngularVel(w->body));
+    vec3 spin = physics_vec3(dBodyGetAngularVel(w->body));
     vec3 rest = spin - axle * vec3_dot(axle, spin);
-    *out = to_vec3(dBodyGetLinearVel(w->body)) + vec3_cross(rest, w->point - centre);
+    *out = physics_vec3(dBodyGetLinearVel(w->body)) + vec3_cross(rest, w->point - centre);
 }
 
 static float depth_of(rider_slot *s, wheel_contact *w) {
@@ -134,7 +131,7 @@ static vec3 rotate(vec3 p, vec3 axis, float angle) {
 }
 
 static void splash(const wheel_contact *w, const roost_type &t, int count) {
-    vec3 v = to_vec3(dBodyGetLinearVel(w->body));
+    vec3 v = physics_vec3(dBodyGetLinearVel(w->body));
     vec3 n = w->normal;
     vec3 slide = v - n * vec3_dot(v, n);
     float speed = std::sqrt(vec3_length2(slide));
@@ -158,10 +155,10 @@ static void roost(const wheel_contact *w, const roost_type &t, int count, float 
     if (!(std::sqrt(vec3_length2(w->velocity)) >= t.slip_threshold)) return;
     vec3 centre, axle;
     if (!wheel_world_frame(*w, &centre, &axle)) return;
-    vec3 centre_velocity = to_vec3(dBodyGetLinearVel(w->body));
+    vec3 centre_velocity = physics_vec3(dBodyGetLinearVel(w->body));
     float spread = ROOST_SKID_SPREAD;
     if (vec3_dot(w->velocity, centre_velocity) < 0) {
-        spread = roost_spread(t, vec3_length2(to_vec3(dBodyGetAngularVel(w->body))));
+        spread = roost_spread(t, vec3_length2(physics_vec3(dBodyGetAngularVel(w->body))));
         if (spread > max_spread) spread = max_spread;
     }
     float l = std::sqrt(vec3_length2(axle));
@@ -172,7 +169,7 @@ static void roost(const wheel_contact *w, const roost_type &t, int count, float 
         vec3 p = centre + rotate(w->point - centre, axle, angle);
         dVector3 pv;
         dBodyGetPointVel(w->body, p.x, p.y, p.z, pv);
-        vec3 vel = to_vec3(pv);
+        vec3 vel = physics_vec3(pv);
         p = p + vel * ((float)j / 128 / (float)count);
         vec3 r = {draw24(), draw24(), draw24()};
         vel = (vel + (r - vec3{0.5f, 0.5f, 0.5f}) * t.randomize) * t.vscale;

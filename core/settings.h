@@ -30,6 +30,7 @@ enum binding_index {
 constexpr int GATE_COUNT = 40;
 constexpr int SERVER_HISTORY = 16;
 constexpr int TEXTURE_NAME_MAX = 1023;   // characters of a paint texture's name
+constexpr int BILLBOARD_LOOKAHEAD_MAX = 1024;   // billboards the sort looks ahead at most
 
 // The setting records: the menus edit them in place, "@config" reads and writes them by key
 // (the table below says how).

@@ -5,44 +5,51 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/mem.h"
 #include "platform/plyx.h"
 
 static growable_array util_pool;  // of const char *, created on first use
+// The pool's texts by content: a track's thousands of object names are found at once.
+static std::unordered_set<std::string_view> util_pool_index;
 
 const char *util_intern(const char *text) {
     if (!util_pool.items && !plyx_array_init(&util_pool, sizeof(char *), 16))
         mem_out_of_memory();
-    char **items = (char **)util_pool.items;
-    for (int i = 0; i < util_pool.count; i++)
-        if (strcmp(items[i], text) == 0) return items[i];
+    auto found = util_pool_index.find(text);
+    if (found != util_pool_index.end()) return found->data();
     size_t len = strlen(text) + 1;
     char *copy = (char *)mem_alloc_or_die(len);
     memcpy(copy, text, len);
     // A copy the pool cannot keep would break pointer comparison: treat it as out of memory.
     if (!plyx_array_append(&util_pool, &copy)) mem_out_of_memory();
+    util_pool_index.insert(std::string_view(copy, len - 1));
     return copy;
 }
 
-int util_parse_int(const char *text, int *out) {
-    char *end;
-    long v = strtol(text, &end, 10);
-    if (end == text) return 0;
+int util_parse_int(const char *text, int *out, const char **end) {
+    char *after;
+    long v = strtol(text, &after, 10);
+    if (after == text) return 0;
     *out = v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : (int)v;
+    if (end) *end = after;
     return 1;
 }
 
-int util_parse_number(const char *text, double *out) {
-    char *end;
-    double v = strtod(text, &end);
-    if (end == text || !std::isfinite(v)) return 0;
+int util_parse_number(const char *text, double *out, const char **end) {
+    char *after;
+    double v = strtod(text, &after);
+    if (after == text || !std::isfinite(v)) return 0;
     *out = v;
+    if (end) *end = after;
     return 1;
 }
 
 void util_intern_free_all() {
     char **items = (char **)util_pool.items;
+    util_pool_index.clear();
     for (int i = 0; i < util_pool.count; i++) mem_free(items[i]);
     plyx_array_free(&util_pool);
 }

@@ -9,11 +9,12 @@ const char *util_intern(const char *text);
 // Frees every pooled text (shutdown).
 void util_intern_free_all();
 // Reads a decimal integer as "%d" does (blanks, a sign, digits; "12abc" reads 12), clamped to
-// the int range: 1, or 0 when the text does not start with a number.
-int util_parse_int(const char *text, int *out);
+// the int range: 1, or 0 when the text does not start with a number. With end, *end is set past
+// the number read.
+int util_parse_int(const char *text, int *out, const char **end = nullptr);
 // Reads a number as "%f" does: 1, or 0 when the text does not start with a number or the number
-// is not finite ("nan", "inf", "1e999").
-int util_parse_number(const char *text, double *out);
+// is not finite ("nan", "inf", "1e999"). With end, *end is set past the number read.
+int util_parse_number(const char *text, double *out, const char **end = nullptr);
 // Sorts in place so that compare(a, b) <= 0 for every a before b. Not stable.
 void util_heapsort(void *base, int count, size_t element_size,
                    int (*compare)(const void *, const void *));

@@ -36,10 +36,14 @@ int stream_open_file(file_stream *s, const char *path, const char *mode);
 int path_rename_replace(const char *from, const char *to);
 // Removes the file (an '@' name: in the first search path): 1 on success.
 int path_remove(const char *name);
-// Writes a whole file through "<name>.tmp" beside it: write() fills the stream, and when it
-// returned 1 and the flush, the close and the rename all succeeded the new file replaces the old
-// one: 1. Otherwise the temporary file is removed, the old file stays whole and 0 is returned;
-// the caller says what failed.
+// A whole file written over an old one goes to "<name>.tmp" beside it and is renamed into place
+// only when every write, the flush and the close succeeded; otherwise the temporary file is
+// removed and the old file stays whole. The caller says what failed.
+// The stream of "<name>.tmp", or null when it cannot be made.
+file_stream *path_replace_open(const char *name);
+// Ends a stream from path_replace_open: 1 when good was 1 and the file replaced name, else 0.
+int path_replace_close(file_stream *s, const char *name, int good);
+// Both in one: write() fills the stream and returns 1, or 0 to abandon it.
 int path_replace_file(const char *name, int (*write)(file_stream *s, void *context), void *context);
 
 // Builds the index on the first call; returns the sorted list of unique names.

@@ -27,10 +27,6 @@ int editor_random_below(int n) {
     return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(editor_generator);
 }
 
-float editor_pick_radius() {
-    return editor_marker_unit() / 2;
-}
-
 static int edit_locked() {
     const terrain_field *f = editor_state.terrain;
     return !f || f->heights_frozen;
@@ -190,8 +186,10 @@ struct statue_names {
     const char *model, *texture, *shape;
 };
 
+// The loaded names, else those the row was made with: a copy of a statue whose model, texture or
+// shape did not load keeps the names its file gave.
 static statue_names names_of(const statue &t) {
-    statue_names n = {};
+    statue_names n = {t.file.model, t.file.texture, t.file.shape};
     if (t.model && track_loaders.model_name) n.model = track_loaders.model_name(t.model);
     if (t.model && t.texture && track_loaders.texture_name) n.texture = track_loaders.texture_name((uint32_t)t.texture);
     if (t.shape) n.shape = shape_name(t.shape);
@@ -273,7 +271,8 @@ static int copy_billboard(float x, float z) {
     const char *texture =
         source->texture && track_loaders.texture_name ? track_loaders.texture_name((uint32_t)source->texture) : nullptr;
     billboard_file_values v = source->file;
-    int row = track_add_billboard(x, v.height_offset, z, v.size, v.aspect, texture ? texture : "");
+    if (!texture) texture = v.texture ? v.texture : "";
+    int row = track_add_billboard(x, v.height_offset, z, v.size, v.aspect, texture);
     if (row < 0) return -1;
     billboard &b = ((billboard *)track_billboards.items)[row];
     b.r = b.file.r = v.r;

@@ -9,10 +9,11 @@
 #include "ui/menu.h"
 #include "ui/widget.h"
 
-// The panel item under the pointer, tested again once the pointer has moved.
+// The panel item under the pointer. Tested every time, not only when the pointer has moved: the
+// rows are laid out by the frames, and a pointer resting where the first editor frame put a row
+// (or where a mode's rows appeared) is over that row from then on.
 static void update_focus() {
     editor_state_record &s = editor_state;
-    if (view_state.mouse_x == s.last_mouse_x && view_state.mouse_y == s.last_mouse_y) return;
     s.focused_item = widget_list_hit(editor_panel);
     s.last_mouse_x = view_state.mouse_x;
     s.last_mouse_y = view_state.mouse_y;

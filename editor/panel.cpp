@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "editor/edinfo.h"
+#include "editor/editor_pov.h"
 #include "editor/ground.h"
 #include "editor/state.h"
 #include "race/contacts.h"
@@ -39,7 +40,7 @@ int editor_save() {
         int written;
     } files[] = {{"billboards", track_write_billboards()},
                  {"timing_gates", track_write_timing_gates()},
-                 {"terrain", terrain_save(f)},
+                 {"terrain", editor_save_terrain(f)},
                  {"statues", track_write_statues()},
                  {"edinfo", editor_save_edinfo()}};
     char *text = editor_state.status_text;

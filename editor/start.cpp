@@ -1,6 +1,7 @@
 // The editor's start on every track loaded with --editor and its end before the track goes.
 #include "editor/edinfo.h"
 #include "editor/editor.h"
+#include "editor/editor_pov.h"
 #include "editor/editor_tools.h"
 #include "editor/ground.h"
 #include "editor/state.h"
@@ -50,6 +51,7 @@ void editor_load_edinfo(terrain_field *terrain) {
         editor_undo_start(terrain);
         editor_set_tile_range(terrain);
     }
+    editor_note_file_heights(terrain);
     editor_read_edinfo();
     editor_set_status("OK");
     // Nothing counts as changed after a load.

@@ -77,6 +77,9 @@ void fuzz_engine_sound(const uint8_t *data, size_t size);
 void fuzz_script_source(const uint8_t *data, size_t size);
 void fuzz_demo(const uint8_t *data, size_t size);
 void fuzz_net_datagrams(const uint8_t *data, size_t size);
+void fuzz_keycam(const uint8_t *data, size_t size);
+void fuzz_console_line(const uint8_t *data, size_t size);
+void fuzz_edinfo(const uint8_t *data, size_t size);
 
 // Parts of one input that holds several files are separated by this text.
 constexpr const char *FUZZ_SPLIT = "\n--fuzz-split--\n";

@@ -180,6 +180,9 @@ const fuzz_target fuzz_targets[] = {
     {"erode_message", "terrain", fuzz_erode_message},
     {"script_source", "script", fuzz_script_source},
     {"net_datagrams", "net", fuzz_net_datagrams},
+    {"keycam", "ui", fuzz_keycam},
+    {"console_line", "ui", fuzz_console_line},
+    {"edinfo", "editor", fuzz_edinfo},
     {nullptr, nullptr, nullptr},
 };
 

@@ -13,6 +13,7 @@
 #include "race/flaggers.h"
 #include "race/race.h"
 #include "race/timing.h"
+#include "bike/physics.h"
 
 static const float PI_F = 3.14159265358979f;
 
@@ -21,10 +22,6 @@ chase_camera_state chase_camera = {0, 10, 5, {0, 0, 1}, 0, {0, 0, 0},
 
 void chase_camera_reset() {
     chase_camera = {0, 10, 5, {0, 0, 1}, 0, {0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 0, 0};
-}
-
-static vec3 to_vec3(const dReal *v) {
-    return {(float)v[0], (float)v[1], (float)v[2]};
 }
 
 static bool finite3(vec3 v) {
@@ -63,7 +60,7 @@ int chase_camera_view(int slot, int player_view, float eye[3], float rotation[9]
     const float *cc_point = run_options.chase_center;
     dVector3 pw;
     dBodyGetRelPointPos(frame, cc_point[0], cc_point[1], cc_point[2], pw);
-    vec3 P = to_vec3(pw);
+    vec3 P = physics_vec3(pw);
     vec3 d;
     float distance, height;
     if (player_view) {
@@ -115,7 +112,7 @@ void camera_draw_chase(int slot, float fov_degrees) {
     scene_draw(eye, rotation, fov_degrees, -1);
     // The listener moves with the bike it follows.
     vec3 v = {0, 0, 0};
-    if (rider_has_bike(slot)) v = to_vec3(dBodyGetLinearVel(bike_frame_body(&rider_table[slot])));
+    if (rider_has_bike(slot)) v = physics_vec3(dBodyGetLinearVel(bike_frame_body(&rider_table[slot])));
     if (!finite3(v)) v = {0, 0, 0};
     scene_viewer.velocity[0] = v.x;
     scene_viewer.velocity[1] = v.y;
@@ -166,8 +163,8 @@ static void camera_view_tick(const control_record *axes) {
     int slot = viewed_slot;
     if (rider_has_bike(slot)) {
         dBodyID frame = bike_frame_body(&rider_table[slot]);
-        position = to_vec3(dBodyGetPosition(frame));
-        if (!frame_loop.paused) velocity = to_vec3(dBodyGetLinearVel(frame));
+        position = physics_vec3(dBodyGetPosition(frame));
+        if (!frame_loop.paused) velocity = physics_vec3(dBodyGetLinearVel(frame));
     }
     camera_track_rider(c, axes, position, velocity, switched);
 

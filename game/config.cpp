@@ -12,9 +12,7 @@
 #include "race/catalogue.h"
 #include "race/track.h"
 
-// One line of at most CONFIG_LINE_MAX bytes into line (CONFIG_LINE_MAX + 1 bytes), without its
-// line feed; the rest of a longer line is dropped. 0 at the end of the file.
-static int config_read_line(file_stream *s, char *line) {
+int config_read_line(file_stream *s, char *line) {
     int n = 0, c;
     while ((c = stream_getc(s)) >= 0 && c != '\n')
         if (n < CONFIG_LINE_MAX) line[n++] = (char)c;
@@ -22,13 +20,19 @@ static int config_read_line(file_stream *s, char *line) {
     return c >= 0 || n > 0;
 }
 
-static void config_apply_line(char *line) {
+char *config_split_line(char *line) {
     char *eq = strchr(line, '=');
-    if (!eq) return;
+    if (!eq) return nullptr;
     *eq = 0;
     char *value = eq + 1;
     size_t n = strlen(value);
     while (n > 0 && (value[n - 1] == '\r' || value[n - 1] == '\n')) value[--n] = 0;
+    return value;
+}
+
+static void config_apply_line(char *line) {
+    char *value = config_split_line(line);
+    if (!value) return;
     if (setup_parse_key(line, value)) return;
     const setting_key *k = settings_find(line);
     if (k) config_apply_value(*k, value);
@@ -208,15 +212,7 @@ static int config_write_all(file_stream *s) {
 }
 
 int config_write() {
-    file_stream *s = stream_open("@config.tmp", "wb");
-    int good = 0;
-    if (s) {
-        good = config_write_all(s);
-        if (stream_flush(s) != 0) good = 0;
-        if (!stream_close(s)) good = 0;
-        if (good) good = path_rename_replace("@config.tmp", "@config");
-        if (!good) path_remove("@config.tmp");
-    }
+    int good = path_replace_file("@config", [](file_stream *s, void *) { return config_write_all(s); }, nullptr);
     if (!good) console_print("Warning: couldn't write config\n");
     return good;
 }

@@ -33,6 +33,13 @@ void config_video_mode_size(int index, int *width, int *height);
 
 // Reads "@config" when it exists.
 void config_read();
+// One line of at most CONFIG_LINE_MAX bytes into line (CONFIG_LINE_MAX + 1 bytes), without its
+// line feed; the rest of a longer line is dropped. 0 at the end of the file (an empty last line
+// after the last line feed is no line).
+int config_read_line(file_stream *s, char *line);
+// Splits a "key=value" line at its first '=', the value's carriage returns and line feeds cut
+// from its end: the value, or null for a line without '='.
+char *config_split_line(char *line);
 // Rewrites "@config" through "@config.tmp": 1, or 0 with the old file kept and a warning.
 int config_write();
 // Applies one value to a key's record by the key's kind: 1 when the value was taken.

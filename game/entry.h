@@ -14,9 +14,15 @@ int game_main(int argc, char **argv);
 startup_outcome game_startup(int argc, char **argv, int *exit_code);
 // The shutdown steps, all of them or from "Closing audio" on.
 void game_shutdown(int from_closing_audio);
+// The shutdown's "Closing input devices": a binding capture still running, then the bindings'
+// and the pointer's axes.
+void shutdown_close_input();
 // Gives the layers below the program what they call up to: the loading screen's pictures and
 // input release, the race's script unloading and working-set request.
 void startup_install_hooks();
+// Asks for the window a Video Mode option stands for (it changes at a later pass) and makes the
+// window's size the configured one only while windowed.
+void startup_switch_video_mode(int index);
 // Builds the track catalogue; without a track, "No tracks found" and exit code 1.
 void startup_require_tracks();
 // Waits until a frame can begin (step 23); a close request or a minute without one ends the

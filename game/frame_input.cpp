@@ -129,7 +129,6 @@ void frame_take_event(int code, int pressed) {
     if (watch_binding) {
         if (pressed && code == menu_key_codes.esc) {
             menu_watch_end();
-            if (game_settings.debug_level) plyx_log("Done watching pots\n");
         } else if (pressed && !watch_key_name) {
             const char *name = plyx_input_key_name(game_window, (uint32_t)code);
             if (name) {
@@ -193,7 +192,12 @@ void frame_run_ticks(double now) {
         f.axes = {};
         take_tick_events(tick_time, last);
         frame_stage("processmessage");
-        if (watch_binding) menu_watch_axes();
+        if (watch_binding) {
+            menu_watch_axes();
+            // A new binding: the rows the old one drove let go, or a throttle an axis held
+            // would stay open until the new key is pressed and released.
+            if (!watch_binding) controls_release_all();
+        }
         controls_read_axis_rows();
         controls_sum(&f.axes);
         int offline = !net_connected();

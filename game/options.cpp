@@ -180,13 +180,7 @@ static option_status apply_connect(const char *value) {
     static const char PREFIX[] = "zrsimulator:";
     if (strncmp(value, PREFIX, sizeof PREFIX - 1) == 0) value += sizeof PREFIX - 1;
     widget_text_set(&settings.server_name, value);
-    const char *name = settings.server_name.text;
-    if (name[0] && strcmp(name, net_recent_servers[0]) != 0) {
-        memmove(net_recent_servers[1], net_recent_servers[0],
-                sizeof net_recent_servers - sizeof net_recent_servers[0]);
-        snprintf(net_recent_servers[0], sizeof net_recent_servers[0], "%s", name);
-        menu_server_selected = -1;
-    }
+    menu_remember_server(settings.server_name.text);
     connect_address = util_intern(value);
     return OPTION_OK;
 }

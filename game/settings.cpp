@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 static core_settings game_settings_defaults() {
     core_settings g = {};
@@ -107,16 +108,10 @@ struct graphics_preset {
     const char *texts[GRAPHICS_PRESET_COLUMNS - 1];
 };
 
-void settings_apply_graphics_preset(int column) {
-    if (column < 0 || column >= GRAPHICS_PRESET_COLUMNS) return;
-    if (column == 0) {
-        setting_table t = settings_table();
-        for (int i = 0; i < t.count; i++)
-            if (t.keys[i].has_startup) key_reset(t.keys[i], 1);
-        return;
-    }
+// The thirteen graphics settings with their values in columns 1..3.
+static const graphics_preset *graphics_presets(int *count) {
     setting_records &s = settings;
-    const graphics_preset presets[] = {
+    static const graphics_preset presets[] = {
         {&s.ground_detail, nullptr, {50, 70, 90}, {}},
         {nullptr, &s.ground_mipmaps, {}, {"Yes", "Yes", "Yes"}},
         {nullptr, &s.texture_compress, {}, {"Yes", "Yes", "No"}},
@@ -131,10 +126,54 @@ void settings_apply_graphics_preset(int column) {
         {&s.roost_density, nullptr, {0, 1000, 1000}, {}},
         {&s.reshade_delay, nullptr, {10, 8, 0}, {}},
     };
-    for (const graphics_preset &p : presets) {
+    *count = (int)(sizeof presets / sizeof presets[0]);
+    return presets;
+}
+
+void settings_apply_graphics_preset(int column) {
+    if (column < 0 || column >= GRAPHICS_PRESET_COLUMNS) return;
+    if (column == 0) {
+        setting_table t = settings_table();
+        for (int i = 0; i < t.count; i++)
+            if (t.keys[i].has_startup) key_reset(t.keys[i], 1);
+        return;
+    }
+    int count;
+    const graphics_preset *presets = graphics_presets(&count);
+    for (int i = 0; i < count; i++) {
+        const graphics_preset &p = presets[i];
         if (p.slider) p.slider->value = p.numbers[column - 1];
         if (p.choice) widget_choice_select(p.choice, p.texts[column - 1]);
     }
+}
+
+// 1 when a slider holds the number, or a choice the option of that text.
+static int holds(const slider_widget *slider, const choice_widget *choice, double number,
+                 const char *text) {
+    if (slider) return slider->value == number;
+    return choice && strcmp(choice_text(choice), text ? text : "") == 0;
+}
+
+int settings_graphics_preset_matches(int column) {
+    if (column < 0 || column >= GRAPHICS_PRESET_COLUMNS) return 0;
+    if (column == 0) {
+        setting_table t = settings_table();
+        for (int i = 0; i < t.count; i++) {
+            const setting_key &k = t.keys[i];
+            if (!k.has_startup) continue;
+            const slider_widget *slider = k.kind == SETTING_SLIDER ? k.target.slider : nullptr;
+            const choice_widget *choice = k.kind == SETTING_CHOICE ? k.target.choice : nullptr;
+            if (!holds(slider, choice, k.startup_number, k.startup_text)) return 0;
+        }
+        return 1;
+    }
+    int count;
+    const graphics_preset *presets = graphics_presets(&count);
+    for (int i = 0; i < count; i++) {
+        const graphics_preset &p = presets[i];
+        if (!holds(p.slider, p.choice, p.numbers[column - 1], p.texts[column - 1])) return 0;
+    }
+    return 1;
 }
 
 static double clamp_value(double v, double lo, double hi) {

@@ -283,7 +283,8 @@ static std::vector<setting_key> build_table() {
     }
     add_graphics_keys(t, s);
     t.choice("playback_mode", &s.playback_mode, "Playback Mode", PLAYBACK_MODES, "Playback Only");
-    t.integer("billboard_optimize_lookahead", &s.billboard_optimize_lookahead, 8);
+    t.integer("billboard_optimize_lookahead", &s.billboard_optimize_lookahead, 8, 0, 0,
+              BILLBOARD_LOOKAHEAD_MAX);
     t.integer("message_lines", &message_lines, 5, 0, 0, CONSOLE_LINES);
     t.integer("demo_backups", &s.demo_backups, 0);
     setting_key &map = t.add("map_scale", SETTING_FLOAT, nullptr, 0);

@@ -66,6 +66,8 @@ void settings_reset();
 // Gives the thirteen graphics settings the values of one column (0..3) of their presets.
 // Column 0 holds their start-up values (the table's), the others belong to the menus.
 void settings_apply_graphics_preset(int column);
+// 1 when the thirteen graphics settings all hold the values of that column.
+int settings_graphics_preset_matches(int column);
 // Computes the derived settings of game_settings from the setting records.
 void settings_derive();
 

@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "core/vfs.h"
 #include "game/config.h"
 #include "game/settings_table.h"
 #include "net/client.h"
@@ -85,6 +86,26 @@ int setup_write(file_stream *s) {
     for (int i = 0; i < t.count; i++)
         if ((t.keys[i].flags & SETTING_SETUP) && !config_write_value(s, t.keys[i])) good = 0;
     return good;
+}
+
+int setup_read_file(const char *name) {
+    file_stream *s = stream_open(name, "rb");
+    if (!s) return 0;
+    char line[CONFIG_LINE_MAX + 1];
+    while (config_read_line(s, line)) {
+        char *value = config_split_line(line);
+        if (value) setup_parse_key(line, value);
+    }
+    stream_close(s);
+    return 1;
+}
+
+static int setup_write_block(file_stream *s, void *) {
+    return setup_write(s);
+}
+
+int setup_write_file(const char *name) {
+    return path_replace_file(name, setup_write_block, nullptr);
 }
 
 void setup_select_bike(const char *model) {

@@ -36,6 +36,12 @@ extern setup_bike_calls setup_bike;
 int setup_parse_key(const char *key, const char *value);
 // Writes the setup block: 1, or 0 on a write error.
 int setup_write(file_stream *s);
+// Reads a setup file ('@' name) as "@config" is read, applying only the setup keys: 1, or 0 when
+// it does not open.
+int setup_read_file(const char *name);
+// Writes the setup block to a file ('@' name) through "<name>.tmp", renamed over the old one
+// only when every write succeeded: 1, or 0 with the old file whole.
+int setup_write_file(const char *name);
 // Selects the bike model in the setup's "Bike" choice.
 void setup_select_bike(const char *model);
 // Fills the fifteen steering and damping settings from the preset for a Stability value;

@@ -25,6 +25,7 @@
 #include "race/catalogue.h"
 #include "race/demo.h"
 #include "race/race.h"
+#include "race/race_world.h"
 #include "race/robots.h"
 #include "race/series.h"
 #include "race/track.h"
@@ -54,13 +55,17 @@ static void shutdown_race() {
     demo_close_playback();
     demo_finish_recording();
     track_unload();
-    physics_close();
+    race_world_close();
 
     loading_status_log("Freeing memory (1)");
-    track_lists_free();
     scene_lists_free();
-    menu_lists_free();
+    shutdown_close_input();
+}
+
+void shutdown_close_input() {
     loading_status_log("Closing input devices");
+    // A capture still running holds axes of its own.
+    menu_watch_end();
     controls_close_all();
 }
 

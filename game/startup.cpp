@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bike/physics.h"
 #include "bike/rider.h"
 #include "core/console.h"
 #include "core/folders.h"
@@ -42,6 +41,7 @@
 #include "race/demo.h"
 #include "race/particles.h"
 #include "race/race.h"
+#include "race/race_world.h"
 #include "race/series.h"
 #include "race/track.h"
 #include "script/script.h"
@@ -94,7 +94,10 @@ static void startup_request_quit() {
 
 void startup_install_hooks() {
     loading_screen_install();
-    menu_hooks = {startup_request_quit};
+    menu_hooks = {startup_request_quit, frame_loop.histogram, &frame_loop.stutter_threshold,
+                  setup_read_file, setup_write_file, setup_apply_to_bike,
+                  setup_apply_stability_preset, settings_apply_graphics_preset,
+                  settings_graphics_preset_matches, startup_switch_video_mode};
     race_hooks = {script_tic_hook, script_unload, script_free_sounds, util_boost_process,
                   setup_apply_to_bike, setup_mark_reported, engine_sound_free_slot,
                   engine_sound_load_slot, script_load, startup_place_free_camera,
@@ -151,11 +154,27 @@ static int startup_settings(int argc, char **argv, int *exit_code) {
     return 1;
 }
 
+// What a Video Mode option asks for: "Windowed" (1) a window of the configured size, any other a
+// full screen of its size (0 x 0: the desktop's).
+static int video_mode_request(int index, int *width, int *height) {
+    int windowed = index == 1;
+    *width = settings.xres;
+    *height = settings.yres;
+    if (!windowed) config_video_mode_size(index, width, height);
+    return windowed;
+}
+
+void startup_switch_video_mode(int index) {
+    if (!game_window) return;
+    int width, height, windowed = video_mode_request(index, &width, &height);
+    plyx_window_request_mode(game_window, width, height, windowed ? 0 : OPEN_FULLSCREEN);
+    // Only a window's size is the setting's: a full screen's must not become it.
+    frame_loop.windowed = windowed;
+}
+
 // Step 15: the window with its OpenGL context.
 static int startup_window() {
-    int windowed = settings.video_mode.current == 1;
-    int width = settings.xres, height = settings.yres;
-    if (!windowed) config_video_mode_size(settings.video_mode.current, &width, &height);
+    int width, height, windowed = video_mode_request(settings.video_mode.current, &width, &height);
     int flags = run_options.colour_bits | (windowed ? 0 : OPEN_FULLSCREEN);
     game_window =
         plyx_gl_open("ZR Simulator", width, height, flags, 0, run_options.depth_bits, 0, 0);
@@ -207,11 +226,8 @@ void startup_graphics() {
 static void startup_race() {
     controls_bind_all(game_window);
     controls_lookup_menu_keys(game_window);
-    track_lists_create();
+    race_world_open();
     scene_lists_create();
-    menu_lists_create();
-    terrain_use_main_field();
-    physics_open();
 
     int demo_played = 0;
     if (run_options.demo_file && demo_open_playback()) {
@@ -219,7 +235,6 @@ static void startup_race() {
         track_name = demo_playback_track ? util_intern(demo_playback_track) : nullptr;
         demo_close_playback();
     }
-    rider_table_init();
     for (int i = 0; i < RIDER_SLOTS; i++) {
         rider_status[i] = 1;
         race_lineup[i] = 0;

@@ -77,6 +77,10 @@ int gl_startup(int use_shader) {
     plyx_log("GL_RENDERER: %s\n", gl_info.renderer);
     plyx_log("GL_VERSION: %s\n", gl_info.version);
     plyx_log("GL_EXTENSIONS: %s\n", gl_info.extensions);
-    if (!use_shader || !gl_info.arb_fragment_shader || gl_info.texture_units < 4) return 0;
+    if (!use_shader || !gl_shader_programs_possible()) return 0;
     return shader_build_all();
+}
+
+int gl_shader_programs_possible() {
+    return gl_info.arb_fragment_shader && gl_info.texture_units >= 4;
 }

@@ -419,14 +419,8 @@ int image_read_png_grey(const char *name, uint16_t **samples, int *width, int *h
 // Writes rows through "<name>.tmp" and renames it into place.
 static int image_png_write(const char *name, int width, int height, int depth, int colour,
                            png_bytep *row_table, int transforms) {
-    char *tmp = image_concat(name, ".tmp");
-    file_stream *s = tmp ? stream_open(tmp, "wb") : nullptr;
-    if (!s) {
-        mem_free(tmp);
-        return 0;
-    }
-    char real_path[sizeof s->name];
-    memcpy(real_path, s->name, sizeof real_path);
+    file_stream *s = path_replace_open(name);
+    if (!s) return 0;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, image_png_error,
                                               image_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -442,14 +436,7 @@ static int image_png_write(const char *name, int width, int height, int depth, i
         }
     }
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (ok && (stream_flush(s) != 0 || ferror(s->file))) ok = 0;
-    if (fclose(s->file) != 0) ok = 0;
-    s->file = nullptr;
-    stream_close(s);
-    if (ok && !path_rename_replace(tmp, name)) ok = 0;
-    if (!ok) remove(real_path);
-    mem_free(tmp);
-    return ok;
+    return path_replace_close(s, name, ok);
 }
 
 int image_write_png_rgb(const char *name, const unsigned char *pixels, int width, int height) {

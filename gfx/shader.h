@@ -74,6 +74,9 @@ void gl_probe();
 // use_shader is on, the fragment-shader extension is present and there are at least 4 units.
 // Returns what becomes shaders_active: 1 when the programs were built.
 int gl_startup(int use_shader);
+// 1 when the probed driver can run the programs: the fragment-shader extension and at least 4
+// texture units.
+int gl_shader_programs_possible();
 
 int shader_build_all();
 int shader_build_program(GLhandleARB *program, GLhandleARB *vertex_object,

@@ -166,27 +166,20 @@ void net_transfer_close() {
     net_transfer.sending = 0;
 }
 
-int net_start_file_transfer(const char *path) {
-    if (!net_connected()) {
-        console_print("Not connected to server");
-        return 0;
-    }
-    if (!path || !*path) return 0;
-    file_stream *s = stream_open(path, "rb");
-    if (!s) {
-        console_printf("Can't open '%.200s'", path);
-        return 0;
-    }
+int net_start_file_transfer(file_stream *file, const char *name) {
     net_transfer_close();
-    const char *name = strrchr(path, '/');
-    name = name ? name + 1 : path;
+    if (!file) return 0;
+    if (!net_connected() || !name || !*name) {
+        stream_close(file);
+        return 0;
+    }
     snprintf(net_transfer.text, sizeof net_transfer.text, "namefile %.1000s", name);
     if (!net_queue_message(NET_MSG_COMMAND, "sendfile", 8)) {
-        stream_close(s);
+        stream_close(file);
         net_transfer.text[0] = 0;
         return 0;
     }
-    net_transfer.file = s;
+    net_transfer.file = file;
     net_transfer.next_part_time = 0.0;
     return 1;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct file_stream;
+
 // One outgoing reliable packet: the datagram as sent (header written, length 13), the caller
 // appends a type byte and its payload and adds their size.
 struct net_packet {
@@ -57,8 +59,10 @@ void net_handle_command(const char *text);
 // The resend step and the file-transfer step of an update.
 void net_reliable_resend();
 void net_transfer_step();
-// Starts sending the file (the console's "sendfile"): 1 when the request was queued.
-int net_start_file_transfer(const char *path);
+// Starts sending an open file under its name (the console's "sendfile" opened it), after
+// closing any transfer before it: 1 when the request was queued; else 0 with the file closed
+// (offline, no name, or the queue refused it). Says nothing: the console does.
+int net_start_file_transfer(file_stream *file, const char *name);
 // Closes the transfer: no file, no text, not sending.
 void net_transfer_close();
 // Empties the queue and the held list.

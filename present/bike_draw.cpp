@@ -35,10 +35,7 @@ struct bike_draw_state {
 
 static void push_pose(const body_pose &b) {
     glPushMatrix();
-    glTranslatef(b.position[0], b.position[1], b.position[2]);
-    const float *r = b.rotation;
-    GLfloat m[16] = {r[0], r[3], r[6], 0, r[1], r[4], r[7], 0, r[2], r[5], r[8], 0, 0, 0, 0, 1};
-    glMultMatrixf(m);
+    scene_place_model(b.position, b.rotation);
 }
 
 void draw_push_body_matrix(dBodyID body, float position[3], float rotation[9]) {

@@ -95,9 +95,10 @@ void billboard_batch(const billboard *rows, int *order, int lookahead, const flo
     if (lookahead <= 1) return;
     for (int k = 0; order[k] != -1; k++) {
         int texture = rows[order[k]].texture;
-        // The look-ahead never passes the end of the list.
+        // The look-ahead never passes the end of the list (and counts from k, so no window
+        // overflows the index).
         int found = -1;
-        for (int j = k + 1; j < k + lookahead && order[j] != -1; j++)
+        for (int j = k + 1; j - k < lookahead && order[j] != -1; j++)
             if (rows[order[j]].texture == texture) {
                 found = j;
                 break;

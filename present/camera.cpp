@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bike/packed_state.h"
 #include "present/scene.h"
 #include "terrain/terrain.h"
 
@@ -125,8 +126,6 @@ void camera_matrix_from_angles(float m[9], float pitch, float yaw) {
 }
 
 void camera_matrix_from_quat(float m[9], float w, float x, float y, float z) {
-    const float rows[9] = {1 - 2 * y * y - 2 * z * z, 2 * x * y - 2 * w * z, 2 * x * z + 2 * w * y,
-                           2 * x * y + 2 * w * z, 1 - 2 * x * x - 2 * z * z, 2 * y * z - 2 * w * x,
-                           2 * x * z - 2 * w * y, 2 * y * z + 2 * w * x, 1 - 2 * x * x - 2 * y * y};
-    for (int i = 0; i < 9; i++) m[i] = rows[i];
+    const float q[4] = {w, x, y, z};
+    quat_to_matrix3(q, m);
 }

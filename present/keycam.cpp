@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "present/camera.h"
 #include "present/scene.h"
@@ -11,10 +12,15 @@
 std::vector<camera_key> camera_keys;
 int keycam_mode = 0;
 
-void camera_keys_insert(const camera_key &key) {
+int camera_keys_insert(const camera_key &key) {
     auto at = std::upper_bound(camera_keys.begin(), camera_keys.end(), key,
                                [](const camera_key &a, const camera_key &b) { return a.tick < b.tick; });
-    camera_keys.insert(at, key);
+    try {
+        camera_keys.insert(at, key);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    return 1;
 }
 
 static double quat_length(const camera_key &k) {

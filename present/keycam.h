@@ -18,8 +18,8 @@ extern std::vector<camera_key> camera_keys;
 // On: the camera view plays the keys (when there are any). Starts off.
 extern int keycam_mode;
 
-// Inserts a key after every key of the same or an earlier tick.
-void camera_keys_insert(const camera_key &key);
+// Inserts a key after every key of the same or an earlier tick: 1, or 0 when memory runs out.
+int camera_keys_insert(const camera_key &key);
 // 1 when the key can be played: every value finite and a quaternion of length 1e-6 or more.
 int camera_key_usable(const camera_key &key);
 // The view the keys give at the race tick: eye, view rotation (row-major 3 x 3, columns right,

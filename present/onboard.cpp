@@ -11,11 +11,6 @@
 
 onboard_gimbal_record onboard_gimbal_state;
 
-static vec3 unit_or(vec3 v, vec3 fallback) {
-    float l = std::sqrt(vec3_length2(v));
-    return l >= POSE_TINY && std::isfinite(l) ? v * (1 / l) : fallback;
-}
-
 void onboard_view(const body_pose &frame, const float seat[3], double t, float eye[3],
                   float rotation[9]) {
     float h = (float)settings.first_person_height.value;
@@ -39,7 +34,7 @@ void onboard_view(const body_pose &frame, const float seat[3], double t, float e
             p1 = p - p * rate * (float)std::fmin(t - g.time, 0.125);
             if (p1 * p < 0) p1 = 0;
         }
-        vec3 b1 = unit_or(back + up * std::tan(p1), back);
+        vec3 b1 = pose_unit_or(back + up * std::tan(p1), back);
         up = vec3_cross(b1, right);
         back = b1;
         g.backward[0] = b1.x;

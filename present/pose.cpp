@@ -12,8 +12,7 @@ static float length_of(vec3 v) {
     return std::sqrt(vec3_length2(v));
 }
 
-// v made unit, or the fallback when v is shorter than POSE_TINY (or not finite).
-static vec3 unit_or(vec3 v, vec3 fallback) {
+vec3 pose_unit_or(vec3 v, vec3 fallback) {
     float l = length_of(v);
     if (!(l >= POSE_TINY) || !std::isfinite(l)) return fallback;
     return v * (1.0f / l);
@@ -56,7 +55,7 @@ void draw_solve_limb(vec3 *middle, vec3 root, float a, vec3 target, float b, vec
                      const limb_fallback &fallback) {
     vec3 d = target - root;
     float L = length_of(d);
-    vec3 u = L >= POSE_TINY ? d * (1.0f / L) : unit_or(fallback.down, {0, -1, 0});
+    vec3 u = L >= POSE_TINY ? d * (1.0f / L) : pose_unit_or(fallback.down, {0, -1, 0});
     // Never beyond 0.95 of the reach, never nearer than the bones can fold.
     float lo = std::fabs(a - b) + 1e-4f, hi = 0.95f * (a + b);
     if (!(L <= hi)) L = hi;
@@ -67,17 +66,17 @@ void draw_solve_limb(vec3 *middle, vec3 root, float a, vec3 target, float b, vec
     if (!(length_of(w) >= POSE_TINY)) w = across(fallback.up, u);
     // Last resort: any direction across u.
     if (!(length_of(w) >= POSE_TINY)) w = across(std::fabs(u.x) < 0.9f ? vec3{1, 0, 0} : vec3{0, 1, 0}, u);
-    w = unit_or(w, {0, 0, 1});
+    w = pose_unit_or(w, {0, 0, 1});
     float height = std::sqrt(std::fmax(0.0f, a * a - along * along));
     *middle = root + u * along + w * height;
 }
 
 void pose_frame(vec3 out[3], vec3 along, vec3 reference, const vec3 fallback[3]) {
-    vec3 x = unit_or(along, fallback[0]);
+    vec3 x = pose_unit_or(along, fallback[0]);
     vec3 y = across(reference, x);
     for (int k = 1; k < 3 && !(length_of(y) >= POSE_TINY); k++) y = across(fallback[k], x);
     if (!(length_of(y) >= POSE_TINY)) y = across(fallback[0], x);
-    y = unit_or(y, fallback[1]);
+    y = pose_unit_or(y, fallback[1]);
     out[0] = x;
     out[1] = y;
     out[2] = vec3_cross(x, y);
@@ -155,7 +154,7 @@ void rider_pose_head(vec3 *position, float rotation[9], const bike_info *row,
     float w2 = vec3_length2(w);
     if (w2 < 1024) w = z + (w - z) * (std::sqrt(w2) / 32);
     float h = std::sqrt(w.x * w.x + w.z * w.z);
-    vec3 b = unit_or({w.x, std::fmax(h * (60 - h) * 0.0058333f, 0.0f) + h / 4, w.z}, z);
+    vec3 b = pose_unit_or({w.x, std::fmax(h * (60 - h) * 0.0058333f, 0.0f) + h / 4, w.z}, z);
     const float n = 0.5547002f;
     vec3 r1 = (1.5f * y - z) * n, r2 = (1.5f * y + z) * n;
     vec3 up = {0, 1, 0}, u = up;
@@ -167,8 +166,8 @@ void rider_pose_head(vec3 *position, float rotation[9], const bike_info *row,
     if (db > 0.75f) b = r2 + (b - r2) * (0.75f / db);
     s = vec3_dot(b, r1);
     b = b - r1 * s + r1 * (s / 3);
-    vec3 a2 = unit_or(b, z);
-    vec3 a0 = unit_or(vec3_cross(u, a2), unit_or(across(x, a2), unit_or(across(y, a2), z)));
+    vec3 a2 = pose_unit_or(b, z);
+    vec3 a0 = pose_unit_or(vec3_cross(u, a2), pose_unit_or(across(x, a2), pose_unit_or(across(y, a2), z)));
     vec3 a1 = vec3_cross(a2, a0);
     vec3 axes[3] = {a0, a1, a2};
     for (int c = 0; c < 3; c++) {
@@ -257,7 +256,7 @@ int rider_display_tilt(body_pose *rider, const bike_info *row, const body_pose &
     vec3 x = body_pose_axis(*rider, 0), y = body_pose_axis(*rider, 1), z = body_pose_axis(*rider, 2);
     vec3 hip_local = row_point(row, 566);
     vec3 hip = body_pose_point(*rider, hip_local);
-    vec3 y1 = unit_or(y + z * (0.375f * k), y);
+    vec3 y1 = pose_unit_or(y + z * (0.375f * k), y);
     vec3 z1 = vec3_cross(x, y1);
     vec3 y2 = vec3_cross(z1, x);
     vec3 cols[3] = {x, y2, z1};

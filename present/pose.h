@@ -58,6 +58,8 @@ vec3 body_pose_axis(const body_pose &b, int k);
 // toward the hint. Always finite for finite input.
 void draw_solve_limb(vec3 *middle, vec3 root, float a, vec3 target, float b, vec3 hint,
                      const limb_fallback &fallback);
+// v made unit, or the fallback when v is shorter than POSE_TINY (or not finite).
+vec3 pose_unit_or(vec3 v, vec3 fallback);
 // The frame whose first axis is along `along` and whose second turns with `reference`; any
 // direction shorter than 1e-6 takes the fallback axes (rows of the result: x, y, z).
 void pose_frame(vec3 out[3], vec3 along, vec3 reference, const vec3 fallback[3]);

@@ -19,6 +19,7 @@
 #include "present/callouts.h"
 #include "present/camera.h"
 #include "present/bike_draw.h"
+#include "present/flares.h"
 #include "race/race.h"
 #include "race/track.h"
 #include "terrain/terrain.h"
@@ -56,16 +57,25 @@ void scene_clip_planes(double *near_plane, double *far_plane) {
 float scene_linear_depth(float depth) {
     double n, f;
     scene_clip_planes(&n, &f);
-    double z = 2.0 * depth - 1.0;
-    return (float)(2.0 * n * f / ((f + n) - z * (f - n)));
+    return flare_depth_fraction(depth, n, f);
+}
+
+// Multiplies the current GL matrix by a row-major rotation, or by its transpose.
+static void mult_rotation(const float r[9], int transposed) {
+    GLfloat m[16] = {0};
+    for (int c = 0; c < 3; c++)
+        for (int row = 0; row < 3; row++) m[4 * c + row] = transposed ? r[3 * c + row] : r[3 * row + c];
+    m[15] = 1;
+    glMultMatrixf(m);
 }
 
 void scene_turn_view(const float rotation[9]) {
-    GLfloat m[16] = {0};
-    for (int c = 0; c < 3; c++)
-        for (int r = 0; r < 3; r++) m[4 * c + r] = rotation[3 * c + r];
-    m[15] = 1;
-    glMultMatrixf(m);
+    mult_rotation(rotation, 1);
+}
+
+void scene_place_model(const float position[3], const float rotation[9]) {
+    glTranslatef(position[0], position[1], position[2]);
+    mult_rotation(rotation, 0);
 }
 
 void scene_set_projection(float width, float height, float fov_degrees) {

@@ -50,6 +50,8 @@ extern growable_array scene_trackside_cameras;
 void scene_set_projection(float width, float height, float fov_degrees);
 // Turns the current matrix by the view rotation (row-major 3 x 3, columns right, up, back).
 void scene_turn_view(const float rotation[9]);
+// Moves the current matrix to a model's place: the position, then its row-major rotation.
+void scene_place_model(const float position[3], const float rotation[9]);
 // Light 0 from the track's lighting: the sun as a directional light in world coordinates (call
 // it with the world's model-view set, so it stays with the world), the local-viewer model and
 // the global ambient light.
@@ -76,7 +78,8 @@ void scene_draw_learned_lines(const float eye[3]);
 // texture the chrome mirrors; 0 for none.
 uint32_t scene_sky_texture(int face);
 uint32_t scene_environment_texture();
-// The eye distance of a depth-buffer value under the frame's projection.
+// How far a depth-buffer value lies from the near plane to the far plane under the frame's
+// projection: 0 at the near plane, 1 at the far one.
 float scene_linear_depth(float depth);
 // The field of view and clip planes the projection uses: the field of view within 1..179
 // (the "Field Of View" setting for NaN), far at least twice near.

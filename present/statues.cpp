@@ -74,10 +74,8 @@ void scene_draw_statue(int row, const float eye[3], int reflection) {
         return;
     }
     glPushMatrix();
-    glTranslatef(s.x, s.y, s.z);
-    const float *r = orientation;
-    GLfloat m[16] = {r[0], r[3], r[6], 0, r[1], r[4], r[7], 0, r[2], r[5], r[8], 0, 0, 0, 0, 1};
-    glMultMatrixf(m);
+    const float at[3] = {s.x, s.y, s.z};
+    scene_place_model(at, orientation);
     glColor4f(1, 1, 1, 1);
     if (reflection)
         model_draw_reflection_skinned(s.model, eye, position, orientation, centres, translations,

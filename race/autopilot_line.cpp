@@ -13,11 +13,6 @@
 #include "race/start_gate.h"
 #include "race/timing.h"
 
-static double distance_xz(const line_centre &o, const line_point &p) {
-    double dx = (double)p.x - o.x, dz = (double)p.z - o.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 static double clamp01(double v) {
     return v < 0 ? 0 : v > 1 ? 1 : v;
 }
@@ -85,9 +80,9 @@ float autopilot_line_match(const line_choice_input &in, const line_slot *slot) {
     if (slot->point_count < 2) return 0;
     const line_point *e = in.line + in.count - 3;
     line_centre o = autopilot_circle_through_points(&e[0], &e[1], &e[2]);
-    double r0 = distance_xz(o, e[2]), e0 = std::fabs((double)e[2].speed);
+    double r0 = line_distance_xz(o, e[2]), e0 = std::fabs((double)e[2].speed);
     double e1 = std::fabs((double)slot->points[0].speed);
-    double d1 = distance_xz(o, slot->points[0]), d2 = distance_xz(o, slot->points[1]);
+    double d1 = line_distance_xz(o, slot->points[0]), d2 = line_distance_xz(o, slot->points[1]);
     double a = clamp01((e1 + LINE_JOIN_SLOWER - e0) / 5);
     double b = clamp01((5 - std::fabs(r0 - d1)) / 3.5);
     double c = clamp01((3 - std::fabs(d2 - d1)) / 2);

@@ -1,6 +1,7 @@
 // Billboard rows: adding them with their colour tag, the depth-sort space, the ground height.
 #include <cstring>
 
+#include "core/util.h"
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "race/objects.h"
@@ -37,6 +38,7 @@ int track_billboard_colour_tag(const char *text, uint8_t rgb[3], const char **na
 
 int track_add_billboard(float x, float height_offset, float z, float size, float aspect,
                         const char *texture) {
+    if (track_objects_missing("billboard")) return -1;
     billboard b = {};
     b.r = b.g = b.b = b.a = 255;
     const char *name = texture;
@@ -53,7 +55,7 @@ int track_add_billboard(float x, float height_offset, float z, float size, float
     b.y = track_ground_height(x, z) + height_offset;
     b.size = size;
     b.aspect = aspect;
-    b.file = {x, height_offset, z, size, aspect, b.r, b.g, b.b};
+    b.file = {x, height_offset, z, size, aspect, b.r, b.g, b.b, name && *name ? util_intern(name) : nullptr};
     if (!billboard_order.items && !plyx_array_init(&billboard_order, sizeof(int32_t), 32)) return -1;
     int before = billboard_order.count;
     int32_t zero = 0;

@@ -2,6 +2,7 @@
 // file kept under a temporary name until it is finished, and the names it is kept under.
 #include "race/demo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -28,7 +29,7 @@ demo_recording_summary demo_last_recording = {};
 // The open recording.
 static struct {
     file_stream *stream;          // null: not recording
-    std::string kept, temporary;  // the '@' name it is kept under, and the one written
+    std::string kept;  // the '@' name it is kept under (written as "<kept>.tmp" until finished)
     uint32_t last_length;
     long long bytes;
     int frames;
@@ -62,9 +63,8 @@ static const char *text_or_empty(const char *t) {
 
 // Ends the recording after a failed write: the temporary file goes, the old demo stays.
 static void abandon_recording() {
-    stream_close(rec.stream);
+    path_replace_close(rec.stream, rec.kept.c_str(), 0);
     rec.stream = nullptr;
-    path_remove(rec.temporary.c_str());
     console_print("Warning: demo not saved: write failed\n");
 }
 
@@ -86,15 +86,14 @@ void demo_start_recording() {
         if (!track_name) return;
         rec.kept = std::string("@") + track_name + "/lastlap.zrdemo";
     } else {
-        int n = settings.demo_backups < 0 ? 0 : settings.demo_backups > 100 ? 100 : settings.demo_backups;
+        int n = std::clamp(settings.demo_backups, 0, DEMO_BACKUPS_MAX);
         for (int k = n - 2; k >= 0; k--) path_rename_replace(default_name(k).c_str(), default_name(k + 1).c_str());
         if (n > 0) path_rename_replace("@demos/default.zrdemo", default_name(0).c_str());
         rec.kept = "@demos/default.zrdemo";
     }
-    rec.temporary = rec.kept + ".tmp";
-    rec.stream = stream_open(rec.temporary.c_str(), "wb");
+    rec.stream = path_replace_open(rec.kept.c_str());
     if (!rec.stream) {
-        console_printf("Warning: couldn't create '%.900s'\n", rec.temporary.c_str());
+        console_printf("Warning: couldn't create '%.900s.tmp'\n", rec.kept.c_str());
         return;
     }
     demo_header h;
@@ -196,11 +195,7 @@ static void keep_recording() {
     if (!rec.stream) return;
     file_stream *s = rec.stream;
     rec.stream = nullptr;
-    int good = stream_flush(s) == 0;
-    if (!stream_close(s)) good = 0;
-    if (good) good = path_rename_replace(rec.temporary.c_str(), rec.kept.c_str());
-    if (!good) {
-        path_remove(rec.temporary.c_str());
+    if (!path_replace_close(s, rec.kept.c_str(), 1)) {
         console_print("Warning: demo not saved: write failed\n");
         return;
     }

@@ -79,4 +79,5 @@ void demo_seek(float seconds);
 
 // The console's file name limit for a demo name.
 constexpr int DEMO_NAME_MAX = 255;
+constexpr int DEMO_BACKUPS_MAX = 100;      // numbered backups of the default demo kept at most
 constexpr int64_t DEMO_FILE_MAX = 2147483647;

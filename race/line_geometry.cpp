@@ -16,7 +16,7 @@ line_centre autopilot_circle_through_points(const line_point *a, const line_poin
     return {mx + t * ux, (double)a->y, mz + t * uz};
 }
 
-static double distance_xz(const line_centre &o, const line_point &p) {
+double line_distance_xz(const line_centre &o, const line_point &p) {
     double dx = (double)p.x - o.x, dz = (double)p.z - o.z;
     return std::sqrt(dx * dx + dz * dz);
 }
@@ -25,9 +25,9 @@ int autopilot_slots_connect(const line_slot *i, const line_slot *j) {
     if (i->point_count < 3 || j->point_count < 2) return 0;
     const line_point *e = i->points + i->point_count - 3;
     line_centre o = autopilot_circle_through_points(&e[0], &e[1], &e[2]);
-    double r = distance_xz(o, e[2]);
+    double r = line_distance_xz(o, e[2]);
     if (std::fabs((double)j->points[0].speed) + LINE_JOIN_SLOWER < std::fabs((double)e[2].speed)) return 0;
-    double d1 = distance_xz(o, j->points[0]), d2 = distance_xz(o, j->points[1]);
+    double d1 = line_distance_xz(o, j->points[0]), d2 = line_distance_xz(o, j->points[1]);
     if (d1 < std::fmax(r - LINE_JOIN_BAND, 0.0) || d1 > r + LINE_JOIN_BAND) return 0;
     return std::fabs(d2 - d1) <= LINE_JOIN_ALONG;
 }

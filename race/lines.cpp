@@ -1,6 +1,7 @@
 // The line store's rows and the line files of the robots' levels.
 #include "race/lines.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/settings.h"
 #include "core/stream.h"
 #include "core/vfs.h"
+#include "race/standings.h"
 #include "race/timing.h"
 #include "race/track.h"
 
@@ -158,17 +160,7 @@ void autopilot_write_lines(int level) {
         line_store.row_count <= 0)
         return;
     std::string name = std::string("@") + track_name + "/" + file;
-    std::string temporary = name + ".tmp";
-    file_stream *s = stream_open(temporary.c_str(), "wb");
-    int good = 0;
-    if (s) {
-        good = lines_write(s);
-        if (stream_flush(s) != 0) good = 0;
-        if (!stream_close(s)) good = 0;
-        if (good) good = path_rename_replace(temporary.c_str(), name.c_str());
-        if (!good) path_remove(temporary.c_str());
-    }
-    if (!good) console_printf("Warning: couldn't write '%.900s'\n", name.c_str());
+    race_write_file(name.c_str(), [](file_stream *s, void *) { return lines_write(s); }, nullptr);
 }
 
 void autopilot_load_lines(int level) {
@@ -227,17 +219,6 @@ int autopilot_crosses_segment(const line_point *a, const line_point *b, const li
     return c_positive != d_positive;
 }
 
-// 1 when some step of m and some step of k separate each other.
-static int slots_cross(const line_slot &m, const line_slot &k) {
-    for (int i = 0; i + 1 < m.point_count; i++)
-        for (int j = 0; j + 1 < k.point_count; j++) {
-            const line_point *a = &m.points[i], *b = &m.points[i + 1];
-            const line_point *c = &k.points[j], *d = &k.points[j + 1];
-            if (autopilot_crosses_segment(a, b, c, d) && autopilot_crosses_segment(c, d, a, b)) return 1;
-        }
-    return 0;
-}
-
 // The first victim's tie rule: 1 when slot b replaces slot a on an equal count.
 static bool prune_prefers(const line_slot &a, const line_slot &b) {
     if (b.passes > 0 && a.passes <= 0) return true;
@@ -249,13 +230,19 @@ static bool prune_prefers(const line_slot &a, const line_slot &b) {
 void autopilot_prune_lines() {
     for (int r = 0; r < timing_gates.first_lap_timed && r < line_store.row_count; r++) {
         line_slot *slots = line_store_row(r);
-        for (int used = line_row_used(r); used >= LINE_PRUNE_FROM; used -= 2) {
+        int used = line_row_used(r);
+        if (used < LINE_PRUNE_FROM) continue;
+        // Clearing slots changes no other slot's points: the crossings are found once.
+        uint64_t crossing[LINE_SLOTS_PER_SEGMENT];
+        autopilot_crossing_matrix(r, crossing);
+        for (; used >= LINE_PRUNE_FROM; used -= 2) {
+            uint64_t lines = 0;
+            for (int k = 0; k < LINE_SLOTS_PER_SEGMENT; k++)
+                if (slots[k].point_count >= 2) lines |= 1ULL << k;
             int victim = -1, victim_count = 0;
             for (int m = 0; m < LINE_SLOTS_PER_SEGMENT; m++) {
                 if (slots[m].point_count < 2) continue;
-                int count = 0;
-                for (int k = 0; k < LINE_SLOTS_PER_SEGMENT; k++)
-                    if (k != m && slots[k].point_count >= 2) count += slots_cross(slots[m], slots[k]);
+                int count = std::popcount(crossing[m] & lines);
                 if (count == 0) continue;
                 if (victim < 0 || count > victim_count ||
                     (count == victim_count && prune_prefers(slots[victim], slots[m]))) {

@@ -2,6 +2,8 @@
 // crossing test and the pruning of crowded first-lap rows.
 #pragma once
 
+#include <cstdint>
+
 #include "race/robots.h"
 
 struct file_stream;
@@ -29,7 +31,13 @@ int line_worst_slot(int row);
 // value of exactly 0 counts as positive.
 int autopilot_crosses_segment(const line_point *a, const line_point *b, const line_point *c,
                               const line_point *d);
-// Thins the first-lap rows holding LINE_PRUNE_FROM or more used slots.
+// Bit k of crossing[m] set when some step of slot m's line and some step of slot k's separate
+// each other (both ways, as autopilot_crosses_segment decides; slots of fewer than 2 points
+// cross nothing). Returns the number of step pairs it tested, which grows with the points of the
+// row, not with their square.
+long long autopilot_crossing_matrix(int row, uint64_t crossing[LINE_SLOTS_PER_SEGMENT]);
+// Thins the first-lap rows holding LINE_PRUNE_FROM or more used slots: while a row holds that
+// many, the line crossing the most others goes (ties as the victim rule says), then the worst.
 void autopilot_prune_lines();
 // The race reset's lines: the level's file read into the store, then pruned.
 void autopilot_load_lines(int level);
@@ -42,6 +50,9 @@ constexpr int LINE_PRUNE_FROM = 44;
 constexpr int LINE_GOOD_KEEP = 22;          // good slots above this: any slot may go
 constexpr float LINE_COORD_MAX = 1000000.0f;
 constexpr float LINE_SPEED_MAX = 1000.0f;
+constexpr double LINE_CROSSING_PAD = 1e-6;      // a step's box widened by this x (1 + |coordinate|)
+constexpr int LINE_GRID_SIDE_MAX = 4096;        // cells along each side of the crossing grid
+constexpr int LINE_GRID_ENTRIES_PER_STEP = 8;   // the grid's cells grow until steps take this many
 
 // ---- Geometry of lines (x-z plane) -----------------------------------------------------------
 
@@ -51,6 +62,8 @@ struct line_centre {
     double x, y, z;
 };
 line_centre autopilot_circle_through_points(const line_point *a, const line_point *b, const line_point *c);
+// The distance from a centre to a point in the x-z plane.
+double line_distance_xz(const line_centre &o, const line_point &p);
 // 1 when slot j of the next row may follow slot i: j starts on the arc that i's last three
 // points make (within 2.5 ft of its radius, along it rather than across), at most 15 ft/s slower.
 int autopilot_slots_connect(const line_slot *i, const line_slot *j);

@@ -68,31 +68,36 @@ int track_read_billboards(file_stream *s, const char *file_name) {
     return rows;
 }
 
-// Writes the rows through write_rows to "@<track>/<file>" by way of a temporary file.
-static int object_file_write(const char *file, int (*write_rows)(file_stream *)) {
-    std::string name = std::string("@") + (track_name ? track_name : "") + "/" + file;
-    std::string temporary = name + ".tmp";
-    file_stream *s = track_name ? stream_open(temporary.c_str(), "wb") : nullptr;
-    if (!s) {
-        char text[256];
-        snprintf(text, sizeof text, "Can't open '%s'\n", file);
-        console_print(text);
-        return 0;
+namespace {
+struct track_file_job {
+    int (*write)(file_stream *s);
+    int opened;   // the temporary file was made
+};
+}  // namespace
+
+static int track_file_job_write(file_stream *s, void *context) {
+    track_file_job *job = (track_file_job *)context;
+    job->opened = 1;
+    return job->write(s);
+}
+
+int track_write_file(const char *file, int (*write)(file_stream *s)) {
+    track_file_job job = {write, 0};
+    int good = 0;
+    if (track_name) {
+        std::string name = std::string("@") + track_name + "/" + file;
+        good = path_replace_file(name.c_str(), track_file_job_write, &job);
     }
-    int good = write_rows(s);
-    if (stream_flush(s) != 0) good = 0;
-    if (!stream_close(s)) good = 0;
-    if (good) good = path_rename_replace(temporary.c_str(), name.c_str());
-    if (!good) {
-        path_remove(temporary.c_str());
-        char text[256];
-        snprintf(text, sizeof text, "Warning: couldn't write '%s'\n", file);
-        console_print(text);
-    }
+    if (!job.opened)
+        console_printf("Can't open '%.200s'\n", file);
+    else if (!good)
+        console_printf("Warning: couldn't write '%.200s'\n", file);
     return good;
 }
 
-static const char *written_name(const char *name) {
+// The name a row's file gets: the loaded object's, else the one it was made with, else "null".
+static const char *written_name(const char *loaded, const char *made_with) {
+    const char *name = loaded && *loaded ? loaded : made_with;
     return name && *name ? name : "null";
 }
 
@@ -107,7 +112,8 @@ static int statue_rows(file_stream *s) {
                                   : nullptr;
         const char *shape = t.shape ? shape_name(t.shape) : nullptr;
         if (stream_printf(s, "[%f %f %f] %f %s %s %s\n", t.file.x, t.file.height_offset, t.file.z, t.file.yaw,
-                          written_name(model), written_name(texture), written_name(shape)) < 0)
+                          written_name(model, t.file.model), written_name(texture, t.file.texture),
+                          written_name(shape, t.file.shape)) < 0)
             good = 0;
     }
     return good;
@@ -118,9 +124,10 @@ static int billboard_rows(file_stream *s) {
     const billboard *rows = (const billboard *)track_billboards.items;
     for (int i = track_first_file_billboard < 0 ? 0 : track_first_file_billboard; i < track_billboards.count; i++) {
         const billboard &b = rows[i];
-        const char *texture = b.texture && track_loaders.texture_name
-                                  ? track_loaders.texture_name((uint32_t)b.texture)
-                                  : nullptr;
+        const char *loaded = b.texture && track_loaders.texture_name
+                                 ? track_loaders.texture_name((uint32_t)b.texture)
+                                 : nullptr;
+        const char *texture = loaded && *loaded ? loaded : b.file.texture;
         if (!texture || !*texture) continue;
         const billboard_file_values &v = b.file;
         int n = stream_printf(s, "[%f %f %f] %f %f ", v.x, v.height_offset, v.z, v.size, v.aspect);
@@ -134,9 +141,9 @@ static int billboard_rows(file_stream *s) {
 }
 
 int track_write_statues() {
-    return object_file_write("statues", statue_rows);
+    return track_write_file("statues", statue_rows);
 }
 
 int track_write_billboards() {
-    return object_file_write("billboards", billboard_rows);
+    return track_write_file("billboards", billboard_rows);
 }

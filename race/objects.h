@@ -14,6 +14,8 @@ struct file_stream;
 // Scripts move only the live pose, so a script's animation never reaches the file.
 struct statue_file_values {
     float x, height_offset, z, yaw;
+    const char *model, *texture, *shape;   // the names it was made with (interned; null none),
+                                           // written back when a load failed
 };
 
 // The same of a billboard: its place, size and colour as its file gave them.
@@ -21,6 +23,8 @@ struct billboard_file_values {
     float x, height_offset, z;
     float size, aspect;
     uint8_t r, g, b;
+    const char *texture;          // the name it was made with, less its colour tag (interned; null
+                                  // none), written back when the load failed
 };
 
 // One statue row of track_statues.
@@ -74,11 +78,16 @@ extern int track_first_file_billboard;
 // The ground height under (x, z); 0 without a loaded field.
 float track_ground_height(float x, float z);
 
+// 0 when the statue and billboard tables exist; else 1 after an "Error: " line saying that the
+// kind of object was added with no tables.
+int track_objects_missing(const char *kind);
 // Appends a billboard (the texture text may carry a "#rrggbb#" colour tag): its row, or -1 when
-// the table could not grow.
+// the table could not grow. Without the tables (race_world_open makes them) it adds nothing and
+// prints an "Error: " line saying so.
 int track_add_billboard(float x, float height_offset, float z, float size, float aspect,
                         const char *texture);
-// Appends a statue (each name may be null): its row, or -1 when the table could not grow.
+// Appends a statue (each name may be null): its row, or -1 when the table could not grow or
+// does not exist (an "Error: " line, as for billboards).
 int track_add_statue(float x, float height_offset, float z, float yaw, const char *model,
                      const char *texture, const char *shape);
 // Removes a row (a statue freed first, a billboard with its two billboard_order entries); later
@@ -103,9 +112,14 @@ int track_billboard_colour_tag(const char *text, uint8_t rgb[3], const char **na
 int track_read_statues(file_stream *s, const char *file_name);
 int track_read_billboards(file_stream *s, const char *file_name);
 // Writes the file rows' file values over "@<track>/statues" or "/billboards" (a temporary file
-// renamed into place): 1, or 0 with the old file whole.
+// renamed into place): 1, or 0 with the old file whole. Each row is written with the names it
+// was made with when its model, texture or shape did not load.
 int track_write_statues();
 int track_write_billboards();
+// Writes "@<track>/<file>" through write into a temporary file renamed into place: 1, or 0 with
+// the old file whole and "Can't open '<file>'" (no temporary file could be made) or "Warning:
+// couldn't write '<file>'" (write returned 0, or a flush, close or rename failed) on the console.
+int track_write_file(const char *file, int (*write)(file_stream *s));
 
 constexpr float STATUE_ROTATION_FREE_YAW = 3.25f;
 constexpr int TRACK_FILE_ROWS_MAX = 65536;

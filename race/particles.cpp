@@ -26,6 +26,7 @@ void particle_clear() {
 }
 
 int particle_create_billboards() {
+    if (track_objects_missing("particle billboard")) return 0;   // one line, not one a particle
     int good = 1;
     for (particle &p : particle_pool) {
         p.billboard = track_add_billboard(0, 0, 0, 1, 1, nullptr);

@@ -45,11 +45,6 @@ struct slot_ends {
     const line_point *first, *second;
 };
 
-static double distance_xz(const line_centre &o, const line_point &p) {
-    double dx = (double)p.x - o.x, dz = (double)p.z - o.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 static slot_ends ends_of(const line_slot &slot) {
     slot_ends e = {};
     e.leaves = slot.points && slot.point_count >= 3;
@@ -57,7 +52,7 @@ static slot_ends ends_of(const line_slot &slot) {
     if (e.leaves) {
         const line_point *p = slot.points + slot.point_count - 3;
         e.centre = autopilot_circle_through_points(&p[0], &p[1], &p[2]);
-        e.radius = distance_xz(e.centre, p[2]);
+        e.radius = line_distance_xz(e.centre, p[2]);
         e.end_speed = std::fabs((double)p[2].speed);
     }
     if (e.enters) {
@@ -72,9 +67,9 @@ static slot_ends ends_of(const line_slot &slot) {
 static bool ends_connect(const slot_ends &i, const slot_ends &j) {
     if (!i.leaves || !j.enters) return false;
     if (j.start_speed + LINE_JOIN_SLOWER < i.end_speed) return false;
-    double d1 = distance_xz(i.centre, *j.first);
+    double d1 = line_distance_xz(i.centre, *j.first);
     if (d1 < std::fmax(i.radius - LINE_JOIN_BAND, 0.0) || d1 > i.radius + LINE_JOIN_BAND) return false;
-    return std::fabs(distance_xz(i.centre, *j.second) - d1) <= LINE_JOIN_ALONG;
+    return std::fabs(line_distance_xz(i.centre, *j.second) - d1) <= LINE_JOIN_ALONG;
 }
 
 // One step of a run: which slots of the next row each slot of the step's row leads to, and the

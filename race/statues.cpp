@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/mem.h"
 #include "core/settings.h"
+#include "core/util.h"
 #include "race/contacts.h"
 #include "race/objects.h"
 #include "race/particles.h"
@@ -86,8 +87,15 @@ static uint32_t statue_map(const char *texture, const char *model, const char *k
     return 0;
 }
 
+int track_objects_missing(const char *kind) {
+    if (track_statues.items && track_billboards.items) return 0;
+    console_printf("Error: %s added with no object tables: the race's world is not open\n", kind);
+    return 1;
+}
+
 int track_add_statue(float x, float height_offset, float z, float yaw, const char *model,
                      const char *texture, const char *shape) {
+    if (track_objects_missing("statue")) return -1;
     statue s = {};
     s.rotation_free = yaw >= STATUE_ROTATION_FREE_YAW ? exp2f(yaw) : 0;
     s.model = model && track_loaders.model ? track_loaders.model(model) : nullptr;
@@ -110,7 +118,8 @@ int track_add_statue(float x, float height_offset, float z, float yaw, const cha
     s.z = z;
     s.height_offset = height_offset;
     s.yaw = yaw;
-    s.file = {x, height_offset, z, yaw};
+    s.file = {x, height_offset, z, yaw, model ? util_intern(model) : nullptr,
+              texture ? util_intern(texture) : nullptr, shape ? util_intern(shape) : nullptr};
     s.y = track_ground_height(x, z) + height_offset;
     track_orient_to_ground(s.orientation, x, z, yaw);
     if (!track_statues.items || !plyx_array_append(&track_statues, &s)) {

@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/console.h"
 #include "core/settings.h"
 #include "core/stream.h"
 #include "core/util.h"
 #include "core/vfs.h"
+#include "race/objects.h"
 #include "race/race.h"
 #include "race/robots.h"
 #include "race/statue.h"
@@ -18,6 +20,13 @@
 
 timing_gates_record timing_gates = {0, {}, {nullptr, 0, 0, sizeof(int)}, 0, 0, 0, 0};
 starting_gate starting_gates[TIMING_GATES_MAX];
+
+// The timing part of a file the race could not accept (no checkpoint, or a lap list of two entries
+// or fewer): its checkpoints and lap entries as read, so that writing the file back keeps them.
+static struct {
+    std::vector<checkpoint> checkpoints;
+    std::vector<int> laps[2];   // first lap, normal lap
+} timing_kept;
 
 static const char DEFAULT_GATE_MODEL[] = "@startgate.jm";
 static const char DEFAULT_GATE_TEXTURE[] = "@startgate.ppm";
@@ -31,6 +40,8 @@ void timing_gates_clear() {
     timing_gates.lap_timed = 0;
     timing_gates.lap_list.count = 0;
     race_state.gate_count = 0;
+    timing_kept.checkpoints.clear();
+    for (std::vector<int> &lap : timing_kept.laps) lap.clear();
 }
 
 static int lap_entry(int i) {
@@ -132,8 +143,9 @@ static int read_starting_gates(file_stream *s, const char *path) {
 }
 
 // Reads lap entries until one fails or the room ends; a lap part that does not fit is read on
-// and dropped with a warning. Returns the entries kept.
-static int read_lap(file_stream *s, const char *path, int room, int checkpoints, int *timed) {
+// and dropped with a warning. Returns the entries kept; raw gets their numbers as read.
+static int read_lap(file_stream *s, const char *path, int room, int checkpoints, int *timed,
+                    std::vector<int> *raw) {
     int kept = 0, read = 0, dropped = 0;
     *timed = 0;
     int v;
@@ -150,6 +162,7 @@ static int read_lap(file_stream *s, const char *path, int room, int checkpoints,
             entry = (v >= TIMING_NO_SEGMENT ? TIMING_NO_SEGMENT : 0) + index;
         }
         plyx_array_append(&timing_gates.lap_list, &entry);
+        raw->push_back(v);
         if (entry < TIMING_NO_SEGMENT) (*timed)++;
         kept++;
     }
@@ -200,16 +213,18 @@ void track_read_timing_gates(const char *path) {
     int first = 0, normal = 0, first_timed = 0, normal_timed = 0;
     if (stream_scanf(s, " %80s", word) != 1) word[0] = 0;
     if (strcmp(word, "firstlap:") == 0) {
-        first = read_lap(s, path, TIMING_LAP_LIST_MAX, count, &first_timed);
+        first = read_lap(s, path, TIMING_LAP_LIST_MAX, count, &first_timed, &timing_kept.laps[0]);
         if (stream_scanf(s, " %80s", word) != 1) word[0] = 0;
     }
     if (strcmp(word, "normallap:") == 0)
-        normal = read_lap(s, path, TIMING_LAP_LIST_MAX - first, count, &normal_timed);
+        normal = read_lap(s, path, TIMING_LAP_LIST_MAX - first, count, &normal_timed, &timing_kept.laps[1]);
     stream_close(s);
     if (count < 1 || first <= 2 || normal <= 2 || first_timed <= 2 || normal_timed <= 2) {
         timing_gates.lap_list.count = 0;
+        timing_kept.checkpoints.assign(timing_gates.checkpoints, timing_gates.checkpoints + count);
         return;
     }
+    for (std::vector<int> &lap : timing_kept.laps) lap.clear();
     line_store_create(first_timed + normal_timed);
     timing_gates.count = count;
     timing_gates.first_lap_length = first;
@@ -246,9 +261,16 @@ static int write_timing_gates(file_stream *s) {
             put(stream_printf(s, " %s %s %s\n", name_or_null(g.model), name_or_null(g.texture),
                               name_or_null(g.shape)));
     }
-    if (timing_gates.count > 0) put(stream_printf(s, "checkpoints:\n"));
-    for (int i = 0; i < timing_gates.count; i++) {
-        const checkpoint &c = timing_gates.checkpoints[i];
+    // The accepted timing, else what the file gave that the race could not accept.
+    bool kept = timing_gates.count <= 0;
+    const checkpoint *checkpoints = kept ? timing_kept.checkpoints.data() : timing_gates.checkpoints;
+    int count = kept ? (int)timing_kept.checkpoints.size() : timing_gates.count;
+    int lengths[2] = {timing_gates.first_lap_length, timing_gates.lap_length};
+    if (kept)
+        for (int part = 0; part < 2; part++) lengths[part] = (int)timing_kept.laps[part].size();
+    if (count > 0 || lengths[0] > 0 || lengths[1] > 0) put(stream_printf(s, "checkpoints:\n"));
+    for (int i = 0; i < count; i++) {
+        const checkpoint &c = checkpoints[i];
         put(stream_printf(s, "%f ", c.value));
         put(stream_printf(s, "[%f %f %f]", c.a[0], c.a[1], c.a[2]));
         put(stream_printf(s, " "));
@@ -257,34 +279,18 @@ static int write_timing_gates(file_stream *s) {
     }
     const char *titles[2] = {"firstlap:\n", "normallap:\n"};
     int starts[2] = {0, timing_gates.first_lap_length};
-    int lengths[2] = {timing_gates.first_lap_length, timing_gates.lap_length};
     for (int part = 0; part < 2; part++) {
         if (lengths[part] <= 0) continue;
         put(stream_printf(s, "%s", titles[part]));
         for (int i = 0; i < lengths[part]; i++)
-            put(stream_printf(s, "%d ", lap_entry(starts[part] + i)));
+            put(stream_printf(s, "%d ", kept ? timing_kept.laps[part][(size_t)i] : lap_entry(starts[part] + i)));
         put(stream_printf(s, "\n"));
     }
     return good;
 }
 
 int track_write_timing_gates() {
-    int good = 0;
-    if (track_name) {
-        char path[1100], temporary[1100];
-        snprintf(path, sizeof path, "@%.900s/timing_gates", track_name);
-        snprintf(temporary, sizeof temporary, "@%.900s/timing_gates.tmp", track_name);
-        file_stream *s = stream_open(temporary, "wb");
-        if (s) {
-            good = write_timing_gates(s);
-            if (stream_flush(s) != 0) good = 0;
-            if (!stream_close(s)) good = 0;
-            if (good) good = path_rename_replace(temporary, path);
-            if (!good) path_remove(temporary);
-        }
-    }
-    if (!good) console_print("Can't open 'timing_gates'\n");
-    return good;
+    return track_write_file("timing_gates", write_timing_gates);
 }
 
 int rider_count_timed_points(int n) {

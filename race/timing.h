@@ -47,8 +47,9 @@ extern starting_gate starting_gates[160];
 // lap lists. Timing counts only when accepted (timing_gates.count > 0); then the empty line
 // store and plan are made for it. A missing file leaves no gates and no timing.
 void track_read_timing_gates(const char *path);
-// Writes the loaded gates to "@<track>/timing_gates" through a temporary file: 1, or 0 with
-// "Can't open 'timing_gates'" and the old file left whole.
+// Writes the loaded gates to "@<track>/timing_gates" through a temporary file (track_write_file):
+// 1, or 0 with the reason on the console and the old file left whole. Checkpoints and lap lists
+// the race could not accept are written back as they were read.
 int track_write_timing_gates();
 // Forgets the gates and the timing (the line store is freed separately).
 void timing_gates_clear();

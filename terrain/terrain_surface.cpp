@@ -183,11 +183,9 @@ static unsigned char surface_byte(float v) {
     return (unsigned char)(int)v;
 }
 
-void terrain_shade_sample(terrain_field *f, int column, int row, unsigned char rgb[3]) {
+// The stored shading of a sample (inside the grid) whose vertex normal is given.
+static void surface_shade(const terrain_field *f, int column, int row, vec3 normal, unsigned char rgb[3]) {
     const track_lighting_record *light = f->lighting ? f->lighting : &surface_default_lighting;
-    column = surface_clamp(column, 0, f->n - 1);
-    row = surface_clamp(row, 0, f->n - 1);
-    vec3 normal = terrain_vertex_normal(f, column, row);
     const float *sun = light->sun_vector;
     float d = sun[0] * normal.x + sun[1] * normal.y + sun[2] * normal.z;
     d = d > 0 ? (d < 1 ? d : 1) : 0;
@@ -196,17 +194,27 @@ void terrain_shade_sample(terrain_field *f, int column, int row, unsigned char r
     for (int c = 0; c < 3; c++) rgb[c] = surface_byte((light->sun_color[c] * t + light->ambient[c]) / 2 * 255);
 }
 
+void terrain_shade_sample(terrain_field *f, int column, int row, unsigned char rgb[3]) {
+    column = surface_clamp(column, 0, f->n - 1);
+    row = surface_clamp(row, 0, f->n - 1);
+    surface_shade(f, column, row, terrain_vertex_normal(f, column, row), rgb);
+}
+
 static unsigned char surface_normal_byte(float c) {
     float v = c * 127;
     int i = !(v > -127) ? -127 : v > 127 ? 127 : (int)v;
     return (unsigned char)(i + 128);
 }
 
-void terrain_normal_texel(terrain_field *f, int column, int row, unsigned char rgb[3]) {
-    vec3 normal = terrain_vertex_normal(f, column, row);
+// The normal-map texel of a sample whose vertex normal is given.
+static void surface_normal_texel(const terrain_field *f, int column, int row, vec3 normal, unsigned char rgb[3]) {
     rgb[0] = surface_normal_byte(normal.x);
     rgb[1] = (unsigned char)(255 - (f->shadows ? f->shadows[column + (size_t)f->n * row] : 0));
     rgb[2] = surface_normal_byte(normal.z);
+}
+
+void terrain_normal_texel(terrain_field *f, int column, int row, unsigned char rgb[3]) {
+    surface_normal_texel(f, column, row, terrain_vertex_normal(f, column, row), rgb);
 }
 
 void terrain_reshade_dirty(terrain_field *f) {
@@ -217,13 +225,17 @@ void terrain_reshade_dirty(terrain_field *f) {
             i += 7;
             continue;
         }
+        int shade = terrain_bit(f->shading_dirty, i), texel = f->normal_map && terrain_bit(f->normal_dirty, i);
+        if (!shade && !texel) continue;
+        // One vertex normal for both.
         int column = (int)(i % f->n), row = (int)(i / f->n);
-        if (terrain_bit(f->shading_dirty, i)) {
-            terrain_shade_sample(f, column, row, f->shading + 3 * i);
+        vec3 normal = terrain_vertex_normal(f, column, row);
+        if (shade) {
+            surface_shade(f, column, row, normal, f->shading + 3 * i);
             terrain_bit_clear(f->shading_dirty, i);
         }
-        if (f->normal_map && terrain_bit(f->normal_dirty, i)) {
-            terrain_normal_texel(f, column, row, f->normal_map + 3 * i);
+        if (texel) {
+            surface_normal_texel(f, column, row, normal, f->normal_map + 3 * i);
             terrain_bit_clear(f->normal_dirty, i);
         }
     }

@@ -3,7 +3,7 @@
 # build's clang and libclang-rt-14-dev); does nothing when all are there.
 set -eu
 
-packages="g++ make cmake pkg-config libsdl2-dev libode-dev duktape-dev libpng-dev zlib1g-dev libgl-dev libgtest-dev xvfb xauth $*"
+packages="g++ make cmake pkg-config libsdl2-dev libode-dev duktape-dev libpng-dev zlib1g-dev libgl-dev libgtest-dev xvfb xauth povray $*"
 
 missing=""
 for p in $packages; do

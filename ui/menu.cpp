@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "core/mem.h"
 #include "ui/console_page.h"
 #include "ui/menu_pages.h"
 
@@ -13,16 +12,11 @@ int menu_selected = 0;
 int menu_page_changed = 0;
 int menu_left_button = 0;
 menu_key_code_table menu_key_codes = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-menu_hook_table menu_hooks = {nullptr};
-control_binding *watch_binding = nullptr;
-const char *watch_key_name = nullptr;
-int watch_key_code = -1;
-double watch_time = 0.0;
+menu_hook_table menu_hooks = {};
 choice_widget paint_rider_body = {"Riding Gear", nullptr, 0, 0, {0, 0, 0, 0}};
 choice_widget paint_rider_head = {"Helmet", nullptr, 0, 0, {0, 0, 0, 0}};
 choice_widget paint_bike = {"Bike Graphics", nullptr, 0, 0, {0, 0, 0, 0}};
 choice_widget paint_wheels = {"Wheel Graphics", nullptr, 0, 0, {0, 0, 0, 0}};
-growable_array menu_server_list;
 int menu_server_selected = -1;
 
 // One row per page number: draw, keys, items.
@@ -34,13 +28,13 @@ const menu_page_row menu_pages[MENU_PAGE_COUNT] = {
     /*  4 */ {menu_draw_series, menu_keys_series, menu_series_items},
     /*  5 */ {menu_draw_series_event, menu_keys_series_event, menu_series_event_items},
     /*  6 */ {menu_draw_time_trial, menu_keys_time_trial, menu_time_trial_items},
-    /*  7 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
-    /*  8 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
-    /*  9 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
-    /* 10 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
-    /* 11 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
-    /* 12 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
-    /* 13 */ {menu_draw_stand_in, menu_keys_stand_in, menu_stand_in_items},
+    /*  7 */ {menu_draw_bike_setup, menu_keys_bike_setup, menu_bike_setup_items},
+    /*  8 */ {menu_draw_suspension, menu_keys_suspension, menu_suspension_items},
+    /*  9 */ {menu_draw_stability, menu_keys_stability, menu_stability_items},
+    /* 10 */ {menu_draw_controls, menu_keys_controls, menu_controls_items},
+    /* 11 */ {menu_draw_graphics_sound, menu_keys_graphics_sound, menu_graphics_sound_items},
+    /* 12 */ {menu_draw_advanced_graphics, menu_keys_advanced_graphics, menu_advanced_graphics_items},
+    /* 13 */ {menu_draw_multiplayer, menu_keys_multiplayer, menu_multiplayer_items},
     /* 14 */ {nullptr, nullptr, nullptr},
     /* 15 */ {nullptr, nullptr, nullptr},
     /* 16 */ {menu_draw_console, console_edit_key, menu_console_items},
@@ -113,17 +107,9 @@ int menu_navigate(const widget_rect *const *items, int code) {
     return 1;
 }
 
-void menu_watch_axes() {}
-
-void menu_watch_end() {
-    watch_binding = nullptr;
-}
-
-void menu_lists_create() {
-    if (!plyx_array_init(&menu_server_list, sizeof(void *), MENU_LIST_CAPACITY))
-        mem_out_of_memory();
-}
-
-void menu_lists_free() {
-    plyx_array_free(&menu_server_list);
+int menu_page_buttons(widget *const *buttons, const int *pages, int count, int code) {
+    if (menu_selected < 0 || menu_selected >= count) return 0;
+    if (!widget_is_activate(buttons[menu_selected], code)) return 0;
+    menu_open(pages[menu_selected]);
+    return 1;
 }

@@ -23,10 +23,21 @@ extern menu_key_code_table menu_key_codes;
 // What the menus call in the program above them, set at start-up; a null field does nothing.
 struct menu_hook_table {
     void (*request_quit)();   // the frame loop ends after the current pass, then shuts down
+    // The console's: the frame loop's eight pass-time counters and stutter threshold (seconds,
+    // 0 off), and a setup file ('@' name) read into or written from the setup (1, or 0).
+    int *frame_histogram;
+    double *stutter_threshold;
+    int (*read_setup_file)(const char *name);
+    int (*write_setup_file)(const char *name);
+    void (*apply_setup)(int slot);            // the bike setup onto the slot's bike
+    int (*stability_preset)(int stability);   // the 15 stability sliders from "Stability"
+    void (*graphics_preset)(int column);      // the 13 graphics settings from a preset column
+    int (*graphics_preset_matches)(int column);   // 1 when they all hold that column's values
+    void (*switch_video_mode)(int index);     // the window into a Video Mode option
 };
 extern menu_hook_table menu_hooks;
 // The binding capture: the binding being captured (null: none), the captured key's name and
-// code, and the frame_clock time of the capture.
+// code, and the frame_clock time of the capture's start, its key or its axis's last new extreme.
 extern control_binding *watch_binding;
 extern const char *watch_key_name;
 extern int watch_key_code;
@@ -37,9 +48,9 @@ extern choice_widget paint_rider_body;
 extern choice_widget paint_rider_head;
 extern choice_widget paint_bike;
 extern choice_widget paint_wheels;
-// The recent-server list of the connect page (rows of pointer size until it gives its own).
-extern growable_array menu_server_list;
-extern int menu_server_selected;   // its selected row, -1 none
+// The cursor in the recent servers (net_recent_servers) of the Multiplayer page: the entry the
+// Server field shows, -1 none.
+extern int menu_server_selected;
 
 // Draws the page menu_page names through its row of the page table (nothing for -1, a number
 // outside the table or a row without a draw routine), in the widgets' OpenGL state.
@@ -58,13 +69,18 @@ void menu_hover_item();
 int menu_navigate(const widget_rect *const *items, int code);
 // Opens a page with its first item selected.
 void menu_open(int page);
-// Runs each tick while a binding capture runs.
+// Starts a binding capture: every axis of the menu window is opened and watched from where it
+// rests, and the next named key is taken.
+void menu_begin_axis_watch(control_binding *b);
+// Runs each tick while a binding capture runs: binds an axis that moved more than half its full
+// scale and then rested a quarter second, else a key a quarter second after it was pressed.
 void menu_watch_axes();
-// Ends a binding capture: its axes are closed and no binding is captured any more.
+// Ends a binding capture: every axis it opened is closed and no binding is captured any more
+// (the binding keeps what it had unless the capture bound it).
 void menu_watch_end();
-// Makes the empty recent-server list with room for 16 rows; frees it.
-void menu_lists_create();
-void menu_lists_free();
+// A server connected to becomes the newest of the recent servers (unless it is the newest
+// already or empty); the cursor goes back to none.
+void menu_remember_server(const char *name);
 
 // Page numbers.
 constexpr int MENU_NONE = -1;
@@ -85,4 +101,3 @@ constexpr int MENU_MULTIPLAYER = 13;
 constexpr int MENU_CHAT = 16;
 constexpr int MENU_QUIT = 18;
 constexpr int MENU_PAGE_COUNT = 19;   // pages 0..18; the rows of 14, 15 and 17 are empty
-constexpr int MENU_LIST_CAPACITY = 16;

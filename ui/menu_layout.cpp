@@ -15,21 +15,26 @@ static float item_top(int item, int list_first, int list_rows) {
     return last_row + MENU_ITEM_STEP * (item - (list_first + list_rows) + 1);
 }
 
-static float centred(float width) {
-    return (MENU_LAYOUT_COLUMNS - width) / 2;
+static float centred(int rows, float width) {
+    return (rows * 4.0f / 3.0f - width) / 2;
 }
 
 void menu_layout_begin(menu_layout *l, const char *title) {
+    menu_layout_begin_rows(l, title, MENU_LAYOUT_ROWS);
+}
+
+void menu_layout_begin_rows(menu_layout *l, const char *title, int rows) {
     menu_draw_backdrop();
+    l->rows = rows > 0 ? rows : MENU_LAYOUT_ROWS;
     l->list_first = -1;
     l->list_rows = 0;
     l->row_width = MENU_ROW_WIDTH;
     l->label_fraction = MENU_LABEL_FRACTION;
     l->x = l->y = 0;
-    widget_begin_grid(MENU_LAYOUT_ROWS, 0, 0, &l->pen, &l->cell);
+    widget_begin_grid(l->rows, 0, 0, &l->pen, &l->cell);
     static widget title_box;
     title_box.label = title;
-    menu_layout_at(l, centred(MENU_TITLE_WIDTH), MENU_TITLE_TOP);
+    menu_layout_at(l, centred(l->rows, MENU_TITLE_WIDTH), MENU_TITLE_TOP);
     widget_caption(&title_box, l->pen, l->cell, MENU_TITLE_WIDTH, 0.5f, widget_colours_value.text,
                    widget_colours_value.box);
 }
@@ -37,6 +42,10 @@ void menu_layout_begin(menu_layout *l, const char *title) {
 void menu_layout_end(menu_layout *l) {
     (void)l;
     widget_pop_frame();
+}
+
+float menu_layout_columns(const menu_layout *l) {
+    return l->rows * 4.0f / 3.0f;
 }
 
 void menu_layout_set_list(menu_layout *l, int first, int rows) {
@@ -57,14 +66,19 @@ void menu_layout_at(menu_layout *l, float x, float top) {
 }
 
 void menu_layout_row(menu_layout *l, int item, float width) {
-    menu_layout_at(l, centred(width), menu_layout_item_top(l, item));
+    menu_layout_at(l, centred(l->rows, width), menu_layout_item_top(l, item));
 }
 
 widget_rect menu_layout_item_rect(int item, int list_first, int list_rows, float width) {
+    return menu_layout_item_rect_rows(MENU_LAYOUT_ROWS, item, list_first, list_rows, width);
+}
+
+widget_rect menu_layout_item_rect_rows(int rows, int item, int list_first, int list_rows,
+                                       float width) {
     layout_pen pen;
     layout_cell cell;
-    widget_grid_measure(MENU_LAYOUT_ROWS, 0, 0, &pen, &cell);
-    pen.x += centred(width);
+    widget_grid_measure(rows, 0, 0, &pen, &cell);
+    pen.x += centred(rows, width);
     pen.y -= item_top(item, list_first, list_rows) + 1;
     return widget_rect_at(pen, cell, width);
 }

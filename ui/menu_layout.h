@@ -29,11 +29,17 @@ struct menu_layout {
     int list_rows;          // rows of the list table
     float row_width;        // cells; MENU_ROW_WIDTH unless the page says otherwise
     float label_fraction;   // the share of a row its label takes
+    int rows;               // of the grid: MENU_LAYOUT_ROWS unless the page needs more
 };
 
 // Starts a sub-page: the backdrop, the 32-row grid (its frame stays pushed until
 // menu_layout_end) and the title box. The page has no list until menu_layout_set_list.
 void menu_layout_begin(menu_layout *l, const char *title);
+// The same over a grid of more rows (smaller cells), for a page with more items than 32 rows
+// hold.
+void menu_layout_begin_rows(menu_layout *l, const char *title, int rows);
+// The width of the 4:3 area in the page's cells.
+float menu_layout_columns(const menu_layout *l);
 void menu_layout_end(menu_layout *l);
 // The page's list table: rows items from item first on.
 void menu_layout_set_list(menu_layout *l, int first, int rows);
@@ -47,6 +53,9 @@ void menu_layout_row(menu_layout *l, int item, float width);
 // The pixel rectangle of an item width cells wide (centred) on the view_state's window, as
 // drawing it stores it: for tests and scripts that click items.
 widget_rect menu_layout_item_rect(int item, int list_first, int list_rows, float width);
+// The same on a page of a grid of that many rows.
+widget_rect menu_layout_item_rect_rows(int rows, int item, int list_first, int list_rows,
+                                       float width);
 
 // The list pages of a list of count entries, MENU_LIST_ROWS a page: at least 1.
 int menu_list_page_count(int count);
@@ -80,4 +89,5 @@ constexpr float MENU_LIST_STEP = 1;
 constexpr float MENU_ROW_WIDTH = 30;
 constexpr float MENU_LIST_WIDTH = 42;
 constexpr float MENU_LABEL_FRACTION = 0.5f;
+constexpr float MENU_LONG_LABEL_FRACTION = 0.62f;   // for sliders with long labels
 constexpr int MENU_LIST_ROWS = 20;

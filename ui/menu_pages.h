@@ -23,6 +23,10 @@ const menu_page_row *menu_page_row_of(int page);
 // every page but the console.
 void menu_draw_backdrop();
 
+// The first items of a page that lead to other pages: when the selected one of them is
+// activated, its page opens (1); else 0.
+int menu_page_buttons(widget *const *buttons, const int *pages, int count, int code);
+
 // Page 0, the main menu: nine buttons, the disclaimer while the program is young.
 void menu_draw_main();
 void menu_keys_main(int code);
@@ -89,8 +93,45 @@ extern const widget_rect *const menu_series_event_items[];
 // standings file (a failed write keeps the old file and says so).
 void menu_reset_series_points();
 
-// The least page of a number whose own page is still to come: the backdrop, the page's title
-// box and its back button (item 0), which is the only key it takes.
-void menu_draw_stand_in();
-void menu_keys_stand_in(int code);
-extern const widget_rect *const menu_stand_in_items[];
+// Pages 7, 8 and 9 (ui/menu_setup.cpp): Bike Setup, Suspension and Gearing, Advanced Stability
+// Setup. A change reaches the player's bike at once when it is simulated here.
+void menu_draw_bike_setup();
+void menu_keys_bike_setup(int code);
+extern const widget_rect *const menu_bike_setup_items[];
+void menu_draw_suspension();
+void menu_keys_suspension(int code);
+extern const widget_rect *const menu_suspension_items[];
+void menu_draw_stability();
+void menu_keys_stability(int code);
+extern const widget_rect *const menu_stability_items[];
+// The physical value a slider of page 8 gives on the named bike ("%.3f kg/mm", "%.2f mm",
+// "%.2f teeth" ...): 1 with the text, 0 for a slider without one or a bike not in the model table.
+int menu_suspension_readout(const char *bike_name, const slider_widget *s, char *out, int size);
+
+// Page 10 (ui/menu_controls.cpp): the twenty bindings, each bound anew by a capture.
+void menu_draw_controls();
+void menu_keys_controls(int code);
+extern const widget_rect *const menu_controls_items[];
+// What a binding's row shows: "<<PRESS A KEY>>" while it is captured, its key, its axis with
+// "(Negative)" or "(Positive)", or "None".
+void menu_binding_text(const control_binding *b, char *out, int size);
+
+// Pages 11 and 12 (ui/menu_graphics.cpp): Graphics/Sound Setup with its presets and display
+// mode, and Advanced Graphics Setup.
+void menu_draw_graphics_sound();
+void menu_keys_graphics_sound(int code);
+extern const widget_rect *const menu_graphics_sound_items[];
+void menu_draw_advanced_graphics();
+void menu_keys_advanced_graphics(int code);
+extern const widget_rect *const menu_advanced_graphics_items[];
+// The name page 11's box gives the current settings: the last preset whose thirteen values they
+// all hold, else "Custom".
+const char *menu_graphics_current_name();
+// 1 when the driver offers what a terrain rendering method (0..4) needs: the direct methods
+// need framebuffer objects.
+int menu_render_method_available(int method);
+
+// Page 13 (ui/menu_multiplayer.cpp): connect, disconnect, restart and the Server field.
+void menu_draw_multiplayer();
+void menu_keys_multiplayer(int code);
+extern const widget_rect *const menu_multiplayer_items[];

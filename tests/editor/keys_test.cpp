@@ -58,7 +58,7 @@ TEST(editor_keys, KeyTable) {
         {"l in Statues mode is used and ignored", EDITOR_MODE_STATUES, 'l', 1, NO_ROW, 1, "Pressed 0x6c ('l')",
          [] { return editor_state.line_anchor_x == -1; }},
         {"i outside Statues mode is used and ignored", 0, 'i', 1, NO_ROW, 1, "Pressed 0x69 ('i')", nullptr},
-        {"the export stand-in fails", 0, 'p', 1, NO_ROW, 1, "Pov failed", nullptr},
+        {"p exports the scene", 0, 'p', 1, NO_ROW, 1, "Pov!", [&] { return test_file_exists(saved + "track.pov"); }},
         {"f with no gradient", 0, 'f', 1, NO_ROW, 1, "Pressed 0x66 ('f')", nullptr},
         {"s over a slider is the slider's", 0, 's', 1, EDITOR_ITEM_ZOOM, 1, "Pressed 0x73 ('s')",
          [&] { return !test_file_exists(saved + "billboards"); }},

@@ -38,8 +38,9 @@ TEST(editor_start, StartsAndEndsWithEveryTrack) {
     EXPECT_EQ(editor_state.view_centre_x, 128);
     EXPECT_EQ(editor_state.view_centre_z, 128);
     EXPECT_EQ(editor_state.line_anchor_x, -1);
-    EXPECT_EQ(editor_state.gradients.count, 0);
-    EXPECT_EQ(editor_state.selected_gradient, -1);
+    // The stock "edinfo" holds a gradient over each of the track's two jumps; the last is selected.
+    EXPECT_EQ(editor_state.gradients.count, 2);
+    EXPECT_EQ(editor_state.selected_gradient, 1);
     EXPECT_STREQ(editor_state.status, "OK");
     EXPECT_EQ(terrain_current->modified_flags, 0);
     // Four plain ground kinds.
@@ -51,7 +52,7 @@ TEST(editor_start, StartsAndEndsWithEveryTrack) {
     editor_rows.zoom.value = 3;
     editor_rows.tile.value = 2;
     for (int i = 0; i < 20; i++) editor_test_gradient(10, 10, 20 + i, 30, {{0, 1}, {3, 2}, {9, 1}});
-    ASSERT_EQ(editor_state.gradients.count, 20);
+    ASSERT_EQ(editor_state.gradients.count, 22);
     track_unload();
     EXPECT_EQ(editor_state.gradients.items, nullptr);
     EXPECT_EQ(editor_state.gradients.count, 0);
@@ -62,7 +63,7 @@ TEST(editor_start, StartsAndEndsWithEveryTrack) {
     EXPECT_EQ(editor_state.mode, EDITOR_MODE_RAISE);
     EXPECT_EQ(editor_state.selected_gate, -1);
     EXPECT_EQ(editor_state.view_centre_x, 128);
-    EXPECT_EQ(editor_state.gradients.count, 0);
+    EXPECT_EQ(editor_state.gradients.count, 2);
     EXPECT_EQ(editor_rows.zoom.value, 3);
     EXPECT_EQ(editor_rows.tile.value, 2);
     editor_test_gradient(1, 1, 5, 5);   // freed with the track at the end

@@ -307,6 +307,10 @@ TEST(game_config, HostileFilesLeaveSaneSettings) {
          nullptr},
         {"message_lines=99999\n", [] { return message_lines == 1000; }, nullptr},
         {"message_lines=-4\n", [] { return message_lines == 0; }, nullptr},
+        // The billboard sort's window stays small enough for its index arithmetic.
+        {"billboard_optimize_lookahead=2147483647\n",
+         [] { return settings.billboard_optimize_lookahead == BILLBOARD_LOOKAHEAD_MAX; }, nullptr},
+        {"billboard_optimize_lookahead=-3\n", [] { return settings.billboard_optimize_lookahead == 0; }, nullptr},
         {"xres=-5\nyres=-1\n", [] { return settings.xres == 640 && settings.yres == 480; },
          nullptr},
         {"xres=99999999999\nspy=12abc\n",

@@ -1,36 +1,16 @@
 // The game program online: zr --connect against the fake-race-server program, both real
 // processes under the test X server.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "tests/support/test_support.h"
 
-namespace {
-
-// A loopback UDP port that was free a moment ago.
-int free_port() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, (sockaddr *)&a, sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, (sockaddr *)&a, &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-}  // namespace
-
 // The game walks the handshake into a 3-lap race; SIGTERM leaves with exactly one disconnect
 // and exit 0.
 TEST(net_program, ConnectsRacesAndLeaves) {
     temp_dir t;
-    int port = free_port();
+    int port = test_free_udp_port();
     std::string script =
         "\"$SERVER\" --port $PORT --seconds 100 > \"$OUT/server.txt\" 2>&1 & s=$!; "
         "\"$ZR\" --connect 127.0.0.1:$PORT & p=$!; i=0; "

@@ -35,7 +35,7 @@ struct net_online_race : net_online {
     }
     void TearDown() override {
         net_online::TearDown();
-        race_test_world_close();
+        race_world_close();
         delete window;
     }
     // One frame-loop tick: the client's update, then the world's tick while racing.

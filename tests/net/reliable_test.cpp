@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bike/riding.h"
+#include "core/vfs.h"
 #include "race/race.h"
 #include "race/track.h"
 #include "tests/net/net_fixture.h"
@@ -196,7 +197,7 @@ TEST_F(net_loopback, FileSentInAcknowledgedParts) {
     for (int i = 0; i < 600; i++) bytes += (char)(i * 7 + 3);
     ASSERT_TRUE(test_write_file(dir.file("lap.txt"), bytes));
     online(NET_STATE_RACING);
-    ASSERT_EQ(net_start_file_transfer(dir.file("lap.txt").c_str()), 1);
+    ASSERT_EQ(net_start_file_transfer(stream_open(dir.file("lap.txt").c_str(), "rb"), "lap.txt"), 1);
     net_reliable_resend();
     std::vector<std::string> out = sent();
     ASSERT_EQ(out.size(), 1u);
@@ -232,7 +233,7 @@ TEST_F(net_loopback, FileSentInAcknowledgedParts) {
     EXPECT_EQ(net_transfer.file, nullptr);
 
     // A reset in the middle closes the file: nothing goes to the next server.
-    ASSERT_EQ(net_start_file_transfer(dir.file("lap.txt").c_str()), 1);
+    ASSERT_EQ(net_start_file_transfer(stream_open(dir.file("lap.txt").c_str(), "rb"), "lap.txt"), 1);
     net_handle_command("sendready");
     net_reset_connection();
     EXPECT_EQ(net_transfer.file, nullptr);

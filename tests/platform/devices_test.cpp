@@ -7,6 +7,7 @@
 
 #include "platform/plyx_sdl.h"
 #include "tests/support/test_support.h"
+#include "tests/support/virtual_stick.h"
 
 // A window opened over the given virtual joysticks (2 axes, 2 buttons each unless named in
 // the table), with its log.
@@ -21,23 +22,10 @@ struct device_fixture {
         log = dir.file("log.txt");
         setenv("PLYX_LOGFILE", log.c_str(), 1);
         setenv("PLYX_OPTIONS", options, 1);
-        // Xvfb has no window manager to give the window focus.
-        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-        EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+        EXPECT_TRUE(test_joysticks_begin()) << SDL_GetError();
         for (const std::string &name : names) {
-            SDL_VirtualJoystickDesc desc;
-            SDL_zero(desc);
-            desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-            desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-            desc.naxes = 2;
-            desc.nbuttons = 2;
-            desc.nhats = 1;
-            desc.vendor_id = 0x1234;
-            desc.product_id = 0xabcd;
-            desc.name = name.c_str();
-            int index = SDL_JoystickAttachVirtualEx(&desc);
-            EXPECT_GE(index, 0) << SDL_GetError();
-            sticks.push_back(SDL_JoystickOpen(index));
+            sticks.push_back(test_attach_stick(name, 2, 2, 1, 0x1234, 0xabcd));
+            EXPECT_NE(sticks.back(), nullptr) << SDL_GetError();
         }
         w = plyx_window_open("devices", 320, 240, 0);
         EXPECT_NE(w, nullptr);

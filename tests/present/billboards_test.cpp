@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -125,6 +126,12 @@ TEST(present_billboards, BatchingKeepsOverlappingPairsInDepthOrder) {
         billboard_batch(rows.data(), order.data(), w, v.eye, right);
         EXPECT_EQ(order, sorted);
     }
+    // A window past every index (as an old "@config" could set) batches as the whole list does,
+    // without overflowing the index arithmetic.
+    std::vector<int> whole = sorted, huge = sorted;
+    billboard_batch(rows.data(), whole.data(), kept + 1, v.eye, right);
+    billboard_batch(rows.data(), huge.data(), INT_MAX, v.eye, right);
+    EXPECT_EQ(huge, whole);
     std::vector<int> order = sorted;
     billboard_batch(rows.data(), order.data(), 8, v.eye, right);
     // The same rows, fewer texture changes.

@@ -88,10 +88,9 @@ TEST(present_scene, DegenerateProjectionsStayFinite) {
         double m[16];
         glGetDoublev(GL_PROJECTION_MATRIX, m);
         for (double v : m) EXPECT_TRUE(std::isfinite(v)) << c.fov;
-        // The depth read-back uses the same planes: the near plane reads as its distance.
-        EXPECT_NEAR(scene_linear_depth(0), c.near_plane, 1e-3 * c.near_plane);
-        EXPECT_NEAR(scene_linear_depth(1), std::max(c.far_plane, 2 * c.near_plane),
-                    1e-3 * c.far_plane);
+        // The depth read-back uses the same planes: the near plane reads as 0, the far one as 1.
+        EXPECT_NEAR(scene_linear_depth(0), 0, 1e-5);
+        EXPECT_NEAR(scene_linear_depth(1), 1, 1e-5);
     }
     plyx_gl_close(w);
     plyx_shutdown();

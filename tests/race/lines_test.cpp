@@ -2,7 +2,13 @@
 // of a row, the crossing test, pruning, and writing through a temporary file.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/settings.h"
 #include "core/stream.h"
@@ -11,6 +17,7 @@
 #include "race/track.h"
 #include "tests/race/timing_fixture.h"
 #include "tests/support/test_support.h"
+#include "tools/zrdatagen/datagen.h"
 
 // A store of 3 first-lap and 3 normal-lap rows.
 static void store_3_3() {
@@ -241,6 +248,168 @@ TEST(race_lines, PruningThinsOnlyCrowdedFirstLapRows) {
     EXPECT_EQ(row[43].point_count, 0);   // then the worst line: the slowest
     EXPECT_EQ(line_row_used(3), 44);     // normal-lap rows untouched
     EXPECT_EQ(line_row_used(1), 1);
+    fixture_free_gates();
+}
+
+namespace {
+
+// The crossing answer step against step, the way pruning found it before the grid: the
+// reference every grid answer must equal.
+void pairwise_crossings(int row, uint64_t out[LINE_SLOTS_PER_SEGMENT]) {
+    const line_slot *slots = line_store_row(row);
+    for (int m = 0; m < LINE_SLOTS_PER_SEGMENT; m++) {
+        out[m] = 0;
+        for (int k = 0; k < LINE_SLOTS_PER_SEGMENT; k++) {
+            bool cross = false;
+            for (int i = 0; k != m && !cross && i + 1 < slots[m].point_count; i++)
+                for (int j = 0; !cross && j + 1 < slots[k].point_count; j++) {
+                    const line_point *a = &slots[m].points[i], *c = &slots[k].points[j];
+                    cross = autopilot_crosses_segment(a, a + 1, c, c + 1) && autopilot_crosses_segment(c, c + 1, a, a + 1);
+                }
+            if (cross) out[m] |= 1ULL << k;
+        }
+    }
+}
+
+// Puts the points into the slot of row 0 (none: an empty slot).
+void put_points(int k, const std::vector<line_point> &points) {
+    line_slot *t = &line_store_row(0)[k];
+    line_slot_clear(t);
+    if (points.empty()) return;
+    t->points = (line_point *)mem_alloc_or_die(sizeof(line_point) * points.size());
+    std::copy(points.begin(), points.end(), t->points);
+    t->point_count = (int)points.size();
+    t->recorded_time = 1000 + k;
+    t->recorded_time_two = 2000 + 2 * k;
+}
+
+line_point at(double x, double z) {
+    return {(float)x, 2, (float)z, 30, 0};
+}
+
+// A winding course 4 ft to the side per lane (negative lanes left), n points 2 ft apart.
+std::vector<line_point> lane(double offset, int n, double wobble = 0, unsigned seed = 0) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> jitter(-wobble, wobble);
+    std::vector<line_point> v;
+    for (int i = 0; i < n; i++) {
+        double u = 2.0 * i, heading = 0.004 * u + 0.8 * std::sin(0.01 * u);
+        double x = 300 + 0.6 * u + 40 * std::sin(0.013 * u), z = 200 + 0.7 * u + 35 * std::cos(0.017 * u);
+        v.push_back(at(x - offset * std::sin(heading) + jitter(random), z + offset * std::cos(heading) + jitter(random)));
+    }
+    return v;
+}
+
+}  // namespace
+
+// The grid finds exactly the crossings that testing every step against every step finds, on
+// rows of every kind: the stock line files, lanes that weave through each other, random walks,
+// touching ends, shared points, steps of no length, lines on one straight, one-point lines, long
+// steps over short ones, and points at the coordinate limits and near zero.
+TEST(race_lines, CrossingsOnAGridEqualStepAgainstStep) {
+    temp_dir t;
+    struct row_case {
+        const char *name;
+        std::function<void()> fill;   // fills row 0
+    };
+    std::mt19937 random(7);
+    auto walk = [&](double x, double z, int n, double step) {
+        std::uniform_real_distribution<double> turn(-1.2, 1.2);
+        std::vector<line_point> v;
+        double heading = turn(random) * 3;
+        for (int i = 0; i < n; i++) {
+            v.push_back(at(x, z));
+            heading += turn(random);
+            x += step * std::cos(heading);
+            z += step * std::sin(heading);
+        }
+        return v;
+    };
+    std::vector<row_case> cases = {
+        {"lanes", [] { for (int k = 0; k < 45; k++) put_points(k, lane(4.0 * (k - 22), 300)); }},
+        {"weaving lanes", [] { for (int k = 0; k < 45; k++) put_points(k, lane(0.5 * (k - 22), 300, 3.0, (unsigned)k)); }},
+        {"random walks", [&] { for (int k = 0; k < 45; k++) put_points(k, walk(100, 100, 60, 3)); }},
+        {"long steps over short ones",
+         [&] {
+             for (int k = 0; k < 45; k++)
+                 put_points(k, k % 3 ? walk(50, 50, 80, 1) : std::vector<line_point>{at(-500, 40 + k), at(600, 60 - k), at(0, 900)});
+         }},
+        {"touching ends and shared points",
+         [] {
+             for (int k = 0; k < 45; k++) {
+                 double x = k % 9, z = k / 9;
+                 put_points(k, {at(x, z), at(x + 1, z + (k % 2)), at(x + 2, z), at(x + 2, z + 1), at(x + 1, z + 1)});
+             }
+         }},
+        {"no length, one straight, one point",
+         [] {
+             for (int k = 0; k < 45; k++) {
+                 if (k % 5 == 0) put_points(k, {at(k, 3)});
+                 else if (k % 5 == 1) put_points(k, {at(k, 0), at(k, 0), at(k, 0), at(k + 1, 1), at(k + 1, 1)});
+                 else if (k % 5 == 2) put_points(k, {at(k * 0.5, k * 0.5), at(k * 0.5 + 3, k * 0.5 + 3)});
+                 else if (k % 5 == 3) put_points(k, {at(0, k - 20), at(30, k - 20)});
+                 else put_points(k, {});
+             }
+         }},
+        {"coordinate limits",
+         [&] {
+             for (int k = 0; k < 45; k++) {
+                 double s = k % 2 ? LINE_COORD_MAX : 1e-7;
+                 std::uniform_real_distribution<double> any(-s, s);
+                 std::vector<line_point> v;
+                 for (int i = 0; i < 12; i++) v.push_back(at(any(random), any(random)));
+                 put_points(k, v);
+             }
+         }},
+    };
+    for (int level = 0; level < 3; level++)
+        for (int track = 0; track < 2; track++) {
+            std::string text = datagen_stock_lines(track, level);
+            cases.push_back({"stock lines", [&t, text] {
+                                 fixture_free_gates();
+                                 line_store_create(std::atoi(text.c_str() + 5));
+                                 EXPECT_EQ(read_text(t, text), 1);
+                             }});
+        }
+    for (const row_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture_free_gates();
+        line_store_create(1);
+        c.fill();
+        int crossings = 0;
+        for (int r = 0; r < line_store.row_count; r++) {
+            uint64_t grid[LINE_SLOTS_PER_SEGMENT], pairwise[LINE_SLOTS_PER_SEGMENT];
+            autopilot_crossing_matrix(r, grid);
+            pairwise_crossings(r, pairwise);
+            for (int m = 0; m < LINE_SLOTS_PER_SEGMENT; m++) {
+                EXPECT_EQ(grid[m], pairwise[m]) << "row " << r << " slot " << m;
+                crossings += std::popcount(pairwise[m]);
+            }
+        }
+        if (strcmp(c.name, "lanes") != 0 && strcmp(c.name, "stock lines") != 0) {
+            EXPECT_GT(crossings, 0);
+        }
+    }
+    fixture_free_gates();
+}
+
+// Pruning a row of 45 lines of 1,600 points tests each step against a few of its neighbours,
+// not against the 71,955 steps of the other lines: it grows with the points.
+TEST(race_lines, CrossingWorkGrowsWithThePoints) {
+    fixture_free_gates();
+    line_store_create(1);
+    long long tested[2];
+    for (int size = 0; size < 2; size++) {
+        int n = size ? 1600 : 400;
+        for (int k = 0; k < 45; k++) put_points(k, lane(0.5 * (k - 22), n, 3.0, (unsigned)k));
+        uint64_t crossing[LINE_SLOTS_PER_SEGMENT];
+        tested[size] = autopilot_crossing_matrix(0, crossing);
+        int crossings = 0;
+        for (uint64_t c : crossing) crossings += std::popcount(c);
+        EXPECT_GT(crossings, 0);
+        EXPECT_LT(tested[size], 16LL * 45 * (n - 1)) << n << " points";
+    }
+    EXPECT_LT(tested[1], 6 * tested[0]);   // 4 x the points: about 4 x the work, not 16 x
     fixture_free_gates();
 }
 

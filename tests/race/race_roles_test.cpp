@@ -26,6 +26,7 @@
 #include "tests/race/practice_race.h"
 #include "tests/support/gl_test_window.h"
 #include "tests/support/test_support.h"
+#include "tools/zrdatagen/trackgen.h"
 
 namespace {
 
@@ -365,10 +366,11 @@ TEST(race_tick, HistoryRidersMeetGateArmsForTenSeconds) {
         SCOPED_TRACE(tick - drop);
         race_state.current_tick = tick;
         race_update_gate_arms();   // down by now, flat on the ground
-        // The front wheel pressed onto the middle of the lying plate.
+        // The front wheel pressed 0.1 ft into the tops of the lying plate's spheres.
         const dReal *w = dBodyGetPosition(bike_body_of(s, BIKE_BODY_FRONT_WHEEL));
         float tx = arm->x + 1.5f * std::sin(g.angle), tz = arm->z + 1.5f * std::cos(g.angle);
-        float ty = arm->y + 0.05f + 0.15f + (float)bike_v(bike_row_of(s), 1) - 0.1f;
+        float top = (float)(DATAGEN_GATE_SPHERE_Y + DATAGEN_GATE_SPHERE_RADIUS);
+        float ty = arm->y + top + (float)bike_v(bike_row_of(s), 1) - 0.1f;
         bike_translate(1, tx - (float)w[0], ty - (float)w[1], tz - (float)w[2]);
         arm->last_hit_tick = -1;
         race_tick();

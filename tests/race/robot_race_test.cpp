@@ -18,11 +18,15 @@
 #include "race/align.h"
 #include "race/autopilot.h"
 #include "race/lines.h"
+#include "race/objects.h"
+#include "race/particles.h"
 #include "race/planner.h"
 #include "race/race.h"
 #include "race/robots.h"
 #include "race/start_gate.h"
+#include "race/statue.h"
 #include "race/timing.h"
+#include "race/track.h"
 #include "terrain/terrain.h"
 #include "tests/support/gl_test_window.h"
 #include "tests/support/test_support.h"
@@ -85,6 +89,27 @@ bool console_has(const char *text) {
 }
 
 }  // namespace
+
+// The runner opens the race's world as the game does: its races have the gate arms, the
+// trackside statues and billboards of the track files and the particles' billboards, with no
+// error on the console.
+TEST_F(race_robot_race, RacesHaveTheTrackObjects) {
+    race_run_options o;
+    o.track = "tracks/hillside";
+    o.robots = 2;
+    console_clear();
+    ASSERT_EQ(race_run_reset(o), 1);
+    ASSERT_GT(race_state.gate_count, 0);
+    for (int g = 0; g < race_state.gate_count; g++) {
+        ASSERT_NE(track_statue_at(starting_gates[g].statue), nullptr) << "gate " << g;
+        EXPECT_NE(track_statue_at(starting_gates[g].statue)->shape, nullptr) << "gate " << g;
+    }
+    EXPECT_GE(track_first_file_statue, race_state.gate_count);
+    EXPECT_GT(track_statues.count, track_first_file_statue);         // windsock, banners, tent, bales, tower
+    EXPECT_GE(track_first_file_billboard, PARTICLE_COUNT);       // the particles' rows come first
+    EXPECT_GT(track_billboards.count, track_first_file_billboard);   // flags, spectators, trees
+    EXPECT_FALSE(console_has("Error: "));
+}
 
 // With no lines (level -1, or an emptied store) every robot stands at its start with both
 // brakes on, and no line choice runs.

@@ -3,18 +3,45 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "bike/shape.h"
 #include "core/console.h"
 #include "core/mem.h"
 #include "core/settings.h"
 #include "race/objects.h"
+#include "race/particles.h"
 #include "race/track.h"
 #include "terrain/terrain.h"
 #include "tests/race/objects_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/terrain/memory_field.h"
+
+// Objects added before the race's world made their tables are refused with an error that says
+// so, once per call; the particles' 2,000 billboards give one line, not one each.
+TEST(race_statues, NoTablesIsAnError) {
+    console_clear();
+    EXPECT_EQ(track_add_statue(0, 0, 0, 0, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(track_add_billboard(0, 0, 0, 1, 1, nullptr), -1);
+    EXPECT_EQ(particle_create_billboards(), 0);
+    std::vector<std::string> errors;
+    for (int i = 0; i < CONSOLE_LINES; i++)
+        if (strncmp(console_log.lines[i], "Error: ", 7) == 0) errors.push_back(console_log.lines[i]);
+    std::sort(errors.begin(), errors.end());
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "Error: billboard added with no object tables: the race's world is not open\n",
+                          "Error: particle billboard added with no object tables: the race's world is not open\n",
+                          "Error: statue added with no object tables: the race's world is not open\n"}));
+    track_lists_create();
+    console_clear();
+    EXPECT_EQ(track_add_statue(0, 0, 0, 0, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(track_add_billboard(0, 0, 0, 1, 1, nullptr), 0);
+    EXPECT_STREQ(console_log.lines[console_log.head], "");
+    track_lists_free();
+}
 
 TEST(race_statues, BillboardColourTags) {
     fake_loads loads;

@@ -115,6 +115,35 @@ TEST(race_timing, WriteReadWriteIsByteIdentical) {
     EXPECT_FALSE(test_file_exists(f.home.file("xdg/ZR Simulator/tracks/t/timing_gates.tmp")));
 }
 
+// Timing the race cannot accept (a lap list of two entries, no checkpoint at all) counts for
+// nothing, but the file written back keeps it as read; the next accepted read forgets it.
+TEST(race_timing, RefusedTimingIsWrittenBackAsRead) {
+    timing_fixture f;
+    const std::string files[] = {
+        "startinggate:\n[10.000000 0.000000 20.000000] 1.500000\ncheckpoints:\n"
+        "15.000000 [1.000000 2.000000 3.000000] [0.000000 0.000000 -1.000000]\n"
+        "20.000000 [4.000000 5.000000 6.000000] [1.000000 0.000000 0.000000]\n"
+        "firstlap:\n1 100000 \nnormallap:\n0 1 1 \n",
+        "checkpoints:\nfirstlap:\n7 -2 \n",
+    };
+    std::string path = f.home.file("xdg/ZR Simulator/tracks/t/timing_gates");
+    track_name = "tracks/t";
+    for (const std::string &file : files) {
+        ASSERT_TRUE(test_write_file(path, file));
+        track_read_timing_gates("@tracks/t/timing_gates");
+        EXPECT_EQ(timing_gates.count, 0);
+        EXPECT_EQ(timing_gates.lap_list.count, 0);
+        ASSERT_EQ(track_write_timing_gates(), 1);
+        EXPECT_EQ(test_read_file(path), file);
+    }
+    ASSERT_TRUE(test_write_file(path, checkpoints(3) + "firstlap:\n0 1 2 \nnormallap:\n0 1 2 \n"));
+    track_read_timing_gates("@tracks/t/timing_gates");
+    EXPECT_EQ(timing_gates.count, 3);
+    timing_gates_clear();
+    ASSERT_EQ(track_write_timing_gates(), 1);
+    EXPECT_EQ(test_read_file(path), "");
+}
+
 TEST(race_timing, ReadingCases) {
     timing_fixture f;
     const std::string laps3 = "firstlap: 0 1 2 normallap: 0 1 2\n";

@@ -72,17 +72,18 @@ TEST(race_track_files, StatuesAndBillboardsReadAndWrittenBack) {
     EXPECT_EQ(flag.r, 0xd0);
     EXPECT_EQ(flag.g, 0x20);
 
-    // Written back: the same text for the file rows (the shape that did not load reads "null").
+    // Written back: the same text for the file rows, with the names of what did not load (the
+    // shape; a texture); a row without a texture name is left out.
     test_make_dirs(t.file("xdg/ZR Simulator/tracks/t"));
     test_write_file(t.file("xdg/ZR Simulator/tracks/t/statues"), "old\n");
     track_name = "tracks/t";
-    ((billboard *)track_billboards.items)[3].texture = 0;   // a row without a texture is left out
+    ((billboard *)track_billboards.items)[3].texture = 0;   // as if it had not loaded
+    ASSERT_GE(track_add_billboard(2, 0, 2, 1, 1, nullptr), 0);
     ASSERT_EQ(track_write_statues(), 1);
     ASSERT_EQ(track_write_billboards(), 1);
-    std::string expected = statues;
-    expected.replace(expected.find("@haybale.shp"), 12, "null");
-    EXPECT_EQ(test_read_file(t.file("xdg/ZR Simulator/tracks/t/statues")), expected);
-    EXPECT_EQ(test_read_file(t.file("xdg/ZR Simulator/tracks/t/billboards")), billboards);
+    EXPECT_EQ(test_read_file(t.file("xdg/ZR Simulator/tracks/t/statues")), statues);
+    EXPECT_EQ(test_read_file(t.file("xdg/ZR Simulator/tracks/t/billboards")),
+              billboards + "[1.000000 1.000000 1.000000] 2.000000 3.000000 @y.png\n");
     EXPECT_FALSE(test_file_exists(t.file("xdg/ZR Simulator/tracks/t/statues.tmp")));
 
     // A folder that cannot take the temporary file: the message, 0, the old file whole.

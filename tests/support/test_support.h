@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,20 @@ void test_isolate_home(const temp_dir &dir);
 int test_run(const std::vector<std::string> &argv, const std::vector<std::string> &env,
              std::string *out, double timeout_seconds = 120.0);
 
+// Runs body in a forked child whose files may grow to at most bytes (SIGXFSZ ignored, so a
+// write past it fails as on a full disk): true when the child ran body and it returned true.
+bool test_in_child_with_file_limit(long bytes, const std::function<bool()> &body);
+// A loopback UDP port that was free a moment ago.
+int test_free_udp_port();
+
 // The largest single heap block allocated since the last test_watch_allocations, through the
 // sanitizer runtime's allocation hooks. test_watch_allocations returns false (and the caller
 // skips) in a build without them.
 bool test_watch_allocations();
 size_t test_largest_allocation();
+
+// A loopback UDP port that was free a moment ago (for a server program a test starts).
+int test_free_udp_port();
 
 // The source and build folders, from the test environment.
 std::string test_source_dir();

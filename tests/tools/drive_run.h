@@ -1,5 +1,6 @@
 // zr-drive runs of the tools' tests: the real program on a 1024 x 768 private X screen with a
-// fresh home folder that later runs of the same record share, and its screenshots by number.
+// fresh home folder that later runs of the same record share, its screenshots by number, and
+// the files it leaves.
 #pragma once
 
 #include <cstdio>
@@ -18,6 +19,8 @@ struct drive_run {
         snprintf(name, sizeof name, "screenshot%03d.png", n);
         return folder() + name;
     }
+    std::string config() const { return test_read_file(folder() + "config"); }
+    std::string log() const { return test_read_file(folder() + "lastlog.txt"); }
     // Runs zr-drive with these options (the game's after "--"); status and output kept.
     void run(const std::vector<std::string> &options, double timeout_seconds = 300) {
         std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
@@ -27,3 +30,15 @@ struct drive_run {
                           &out, timeout_seconds);
     }
 };
+
+// "--key NAME@T" for each name, 8 ticks apart from the first tick on: one key per two passes,
+// as a player presses them.
+inline std::vector<std::string> drive_keys(long tick, const std::vector<std::string> &names) {
+    std::vector<std::string> options;
+    for (const std::string &name : names) {
+        options.push_back("--key");
+        options.push_back(name + "@" + std::to_string(tick));
+        tick += 8;
+    }
+    return options;
+}

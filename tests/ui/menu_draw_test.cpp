@@ -91,7 +91,7 @@ TEST(ui_menu_draw, SubPagesAndPagesOutsideTheTable) {
         EXPECT_EQ(p.share(0, 0, 1, 1, lit), 0) << page;
     }
     // Every sub-page: its title box and its back button (the chooser's "Cancel"), the selected
-    // item 0.
+    // item 0, where drawing put its rectangle.
     chooser_title = "Choose Track";
     for (int page = 1; page <= 13; page++) {
         s.clear();
@@ -99,15 +99,22 @@ TEST(ui_menu_draw, SubPagesAndPagesOutsideTheTable) {
         menu_draw_page();
         picture p = read_picture(W, H);
         const widget_rect &back = *menu_page_row_of(page)->items[0];
+        EXPECT_LT(back.y0, 70) << page;
+        EXPECT_GT(share(p, back, bright), 0.6) << page;
+        // The title box, 15 cells centred at rows 1..2, holds its title's text.
+        EXPECT_GT(p.share(340.0 / W, 27.0 / H, 684.0 / W, 40.0 / H, bright), 0.02) << page;
+    }
+    // The pages of the common layout put the back button where the layout says.
+    for (int page : {MENU_NEW_RACE, MENU_CHOOSER, MENU_CONTROLS, MENU_MULTIPLAYER}) {
+        menu_open(page);
+        menu_draw_page();
+        const widget_rect &back = *menu_page_row_of(page)->items[0];
         widget_rect want = menu_layout_item_rect(0, -1, 0, MENU_ROW_WIDTH);
+        EXPECT_EQ(want.y0, 60);
         EXPECT_EQ(back.x0, want.x0) << page;
         EXPECT_EQ(back.y0, want.y0) << page;
         EXPECT_EQ(back.x1, want.x1) << page;
         EXPECT_EQ(back.y1, want.y1) << page;
-        EXPECT_EQ(want.y0, 60);
-        EXPECT_GT(share(p, back, bright), 0.6) << page;
-        // The title box, 15 cells centred at rows 1..2, holds its title's text.
-        EXPECT_GT(p.share(340.0 / W, 27.0 / H, 684.0 / W, 45.0 / H, bright), 0.02) << page;
     }
 }
 

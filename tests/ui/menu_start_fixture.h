@@ -12,13 +12,14 @@
 #include "core/vfs.h"
 #include "race/demo.h"
 #include "race/race.h"
+#include "tests/ui/menu_test_keys.h"
 #include "tests/ui/ui_screen.h"
 #include "ui/menu.h"
 #include "ui/menu_pages.h"
 #include "ui/menu_start.h"
 
-constexpr int KEY_UP = 0x1048, KEY_DOWN = 0x1050, KEY_LEFT = 0x104B, KEY_RIGHT = 0x104D,
-              KEY_ENTER = 0x101C, KEY_CLICK = 0x2000;
+constexpr int KEY_UP = menu_test::UP, KEY_DOWN = menu_test::DOWN, KEY_LEFT = menu_test::LEFT,
+              KEY_RIGHT = menu_test::RIGHT, KEY_ENTER = menu_test::ENTER, KEY_CLICK = menu_test::CLICK;
 
 // One call of the race reset as the menus made it.
 struct reset_call {
@@ -43,8 +44,7 @@ struct menu_fixture : ui_screen {
     menu_fixture() : ui_screen(1024, 768) {
         menu_race_reset = spy_reset;
         reset_calls.clear();
-        menu_key_codes = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ENTER, 0x109C, 0x1001, 0x1045,
-                          KEY_CLICK, 0x2002, 0x1049, 0x1051, 0xDEAD};
+        menu_test::bind_menu_keys();
         menu_page_changed = 0;
         console_clear();
     }

@@ -20,6 +20,7 @@
 #include "race/lines.h"
 #include "race/planner.h"
 #include "race/race.h"
+#include "race/race_world.h"
 #include "race/start_gate.h"
 #include "race/timing.h"
 #include "race/track.h"
@@ -44,26 +45,17 @@ std::string race_run_track_folder(const char *given) {
 
 int race_run_open() {
     startup_install_hooks();
-    terrain_use_main_field();
-    if (!physics_world && !physics_open()) return 0;
-    rider_table_init();
-    return 1;
+    return race_world_open();
 }
 
 void race_run_close() {
-    for (int i = 0; i < RIDER_SLOTS; i++) bike_free(i);
-    if (track_name) track_unload();
-    track_name = nullptr;
-    line_store_free();
-    physics_close();
+    race_world_close();
 }
 
 int race_run_reset(const race_run_options &o) {
     static const char *options[1];
     options[0] = o.track;
-    settings.track.options = options;
-    settings.track.option_count = 1;
-    settings.track.current = 0;
+    race_world_choose_tracks(options, 1);
     for (int i = 0; i < RIDER_SLOTS; i++) race_lineup[i] = i < o.robots ? 2 : 0;
     race_state.current_tick = 0;   // the same roster rows at every level
     return race_reset(race_lineup, 0, 0, 0, o.laps, o.level);

@@ -42,7 +42,8 @@ struct race_run_result {
 // Called after every tick (null: none); return 0 to stop the race early.
 typedef int (*race_run_tick_hook)(void *context);
 
-// The physics world and the game's hooks, after the window and index are open: 1 when ready.
+// The race's world as the game opens it (race/race_world.h) and the game's hooks, after the
+// window and index are open: 1 when ready. Closing takes the world down.
 int race_run_open();
 void race_run_close();
 // Resets a race on the options' track and level (the clock at 0 first): 1 when it started.

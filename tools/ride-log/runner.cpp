@@ -11,6 +11,7 @@
 #include "present/scene.h"
 #include "race/catalogue.h"
 #include "race/race.h"
+#include "race/race_world.h"
 #include "race/track.h"
 #include "terrain/terrain.h"
 #include "tools/ride-log/ride_log.h"
@@ -28,11 +29,8 @@ int ride_log_open(const char *track) {
     }
     track_name = track ? util_intern(track) : nullptr;
     if (!config_select_start_track()) return 0;
-    track_lists_create();
+    race_world_open();
     scene_lists_create();
-    terrain_use_main_field();
-    physics_open();
-    rider_table_init();
     for (int i = 0; i < RIDER_SLOTS; i++) {
         rider_status[i] = 1;
         race_lineup[i] = 0;
@@ -73,9 +71,7 @@ void ride_log_close() {
         if (race_hooks.engine_sound_free) race_hooks.engine_sound_free(i);
         bike_free(i);
     }
-    track_unload();
-    physics_close();
-    track_lists_free();
+    race_world_close();
     scene_lists_free();
     track_catalogue_free();
     if (window) tool_window_close(window);

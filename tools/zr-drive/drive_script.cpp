@@ -129,6 +129,11 @@ int parse_option(const std::string &a, const std::string &v, drive_script *s,
     if (a == "--pass-ticks") return read_long(v, 1, 16, &s->pass_ticks);
     if (a == "--hide-slot") return read_long(v, 0, RIDER_SLOTS - 1, &s->hidden_slot);
     if (a == "--quit") return read_tick(v, &s->quit_tick);
+    if (a == "--stick") {
+        if (v.empty() || v.size() > DRIVE_STICK_NAME_MAX) return 0;
+        s->stick = v;
+        return 1;
+    }
     if (a == "--shot") {
         if (!read_tick(v, &t)) return 0;
         s->shots.push_back(t);
@@ -194,6 +199,15 @@ int parse_option(const std::string &a, const std::string &v, drive_script *s,
         s->inputs.push_back(event_input(t, e));
         return 1;
     }
+    if (a == "--axis") {
+        size_t eq = what.find('=');
+        long axis, value;
+        if (eq == std::string::npos || !read_long(what.substr(0, eq), 0, DRIVE_STICK_AXES - 1, &axis) ||
+            !read_long(what.substr(eq + 1), -32768, 32767, &value) || !read_tick(when, &t))
+            return 0;
+        s->axis_steps.push_back({t, (int)axis, (int)value});
+        return 1;
+    }
     if (a == "--type") {
         if (!read_tick(when, &t)) return 0;
         add_text(s, t, what);
@@ -218,11 +232,14 @@ int drive_parse(int argc, char **argv, drive_script *s) {
         if (!parse_option(a, v, s, &glides)) return 0;
     }
     if (s->quit_tick < 0) return 0;
+    // Axis values need the joystick they move.
+    if (!s->axis_steps.empty() && s->stick.empty()) return 0;
     s->game_argument = i;
     // The paths step once per pass: their steps wait for the pass length.
     for (const glide_request &g : glides) add_glide(s, g);
     auto by_tick = [](const auto &x, const auto &y) { return x.tick < y.tick; };
     std::stable_sort(s->inputs.begin(), s->inputs.end(), by_tick);
     std::stable_sort(s->pointer_steps.begin(), s->pointer_steps.end(), by_tick);
+    std::stable_sort(s->axis_steps.begin(), s->axis_steps.end(), by_tick);
     return 1;
 }

@@ -22,6 +22,13 @@ struct drive_pointer_step {
     int x, y;
 };
 
+// An axis of the virtual joystick reads a value from a tick on (set before that tick's pass).
+struct drive_axis_step {
+    long tick;
+    int axis;
+    int value;
+};
+
 struct drive_script {
     long pass_ticks = 4;
     long quit_tick = -1;
@@ -29,6 +36,8 @@ struct drive_script {
     std::vector<drive_input> inputs;                 // in tick order, a tick's in the order given
     std::vector<drive_pointer_step> pointer_steps;   // in tick order
     std::vector<long> shots;
+    std::string stick;                               // a virtual joystick's name; empty: none
+    std::vector<drive_axis_step> axis_steps;         // in tick order
     int game_argument = 0;   // index of "--" in argv (argc without one): the game's options follow
 };
 
@@ -41,3 +50,6 @@ long drive_pass_of(long tick, long pass_ticks);
 constexpr long DRIVE_TICK_MAX = 100000000;
 constexpr int DRIVE_PIXEL_MAX = 65535;
 constexpr int DRIVE_WHEEL_MAX = 1000;
+constexpr int DRIVE_STICK_AXES = 4;
+constexpr int DRIVE_STICK_BUTTONS = 4;
+constexpr size_t DRIVE_STICK_NAME_MAX = 63;

@@ -4,7 +4,8 @@
 //   zr-drive [--pass-ticks N] [--key NAME@T]... [--hold NAME@A-B]... [--move X,Y@T]...
 //            [--glide X0,Y0:X1,Y1@A-B]... [--click BUTTON@T]... [--press BUTTON@A-B]...
 //            [--drag BUTTON:X0,Y0:X1,Y1@A-B]... [--wheel N@T]... [--type TEXT@T]...
-//            [--shot T]... [--hide-slot SLOT] --quit T [-- ZR-OPTIONS]
+//            [--shot T]... [--hide-slot SLOT] [--stick NAME [--axis A=V@T]...] --quit T
+//            [-- ZR-OPTIONS]
 //
 // Each pass of the frame loop advances the clock by exactly N ticks (default 4): it draws, reads
 // the pointer, then takes the events of its ticks. A key is pressed in its tick and released in
@@ -18,9 +19,13 @@
 // a numbered screenshot. Real window events are pumped and dropped. At the quit tick the normal
 // shutdown runs and the exit code is the game's; a game that ends before says at which tick. A
 // pointer that cannot be moved (a video driver without one) stops the run with exit code 2.
-// --hide-slot leaves that slot's bike and rider out of every picture.
+// --hide-slot leaves that slot's bike and rider out of every picture. --stick attaches a virtual
+// joystick of that name (4 axes, 4 buttons, every axis at 0) before the game starts, as a player's
+// joystick is there before the window opens; --axis sets its axis A to V (-32768..32767) before
+// the pass that holds tick T, and the platform reads it as it reads any joystick.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
@@ -125,7 +130,8 @@ int usage() {
             "usage: zr-drive [--pass-ticks N] [--key NAME@T]... [--hold NAME@A-B]... "
             "[--move X,Y@T]... [--glide X0,Y0:X1,Y1@A-B]... [--click BUTTON@T]... "
             "[--press BUTTON@A-B]... [--drag BUTTON:X0,Y0:X1,Y1@A-B]... [--wheel N@T]... "
-            "[--type TEXT@T]... [--shot T]... [--hide-slot SLOT] --quit T [-- ZR-OPTIONS]\n");
+            "[--type TEXT@T]... [--shot T]... [--hide-slot SLOT] [--stick NAME [--axis A=V@T]...] "
+            "--quit T [-- ZR-OPTIONS]\n");
     return 2;
 }
 
@@ -172,8 +178,42 @@ int move_pointer(int x, int y) {
            plyx_input_read_axis(cursor_y_axis) == y;
 }
 
+SDL_Joystick *stick = nullptr;
+
+// The virtual joystick: 1, or 0 with a message.
+int attach_stick(const std::string &name) {
+    // Xvfb has no window manager to give the window focus.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+        fprintf(stderr, "zr-drive: no joysticks (%s)\n", SDL_GetError());
+        return 0;
+    }
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = DRIVE_STICK_AXES;
+    desc.nbuttons = DRIVE_STICK_BUTTONS;
+    desc.name = name.c_str();
+    int index = SDL_JoystickAttachVirtualEx(&desc);
+    stick = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    if (!stick) {
+        fprintf(stderr, "zr-drive: the joystick could not be attached (%s)\n", SDL_GetError());
+        return 0;
+    }
+    return 1;
+}
+
+void detach_stick() {
+    if (!stick) return;
+    SDL_JoystickClose(stick);
+    stick = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
 int end_run(int code) {
     game_shutdown(0);
+    detach_stick();
     plyx_shutdown();
     return code;
 }
@@ -188,10 +228,12 @@ int main(int argc, char **argv) {
     for (int k = s.game_argument + 1; k < argc; k++) game_argv.push_back(argv[k]);
     game_argv.push_back(nullptr);
 
+    if (!s.stick.empty() && !attach_stick(s.stick)) return 2;
     int code = 1;
     startup_outcome outcome = game_startup((int)game_argv.size() - 1, game_argv.data(), &code);
     if (outcome != STARTUP_RUN) {
         if (outcome == STARTUP_STOPPED) game_shutdown(1);
+        detach_stick();
         plyx_shutdown();
         return code;
     }
@@ -203,7 +245,7 @@ int main(int argc, char **argv) {
     frame_io.next_event_before = drive_next_event_before;
     fake_now = 0;
     frame_loop_begin();
-    size_t next_step = 0, next_shot = 0;
+    size_t next_step = 0, next_shot = 0, next_axis = 0;
     std::vector<long> shots = s.shots;
     std::sort(shots.begin(), shots.end());
     // Each pass draws, then runs the next N ticks: the clock is N ticks on when it looks.
@@ -220,6 +262,12 @@ int main(int argc, char **argv) {
                 fprintf(stderr, "zr-drive: pointer could not be moved to %d,%d\n", p.x, p.y);
                 return end_run(2);
             }
+        }
+        for (; next_axis < s.axis_steps.size() &&
+               drive_pass_of(s.axis_steps[next_axis].tick, s.pass_ticks) <= pass;
+             next_axis++) {
+            const drive_axis_step &a = s.axis_steps[next_axis];
+            SDL_JoystickSetVirtualAxis(stick, a.axis, (Sint16)a.value);
         }
         int shot = 0;
         for (; next_shot < shots.size() && drive_pass_of(shots[next_shot], s.pass_ticks) <= pass;

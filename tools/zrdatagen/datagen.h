@@ -65,6 +65,9 @@ std::string datagen_hillside_desc();
 std::string datagen_track_tileinfo();
 std::string datagen_practice_decals();
 std::string datagen_hillside_decals();
+// The editor's gradients over the stock tracks' jumps (edinfo.cpp).
+std::string datagen_practice_edinfo();
+std::string datagen_hillside_edinfo();
 // The stock tracks' billboards and the script that animates them (frills.cpp).
 std::string datagen_practice_billboards();
 std::string datagen_practice_frills();

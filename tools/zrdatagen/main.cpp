@@ -8,6 +8,7 @@
 #include "core/digest.h"
 #include "tools/zrdatagen/bike_table.h"
 #include "tools/zrdatagen/datagen.h"
+#include "tools/zrdatagen/trackside.h"
 
 // RIPEMD-160 of the first limit bytes (or all of shorter data), as 40 hex digits.
 static std::string datagen_digest(const std::string &bytes, size_t limit) {
@@ -39,6 +40,7 @@ int main(int argc, char **argv) {
     if (timing.empty()) timing = datagen_lines_self_check();
     if (timing.empty()) timing = datagen_tower_check();
     if (timing.empty()) timing = datagen_map_self_check();
+    if (timing.empty()) timing = datagen_trackside_self_check();
     if (!timing.empty()) {
         fprintf(stderr, "zrdatagen: %s\n", timing.c_str());
         return 1;

@@ -222,13 +222,17 @@ std::string datagen_startgate_ppm() {
     return datagen_pnm("P6", 64, 64, 255, rgb);
 }
 
+// Three rows of five spheres under the plate. Dropped, the arm lies on the course that every
+// lap crosses: spheres standing out of the ground strike the wheels like a kerb each time a
+// rider crosses, and tyres press up to about 0.3 ft into the ground's soft contact, so the
+// dropped arm's spheres lie deeper than that; a raised arm still stands in front of the wheel.
 void datagen_startgate_spheres(double out[DATAGEN_GATE_SPHERES][3]) {
     static const double rows[3] = {1.0, 2.0, 2.85};
     for (int r = 0; r < 3; r++)
         for (int k = 0; k < 5; k++) {
             double *p = out[r * 5 + k];
             p[0] = -1.3 + 0.65 * k;
-            p[1] = 0.05;
+            p[1] = DATAGEN_GATE_SPHERE_Y;
             p[2] = rows[r];
         }
 }
@@ -280,7 +284,7 @@ std::string datagen_hillside_timing_gates() {
 
 // The gate arm against a bike at rest on row 0, in the gate's own frame (x across, u back toward
 // the riders, y up from the ground): raised (3/16 of a half turn) no sphere comes within 0.5 ft
-// of the front tyre; dropped, every sphere centre is below 0.2 ft.
+// of the front tyre; dropped, every sphere's top is 0.3 ft or more below the ground.
 static std::string startgate_check() {
     const double hinge = -3, row0 = 0.625, raised = 3 * M_PI / 16;
     const datagen_bike_rest &b = datagen_rest;
@@ -294,7 +298,7 @@ static std::string startgate_check() {
         double ring = std::hypot(up - wheel[1], back - wheel[2]) - b.front_ring;
         double clear = std::hypot(ring, p[0] - wheel[0]) - b.front_section - DATAGEN_GATE_SPHERE_RADIUS;
         if (clear < 0.5) return "the raised gate arm comes within 0.5 ft of a row-0 front tyre";
-        if (p[1] >= 0.2) return "the dropped gate arm stands above 0.2 ft";
+        if (p[1] + DATAGEN_GATE_SPHERE_RADIUS > -0.3) return "the dropped gate arm reaches within 0.3 ft of the ground";
     }
     return "";
 }

@@ -35,7 +35,7 @@ datagen_track_plan datagen_hillside_plan() {
     std::vector<std::pair<long, long>> whoops;
     for (long u = 0; u <= 160 * 4; u += 16)
         whoops.push_back({u, 16 * (65536 - datagen_cos256(u * 256 / 160)) / 131072});
-    p.features.push_back({7, 4, whoops});
+    p.features.push_back({7, 4, whoops, 1});
     p.mud_below = 16 * 16;
     p.sand = [](int tx, int tz) { return datagen_value_noise(204, tx, tz, 16) > 200; };
     return p;
@@ -69,4 +69,7 @@ std::string datagen_hillside_decals() {
     // Arrows before six of the main corners, worn dirt in nine berms.
     return datagen_track_decals(datagen_hillside_track(), datagen_hillside_plan(), {1, 3, 4, 6, 8, 10},
                                 {2, 3, 4, 5, 6, 7, 8, 9, 11}, 40);
+}
+std::string datagen_hillside_edinfo() {
+    return datagen_track_edinfo(datagen_hillside_track(), datagen_hillside_plan());
 }

@@ -32,7 +32,7 @@ datagen_track_plan datagen_practice_plan() {
     // A 3 ft tabletop: 1:3 up, 16 ft flat, 1:2 down.
     p.features.push_back({2, 6, {{0, 0}, {72, 48}, {200, 48}, {248, 0}}});
     // Three rollers 1 ft high, 20 ft apart.
-    p.features.push_back({0, 2, datagen_bumps(16, 10, 3)});
+    p.features.push_back({0, 2, datagen_bumps(16, 10, 3), 1});
     p.mud_below = 74;
     p.sand = [](int tx, int tz) { return datagen_value_noise(103, tx, tz, 8) > 190; };
     return p;
@@ -64,4 +64,7 @@ std::string datagen_practice_desc() {
 std::string datagen_practice_decals() {
     // Arrows at both ends of the oval, worn dirt in one berm.
     return datagen_track_decals(datagen_practice_track(), datagen_practice_plan(), {1, 3}, {2}, 12);
+}
+std::string datagen_practice_edinfo() {
+    return datagen_track_edinfo(datagen_practice_track(), datagen_practice_plan());
 }

@@ -21,6 +21,7 @@ struct datagen_feature {
     int segment;        // the straight after this corner
     int offset;         // samples from the straight's start
     std::vector<std::pair<long, long>> knots;
+    int point_type = 0;   // of its gradient in "edinfo": 0 Line (tabletops), 1 Curve (rollers, whoops)
 };
 
 // What a track is made from.
@@ -87,6 +88,9 @@ long datagen_course_apex(const datagen_track &t, datagen_course_point corner);
 std::string datagen_track_decals(const datagen_track &t, const datagen_track_plan &plan,
                                  const std::vector<int> &arrow_corners, const std::vector<int> &berm_corners,
                                  long arrow_back);
+// The track's "edinfo": a gradient from the first to the last knot of every feature, with a
+// point per knot (its distance in feet, the built ground's height there) of the feature's type.
+std::string datagen_track_edinfo(const datagen_track &t, const datagen_track_plan &plan);
 
 // ---- The HUD's map (track_map.cpp) ---------------------------------------------------------
 
@@ -161,6 +165,7 @@ void datagen_startgate_spheres(double out[][3]);
 constexpr int DATAGEN_NO_SEGMENT = 100000;
 constexpr int DATAGEN_GATE_SPHERES = 15;
 constexpr double DATAGEN_GATE_SPHERE_RADIUS = 0.15;
+constexpr double DATAGEN_GATE_SPHERE_Y = -0.5;   // ft: the centres' height over the ground, arm flat
 
 // The stock sun, as the lighting file writes it (before the reader divides it by its length).
 constexpr float DATAGEN_SUN[3] = {-0.5f, 0.75f, 0.375f};

@@ -71,6 +71,9 @@ struct datagen_trackside {
 // hillside: the full track's numbers, else the practice track's.
 datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside);
 
+// "" or the first trackside statue that stands too near the course.
+std::string datagen_trackside_self_check();
+
 std::string datagen_trackside_statues(const datagen_trackside &s, bool hillside);
 std::string datagen_trackside_billboards(const datagen_trackside &s);
 std::string datagen_trackside_cameras(const datagen_trackside &s);
@@ -88,3 +91,4 @@ std::string datagen_hillside_flaggers();
 
 constexpr int DATAGEN_PRACTICE_CHECKPOINTS = 6;
 constexpr int DATAGEN_HILLSIDE_CHECKPOINTS = 12;
+constexpr long DATAGEN_BANNER_CLEAR = 12;   // ft from the course's edge to the banners

@@ -15,7 +15,7 @@ struct trackside_plan {
     datagen_track_plan plan;
     std::vector<int> bale_corners;
     int bales_per_row;
-    int banners, trees, spectators, flags, checkpoints;
+    int banners, banner_from, trees, spectators, flags, checkpoints;   // banner_from: points past the start line
     std::vector<int> camera_corners;
     std::vector<int> camera_jumps;   // features
     bool tent, flaggers;
@@ -116,9 +116,9 @@ static std::vector<int> nearest_checkpoints(const datagen_track &t, long i,
 
 static trackside_plan plan_of(bool hillside) {
     if (hillside)
-        return {datagen_hillside_plan(), {2, 3, 4, 6, 8, 9}, 10, 8, 150, 12, 10, DATAGEN_HILLSIDE_CHECKPOINTS,
+        return {datagen_hillside_plan(), {2, 3, 4, 6, 8, 9}, 10, 8, 110, 150, 12, 10, DATAGEN_HILLSIDE_CHECKPOINTS,
                 {1, 3, 4, 6, 8, 11}, {0, 1}, true, true};
-    return {datagen_practice_plan(), {1, 2}, 8, 2, 20, 4, 4, DATAGEN_PRACTICE_CHECKPOINTS, {1, 3}, {0}, false, false};
+    return {datagen_practice_plan(), {1, 2}, 8, 2, 14, 20, 4, 4, DATAGEN_PRACTICE_CHECKPOINTS, {1, 3}, {0}, false, false};
 }
 
 // Trees on grass at least 40 ft from every course point, from seeded integer noise; none ahead of
@@ -156,10 +156,11 @@ datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside) {
     s.windsock = across(t, start - 25, -(half + 30));
     s.windsock.yaw = -7.5;
 
-    // Banners both sides of the start straight, 4 ft outside the edge, facing the course.
+    // Banners both sides of the start straight, DATAGEN_BANNER_CLEAR ft outside the edge, facing
+    // the course: the start pack spreads wider than the course, and a rider touching a pole falls.
     for (int b = 0; b < p.banners; b++) {
-        long i = start + 14 + (b / 2) * 9;
-        datagen_place place = across(t, i, (b % 2 ? 1 : -1) * (half + 4));
+        long i = start + p.banner_from + (b / 2) * 9;
+        datagen_place place = across(t, i, (b % 2 ? 1 : -1) * (half + DATAGEN_BANNER_CLEAR));
         place.yaw = upright(facing_yaw(t, i, place));
         s.banners.push_back(place);
     }
@@ -217,6 +218,32 @@ datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside) {
         }
     }
     return s;
+}
+
+// "" or the first banner whose nearest pole stands within DATAGEN_BANNER_CLEAR - 1 ft of the
+// course's edge anywhere along the course (the poles stand 6 ft either side of the banner's
+// middle, along the course).
+static std::string banner_check(const datagen_track &t, bool hillside) {
+    const double half = (double)plan_of(hillside).plan.half_width * t.spacing / 16;
+    datagen_trackside s = datagen_trackside_of(t, hillside);
+    for (size_t b = 0; b < s.banners.size(); b++) {
+        const datagen_place &p = s.banners[b];
+        for (double side : {-6.0, 6.0}) {
+            double x = p.x16 / 16.0 + side * std::cos(p.yaw), z = p.z16 / 16.0 - side * std::sin(p.yaw);
+            for (long i = 0; i < (long)t.course.size(); i++) {
+                datagen_xz c = datagen_course_feet(t, i);
+                if (std::hypot(x - c.x, z - c.z) < half + DATAGEN_BANNER_CLEAR - 1)
+                    return std::string(hillside ? "hillside" : "practice") + " banner " + std::to_string(b) +
+                           " stands by the course";
+            }
+        }
+    }
+    return "";
+}
+
+std::string datagen_trackside_self_check() {
+    std::string e = banner_check(datagen_practice_track(), false);
+    return e.empty() ? banner_check(datagen_hillside_track(), true) : e;
 }
 
 // ---- Writers --------------------------------------------------------------------------------
