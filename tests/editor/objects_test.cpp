@@ -416,3 +416,27 @@ TEST(editor_statues, SaveWritesTheFilesValuesNotTheScripts) {
     EXPECT_EQ(test_read_file(t.saved + "statues"), statues);
     EXPECT_EQ(test_read_file(t.saved + "billboards"), billboards);
 }
+
+// The readers take 65,536 rows of a file: no copy is made past that.
+TEST(editor_billboards, NoCopiesPastTheFilesLimit) {
+    practice t;
+    ASSERT_TRUE(t.ready());
+    int first_billboard = track_first_file_billboard, first_statue = track_first_file_statue;
+    while (track_billboards.count - first_billboard < TRACK_FILE_ROWS_MAX)
+        ASSERT_GE(track_add_billboard(240, 0, 240, 1, 1, nullptr), 0);
+    while (track_statues.count - first_statue < TRACK_FILE_ROWS_MAX)
+        ASSERT_GE(track_add_statue(240, 0, 240, 0, nullptr, nullptr, nullptr), 0);
+    int billboards = track_billboards.count, statues = track_statues.count;
+    editor_state.selected_billboard = first_billboard;
+    editor_press_billboard(100, 100);
+    EXPECT_EQ(track_billboards.count, billboards);
+    EXPECT_STREQ(editor_state.status, "Too many billboards");
+    editor_state.selected_statue = first_statue;
+    editor_duplicate_statue(100, 100);
+    EXPECT_EQ(track_statues.count, statues);
+    EXPECT_STREQ(editor_state.status, "Too many statues");
+    // One row fewer: the copy is made.
+    track_remove_billboard(billboards - 1);
+    editor_press_billboard(100, 100);
+    EXPECT_EQ(track_billboards.count, billboards);
+}

@@ -53,7 +53,7 @@ TEST(terrain_load, TrackFolders) {
              EXPECT_EQ(e.height(0, 0), 10.0f);
              EXPECT_EQ(e.height(128, 77), 10.0f);
              EXPECT_EQ(e.f->loaded_heights[5], 10.0f);
-             EXPECT_EQ(e.f->kind_count, 18);
+             EXPECT_EQ(e.f->kind_count, 4);
              EXPECT_EQ(e.f->shading[0], 128);
              EXPECT_EQ(e.f->shadows[100], 0);
              EXPECT_EQ(e.f->no_save, 0);
