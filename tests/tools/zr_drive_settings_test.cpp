@@ -249,6 +249,13 @@ TEST(tools_zr_drive_settings, JoinRestartAndLeaveAServer) {
     EXPECT_NE(request, std::string::npos) << printed;
     EXPECT_EQ(printed.find("restart request", request + 1), std::string::npos) << printed;
     EXPECT_NE(printed.find("race 2"), std::string::npos) << printed;   // the restarted race
-    EXPECT_NE(printed.find(" 0 malformed, 1 disconnects"), std::string::npos) << printed;
+    // Nothing malformed but a state of the old race the client sent before the server's answer
+    // to its restart request reached it (the server runs in real time).
+    std::istringstream lines(printed);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find("MALFORMED") != std::string::npos)
+            EXPECT_NE(line.find("MALFORMED: race id 1, not 2"), std::string::npos) << line;
+    EXPECT_NE(printed.find(" malformed, 1 disconnects"), std::string::npos) << printed;
     EXPECT_EQ(value_of(r.config(), "server_name_hist00"), server);
 }
