@@ -71,7 +71,7 @@ double row_lit(const png_shot &s, int r) {
 TEST(editor_tools_drive, StatuesGateAndBillboards) {
     drive_run r;
     r.run(with_game({"--key", "tab@4", "--move", "126,252@8", "--click", "left@8", "--drag",
-                     "left:608,108:608,168@16-48", "--drag", "left:608,199:668,168@56-88", "--move", "700,300@96",
+                     "left:608,96:608,156@16-48", "--drag", "left:608,187:668,156@56-88", "--move", "700,300@96",
                      "--type", "d@100", "--move", "126,216@108", "--click", "left@108", "--drag",
                      "left:404,24:404,48@116-148", "--move", "126,234@156", "--click", "left@156", "--drag",
                      "left:800,500:980,500@164-284", "--move", "830,500@292", "--key", "delete@296", "--move",
@@ -79,7 +79,7 @@ TEST(editor_tools_drive, StatuesGateAndBillboards) {
     ASSERT_EQ(r.status, 0) << r.out;
     std::vector<std::string> statues = lines_of(test_read_file(track_file(r, "statues")));
     ASSERT_GE(statues.size(), 3u);
-    EXPECT_EQ(statues[2], "[144.000000 0.000000 92.000000] -14.137167 @banner.jm @banner-zr.png @banner.shp");
+    EXPECT_EQ(statues[2], "[144.000000 0.000000 90.000000] -14.137167 @banner.jm @banner-zr.png @banner.shp");
     EXPECT_EQ(statues.back(), "[159.333328 0.000000 114.000000] -14.137167 @banner.jm @banner-zr.png @banner.shp");
     std::string gates = test_read_file(track_file(r, "timing_gates"));
     EXPECT_NE(gates.find("\n15.000000 [110.000000 0.000000 72.000000] [1.000000 0.000000 0.000000]"),
