@@ -56,6 +56,11 @@ packed_values packed_state_decode_frame(const unsigned char *in, int version, co
     return v;
 }
 
+void packed_state_decode_place(const unsigned char *in, const packed_ranges &r, double *x, double *z) {
+    *x = packed_dequantise(get(in + 0, 3), 0, r.extent, M3);
+    *z = packed_dequantise(get(in + 6, 3), 0, r.extent, M3);
+}
+
 packed_values packed_state_decode(const unsigned char *in, int version, const packed_ranges &r) {
     packed_values v = packed_state_decode_frame(in, version, r);
     v.steering = packed_dequantise(in[17], -QUARTER_PI, QUARTER_PI, M1);

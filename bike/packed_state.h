@@ -39,6 +39,8 @@ packed_values packed_state_decode(const unsigned char *record, int version, cons
 // The frame's place and turn, the swingarm, the gear byte and the engine alone (the rest zero),
 // each as packed_state_decode gives it.
 packed_values packed_state_decode_frame(const unsigned char *record, int version, const packed_ranges &r);
+// The frame's x and z alone, as packed_state_decode gives them (every version).
+void packed_state_decode_place(const unsigned char *record, const packed_ranges &r, double *x, double *z);
 // Byte 36 for a rider: gear, foot and throttle while riding; 7 and the counter while respawning.
 unsigned char packed_gear_byte(int respawn_counter, int gear, float foot_down, float throttle);
 // The respawn counter a gear byte with (g & 7) = 7 stands for.

@@ -14,16 +14,6 @@ void rider_table_init() {
     memset(rider_table, 0, sizeof rider_table);
 }
 
-rider_slot *rider_slot_at(int slot) {
-    if (slot < 0 || slot >= RIDER_SLOTS) return nullptr;
-    return &rider_table[slot];
-}
-
-int rider_has_bike(int slot) {
-    rider_slot *s = rider_slot_at(slot);
-    return s && s->parts[BIKE_BODY_FRAME] ? 1 : 0;
-}
-
 const bike_info *bike_row_of(const rider_slot *s) {
     if (!s || s->bike_row < 0 || s->bike_row >= BIKE_INFO_ROWS) return &bike_info_table[0];
     return &bike_info_table[s->bike_row];

@@ -169,9 +169,13 @@ extern rider_slot rider_table[RIDER_SLOTS];
 // Frees every slot that holds a bike, then zeroes all 160.
 void rider_table_init();
 // The slot of the number, or null outside 0..159.
-rider_slot *rider_slot_at(int slot);
+inline rider_slot *rider_slot_at(int slot) {
+    return slot >= 0 && slot < RIDER_SLOTS ? &rider_table[slot] : nullptr;
+}
 // 1 while the slot holds a bike (its frame body exists); 0 for an empty slot or a bad number.
-int rider_has_bike(int slot);
+inline int rider_has_bike(int slot) {
+    return slot >= 0 && slot < RIDER_SLOTS && rider_table[slot].parts[BIKE_BODY_FRAME] ? 1 : 0;
+}
 // Loads the model (or its fallback row) into the slot, freeing what it held: the slot, or null
 // for a slot number outside 0..159. Texture names may be null.
 rider_slot *bike_load(const char *model, int slot, int no_wheel_contacts, const char *number,

@@ -1,15 +1,35 @@
 // Rider state history: insertion in tick order, the pair around a tick, blending and posing.
 #include "race/history.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
+#include "bike/bike_step.h"
 #include "core/console.h"
+#include "core/net_state.h"
+#include "race/laps.h"
 #include "race/race.h"
 #include "race/start_gate.h"
 
 rider_history_record rider_history[RIDER_SLOTS];
 int history_skimming = 0;
+unsigned char history_idle[RIDER_SLOTS];
+
+// The view tick whose pose an idle rider still owes (-1: none), and the records' version.
+static std::array<int, RIDER_SLOTS> owed_ticks = [] {
+    std::array<int, RIDER_SLOTS> a;
+    a.fill(-1);
+    return a;
+}();
+static int owed_version = 6;
+
+// The frame's speed squared between the records of a pair, by their ticks (-1: none yet).
+struct pair_speed {
+    int older_tick = -1, newer_tick = -1;
+    double speed2 = 0;
+};
+static pair_speed pair_speeds[RIDER_SLOTS];
 void (*history_pose_spy)(int slot, int view_tick, const history_pose_record *pose) = nullptr;
 
 static int before(int i) {
@@ -28,6 +48,9 @@ void history_clear(int slot) {
     for (int &t : h.ticks) t = -1;
     h.head = 0;
     h.pending = 0;
+    history_idle[slot] = 0;
+    owed_ticks[slot] = -1;
+    pair_speeds[slot] = pair_speed();
 }
 
 void history_clear_all() {
@@ -71,6 +94,16 @@ void add_state_to_history(int slot, const unsigned char *state, int tick) {
 int history_find_pair(int slot, int t, int *a, int *b) {
     if (slot < 0 || slot >= RIDER_SLOTS) return 0;
     const rider_history_record &h = rider_history[slot];
+    // The ring holds its records in tick order up to the head, so a record older than t whose
+    // next is not (and is no further than the head) is where the walk below would stop. The
+    // pair found last is usually still that record, or its next.
+    static int hints[RIDER_SLOTS];
+    for (int k = 0, at = hints[slot]; k < 2; k++, at = after(at))
+        if (at != h.head && h.ticks[at] >= 0 && h.ticks[at] < t && h.ticks[after(at)] >= t) {
+            hints[slot] = *a = at;
+            *b = after(at);
+            return 1;
+        }
     int at = h.head, s = 0;
     while (s < HISTORY_RECORDS && h.ticks[at] >= t) {
         at = before(at);
@@ -87,7 +120,7 @@ int history_find_pair(int slot, int t, int *a, int *b) {
         *a = after(at);
         *b = s == 1 ? *a : after(*a);
     } else {
-        *a = at;
+        hints[slot] = *a = at;
         *b = after(at);
     }
     return 1;
@@ -186,15 +219,15 @@ void history_interpolate_state(unsigned char out[PACKED_STATE_BYTES], const unsi
     interpolate(out, a, b, t, version, false);
 }
 
-// As history_pose_at; a blend only of what a skimmed pose reads when frame_only.
-static int pose_at(int slot, int t, int version, history_pose_record *out, bool frame_only) {
+// Where tick t lies between the slot's records: older, newer, interval, exact and fraction of
+// the pose record (not its bytes). 0 when the history is empty.
+static int pose_pair(int slot, int t, history_pose_record *out) {
     int a, b;
     if (!history_find_pair(slot, t, &a, &b)) return 0;
     const rider_history_record &h = rider_history[slot];
     int ta = h.ticks[a], tb = h.ticks[b];
     out->fraction = 0;
     if (ta == tb || t <= ta) {
-        memcpy(out->current, h.states[a], PACKED_STATE_BYTES);
         out->older = out->newer = out->exact = a;
         out->interval = 1;
         return 1;
@@ -203,7 +236,6 @@ static int pose_at(int slot, int t, int version, history_pose_record *out, bool 
     out->newer = b;
     out->interval = tb - ta;
     if (t == tb) {
-        memcpy(out->current, h.states[b], PACKED_STATE_BYTES);
         out->exact = b;
         out->fraction = 1;
         return 1;
@@ -211,7 +243,17 @@ static int pose_at(int slot, int t, int version, history_pose_record *out, bool 
     int held = tb + HISTORY_EXTRAPOLATE_TICKS < t ? tb + HISTORY_EXTRAPOLATE_TICKS : t;
     out->fraction = (double)(held - ta) / (double)(tb - ta);
     out->exact = -1;
-    interpolate(out->current, h.states[a], h.states[b], out->fraction, version, frame_only);
+    return 1;
+}
+
+// As history_pose_at; a blend only of what a skimmed pose reads when frame_only.
+static int pose_at(int slot, int t, int version, history_pose_record *out, bool frame_only) {
+    if (!pose_pair(slot, t, out)) return 0;
+    const rider_history_record &h = rider_history[slot];
+    if (out->exact >= 0)
+        memcpy(out->current, h.states[out->exact], PACKED_STATE_BYTES);
+    else
+        interpolate(out->current, h.states[out->older], h.states[out->newer], out->fraction, version, frame_only);
     return 1;
 }
 
@@ -219,22 +261,112 @@ int history_pose_at(int slot, int t, int version, history_pose_record *out) {
     return pose_at(slot, t, version, out, false);
 }
 
+static unsigned char gear_byte(const unsigned char *record, int version) {
+    return record[version == 4 ? 23 : 36];
+}
+
+// The frame's speed squared from the older record of a pair to the newer, as posing sets it.
+static double pair_speed2(int slot, const rider_slot *s, const history_pose_record &p, int version) {
+    const rider_history_record &h = rider_history[slot];
+    pair_speed &c = pair_speeds[slot];
+    if (c.older_tick == h.ticks[p.older] && c.newer_tick == h.ticks[p.newer]) return c.speed2;
+    packed_ranges r = bike_packed_ranges(s);
+    packed_values o = packed_state_decode_frame(h.states[p.older], version, r),
+                  w = packed_state_decode_frame(h.states[p.newer], version, r);
+    double seconds = (p.interval > 1 ? p.interval : 1) / 128.0, v2 = 0;
+    for (int i = 0; i < 3; i++) {
+        double v = (w.frame_position[i] - o.frame_position[i]) / seconds;
+        v2 += v * v;
+    }
+    c = {h.ticks[p.older], h.ticks[p.newer], v2};
+    return v2;
+}
+
+// Whether a skimmed tick may leave the rider unposed: a hidden or ghost rider riding between
+// plain records with its feet up, whose step and lap sample this tick would change nothing
+// (no fall to note, no checkpoint passed, no sample taken) and whom no gate arm can touch.
+// Everything it skips is set again from the records by its next pose.
+static bool idle_tick(int slot, const rider_slot *s, int t, int version, bool arms) {
+    if (version == 4 || s->rider_presence > RIDER_PRESENCE_GHOST || s->respawn_counter != 0 ||
+        s->controls.foot_down != 0)
+        return false;
+    history_pose_record p;
+    if (!pose_pair(slot, t, &p)) return false;
+    const rider_history_record &h = rider_history[slot];
+    const unsigned char *older = h.states[p.older], *newer = h.states[p.newer];
+    const unsigned char *current = p.exact >= 0 ? h.states[p.exact] : older;   // a blend keeps the older gear byte
+    if ((gear_byte(older, version) & 7) == 7 || (gear_byte(newer, version) & 7) == 7) return false;
+    unsigned char g = gear_byte(current, version);
+    if ((g & 7) == 7 || (g & 8)) return false;
+    // The bike step's down rule: a slow rider is noted as down two seconds after the drop.
+    if (!s->down_flag && race_state.current_tick >= race_state.gate_drop_tick + 2 * RACE_TICKS_PER_SECOND - 1 &&
+        pair_speed2(slot, s, p, version) < 1.25 * BIKE_LOW_SPEED * BIKE_LOW_SPEED)
+        return false;
+    // The frame's place: the place bytes as the pose blends them.
+    unsigned char place[9];
+    memcpy(place, current, sizeof place);
+    if (p.exact < 0) {
+        blend_fraction(place + 0, older + 0, newer + 0, 3, p.fraction);
+        blend_fraction(place + 6, older + 6, newer + 6, 3, p.fraction);
+    }
+    double x, z;
+    packed_state_decode_place(place, bike_packed_ranges(s), &x, &z);
+    if (arms && !race_clear_of_gate_arms(x, z)) return false;
+    return autopilot_sample_idle(slot, x, z, HISTORY_PLACE_MARGIN) != 0;
+}
+
+// One rider posed at view tick t: the whole pose, or the frame alone when skimming.
+static void pose_rider(int slot, int t, int version, bool skim, bool spy) {
+    history_pose_record p;
+    if (!pose_at(slot, t, version, &p, skim)) return;
+    if (spy && history_pose_spy) history_pose_spy(slot, t, &p);   // it looks at whole records only
+    const rider_history_record &h = rider_history[slot];
+    rider_slot *s = &rider_table[slot];
+    if (skim) {
+        if (bike_follow_frame(s, p.current, h.states[p.older], h.states[p.newer], p.interval, version)) return;
+        if (p.exact < 0) interpolate(p.current, h.states[p.older], h.states[p.newer], p.fraction, version, false);
+    }
+    bike_apply_packed_states(s, p.current, h.states[p.older], h.states[p.newer], p.interval, version);
+}
+
+// Only history riders are in the race: nothing simulated here can meet one.
+static bool history_only() {
+    if (net_client.socket >= 0) return false;
+    for (int slot = 0; slot < RIDER_SLOTS; slot++)
+        if (rider_status[slot] != 1 && rider_has_bike(slot)) return false;
+    return true;
+}
+
 void history_pose_riders(int version) {
     int t = race_state.current_tick - race_state.view_delay;
     if (t < 0) t = 0;
     // Touching the gate arms needs every body in place.
-    bool skim = history_skimming && !race_gate_arms_solid();
+    bool arms = race_gate_arms_solid();
+    bool skim = history_skimming && !arms;
+    bool idling = history_skimming && history_only();
+    owed_version = version;
     for (int slot = 0; slot < RIDER_SLOTS; slot++) {
+        history_idle[slot] = 0;
         if (rider_status[slot] != 1 || !rider_has_bike(slot)) continue;
-        history_pose_record p;
-        if (!pose_at(slot, t, version, &p, skim)) continue;
-        if (history_pose_spy) history_pose_spy(slot, t, &p);   // it looks at whole records only
-        const rider_history_record &h = rider_history[slot];
-        rider_slot *s = &rider_table[slot];
-        if (skim) {
-            if (bike_follow_frame(s, p.current, h.states[p.older], h.states[p.newer], p.interval, version)) continue;
-            if (p.exact < 0) interpolate(p.current, h.states[p.older], h.states[p.newer], p.fraction, version, false);
+        if (idling && idle_tick(slot, &rider_table[slot], t, version, arms)) {
+            history_idle[slot] = 1;
+            owed_ticks[slot] = t;
+            // The watchers still see each record the tick reaches, as if it were posed.
+            history_pose_record p;
+            if (history_pose_spy && pose_pair(slot, t, &p) && p.exact >= 0) {
+                memcpy(p.current, rider_history[slot].states[p.exact], PACKED_STATE_BYTES);
+                history_pose_spy(slot, t, &p);
+            }
+            continue;
         }
-        bike_apply_packed_states(s, p.current, h.states[p.older], h.states[p.newer], p.interval, version);
+        owed_ticks[slot] = -1;
+        pose_rider(slot, t, version, skim, true);
     }
+}
+
+void history_settle(int slot) {
+    if (slot < 0 || slot >= RIDER_SLOTS || owed_ticks[slot] < 0) return;
+    int t = owed_ticks[slot];
+    owed_ticks[slot] = -1;
+    if (rider_status[slot] == 1 && rider_has_bike(slot)) pose_rider(slot, t, owed_version, true, false);
 }

@@ -33,9 +33,14 @@ struct history_pose_record {
 extern rider_history_record rider_history[RIDER_SLOTS];
 // Set while a forward seek runs the ticks before its last: nothing draws, packs or touches the
 // riders' bodies then, so each rider is posed only as far as the tick itself reads it
-// (bike_follow_frame), wherever that gives the same bits as the whole pose.
+// (bike_follow_frame), wherever that gives the same bits as the whole pose, and not at all in
+// the ticks where nothing reads it (history_idle).
 extern int history_skimming;
-// Called with every pose the race tick applies (tests and the runner watch it); null: none.
+// Set by history_pose_riders for each rider a skimmed tick leaves alone: unposed, and neither
+// its step, its lap sample nor its contacts run that tick (the race tick skips them).
+extern unsigned char history_idle[RIDER_SLOTS];
+// Called with every pose the race tick applies, and with an idle rider's whole record at its own
+// tick (tests and the runner watch it); null: none.
 extern void (*history_pose_spy)(int slot, int view_tick, const history_pose_record *pose);
 
 void history_clear(int slot);
@@ -53,6 +58,12 @@ void history_interpolate_state(unsigned char out[PACKED_STATE_BYTES], const unsi
 int history_pose_at(int slot, int t, int version, history_pose_record *out);
 // Poses every occupied slot of kind 1 from its history at the race's view tick.
 void history_pose_riders(int version);
+// Puts an idle rider's frame where its last tick would have posed it, before anything reads it
+// (a track script asking where a rider is).
+void history_settle(int slot);
 
 constexpr int HISTORY_RECORDS = 128;
 constexpr int HISTORY_EXTRAPOLATE_TICKS = 64;
+// How far an idle rider's frame, worked out from its place bytes alone, may be from where its
+// pose would put it (ft): far more than rounding, far less than a checkpoint's width.
+constexpr double HISTORY_PLACE_MARGIN = 0.01;

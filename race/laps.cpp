@@ -100,19 +100,27 @@ static void charge_fall(int slot, rider_slot *s, const lap_sample_input &in) {
     forget_serials(s);
 }
 
-static bool passes_checkpoint(int index, const lap_sample_input &in) {
+// The checkpoint at a timing index of the lap list, or null.
+static const checkpoint *checkpoint_of(int index) {
     int entry = lap_entry_of(index);
-    if (entry < 0) return false;
+    if (entry < 0) return nullptr;
     int c = entry >= TIMING_NO_SEGMENT ? entry - TIMING_NO_SEGMENT : entry;
-    if (c < 0 || c >= timing_gates.count) return false;
-    const checkpoint &cp = timing_gates.checkpoints[c];
-    double dx = (double)in.position[0] - cp.a[0], dz = (double)in.position[2] - cp.a[2];
-    if (dx * dx + dz * dz > (double)cp.value * cp.value) return false;
-    return dx * cp.b[0] + dz * cp.b[2] >= 0;
+    if (c < 0 || c >= timing_gates.count) return nullptr;
+    return &timing_gates.checkpoints[c];
 }
 
-// Step 3: the timing index passed this tick (and the offset it was found at), or -1.
-static int scan_checkpoints(int slot, const lap_sample_input &in, int *offset) {
+static bool passes_checkpoint(int index, const lap_sample_input &in) {
+    const checkpoint *cp = checkpoint_of(index);
+    if (!cp) return false;
+    double dx = (double)in.position[0] - cp->a[0], dz = (double)in.position[2] - cp->a[2];
+    if (dx * dx + dz * dz > (double)cp->value * cp->value) return false;
+    return dx * cp->b[0] + dz * cp->b[2] >= 0;
+}
+
+// Step 3 with a checkpoint test that answers 1 passed, 0 not, or -1 for can't tell: the timing
+// index passed this tick (and the offset it was found at), -1 for none, -2 when a test on the
+// way could not tell.
+template <typename Passes> static int scan_with(int slot, Passes passes, int *offset) {
     static const int offsets[5] = {-3, -2, 0, 1, 2};
     int r = rider_timing_count(slot);
     bool gap = false;
@@ -121,7 +129,8 @@ static int scan_checkpoints(int slot, const lap_sample_input &in, int *offset) {
         if (c < 0) continue;
         int tick = rider_timing_tic(slot, c);
         if (tick == -1) gap = true;
-        bool passed = passes_checkpoint(c, in);
+        int passed = passes(c);
+        if (passed < 0) return -2;
         if (passed && (i >= 0 || gap)) {
             *offset = i;
             return c;
@@ -129,6 +138,37 @@ static int scan_checkpoints(int slot, const lap_sample_input &in, int *offset) {
         if (!passed && timing_closes_lap(c) && tick == -1) return -1;
     }
     return -1;
+}
+
+// Step 3: the timing index passed this tick (and the offset it was found at), or -1.
+static int scan_checkpoints(int slot, const lap_sample_input &in, int *offset) {
+    return scan_with(slot, [&](int c) { return passes_checkpoint(c, in) ? 1 : 0; }, offset);
+}
+
+// passes_checkpoint for a frame known only to within margin ft: 1 passed, 0 not, -1 either.
+static int passes_within(int index, double x, double z, double margin) {
+    const checkpoint *found = checkpoint_of(index);
+    if (!found) return 0;
+    const checkpoint &cp = *found;
+    double dx = x - cp.a[0], dz = z - cp.a[2], r = std::fabs((double)cp.value);
+    double d2 = dx * dx + dz * dz, side = dx * cp.b[0] + dz * cp.b[2];
+    // The side is certain when it lies more than margin x |b| from the line.
+    double slack2 = margin * margin * ((double)cp.b[0] * cp.b[0] + (double)cp.b[2] * cp.b[2]);
+    bool side_certain = side * side > slack2;
+    if (!std::isfinite(d2) || !std::isfinite(side)) return -1;
+    if (d2 > (r + margin) * (r + margin) || (side < 0 && side_certain)) return 0;
+    if (r > margin && d2 < (r - margin) * (r - margin) && side > 0 && side_certain) return 1;
+    return -1;
+}
+
+int autopilot_sample_idle(int slot, double x, double z, double margin) {
+    rider_slot *s = rider_slot_at(slot);
+    if (!s || autopilot_gather_hook != autopilot_gather) return 0;
+    if (timing_gates.count <= 0 || timing_gates.lap_length <= 0 || s->finished) return 1;
+    if (s->autopilot_personality == 0 && race_state.current_tick % LAP_SAMPLE_TICKS == 0) return 0;
+    if (s->down_flag == 1) return 0;
+    int offset = 0;
+    return scan_with(slot, [&](int c) { return passes_within(c, x, z, margin); }, &offset) == -1;
 }
 
 // Step 5: the last three segment-ending indices up to c and their ticks. 1 when every entry

@@ -18,6 +18,11 @@ int autopilot_gather(int slot, lap_sample_input *in);
 // The gatherer the step uses (autopilot_gather unless a test scripts the rider).
 extern int (*autopilot_gather_hook)(int slot, lap_sample_input *in);
 
+// Whether this tick's autopilot_record_sample would change nothing for the slot with its frame
+// at (x, z) give or take margin ft: no sample, no fall to charge and certainly no checkpoint
+// passed. 0 whenever it cannot tell.
+int autopilot_sample_idle(int slot, double x, double z, double margin);
+
 // autopilot_record_sample (race/robots.h), one tick of a rider after its bike step: samples its
 // ride, charges a fall, passes the next checkpoint of the lap list, times laps and the finish,
 // updates the standings, and learns (people) or rates (robots) the segment just ended. Nothing

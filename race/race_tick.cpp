@@ -84,6 +84,7 @@ static void contacts_offline() {
     contact_count = 0;
     for (int k = 0; k < occupied_count; k++) {
         int slot = occupied[k];
+        if (history_idle[slot]) continue;   // a ghost clear of the gate arms
         rider_slot *s = &rider_table[slot];
         // Only solid riders meet: a contact with a hidden rider's disabled bodies would wake them.
         if (rider_is_solid(s)) {
@@ -237,7 +238,8 @@ void race_tick() {
         if (simulated(occupied[k]) && !bike_check_finite(occupied[k])) autopilot_rejoin_line(&rider_table[occupied[k]]);
     lay_ruts();                                              // 8
     autopilot_gather_others();                               // what the robots see this tick
-    for (int k = 0; k < occupied_count; k++) ride(occupied[k]);   // 9
+    for (int k = 0; k < occupied_count; k++)                 // 9
+        if (!history_idle[occupied[k]]) ride(occupied[k]);
     race_tick_steps(TICK_STEP_PARTICLES);
     particle_update();                                       // 10
     race_tick_steps(TICK_STEP_ARMS);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bike/shape.h"
 #include "core/console.h"
 #include "core/digest.h"
 #include "race/race.h"
@@ -56,6 +57,16 @@ void race_raise_gate_arms() {
 
 int race_gate_arms_solid() {
     return race_state.current_tick <= race_state.gate_drop_tick + RACE_GATE_WINDOW_TICKS;
+}
+
+int race_clear_of_gate_arms(double x, double z) {
+    for (int g = 0; g < race_state.gate_count && g < RIDER_SLOTS; g++) {
+        const track_statue *arm = track_statue_at(starting_gates[g].statue);
+        if (!arm || !arm->shape) continue;
+        double dx = arm->x - x, dz = arm->z - z, r = RACE_BIKE_REACH_BOUND + arm->shape->bounding_radius;
+        if (!(dx * dx + dz * dz > r * r)) return 0;
+    }
+    return 1;
 }
 
 // The arm statue turned by the fraction about its local x axis over its ground orientation.

@@ -30,8 +30,14 @@ void race_update_gate_arms();
 void race_start_rules(rider_slot *s);
 // 1 while history riders still touch the gate arms: up to 10 s after the drop.
 int race_gate_arms_solid();
+// 1 when a bike whose frame stands at (x, z) cannot reach any gate arm: every arm statue's
+// shape lies more than RACE_BIKE_REACH_BOUND ft beyond it across the ground.
+int race_clear_of_gate_arms(double x, double z);
 
 constexpr int RACE_TICKS_PER_SECOND = 128;
 constexpr float RACE_TICK = 1.0f / 128.0f;
 constexpr int RACE_GATE_WINDOW_TICKS = 1280;    // 10 s
+// No part of a posed bike and its seated rider lies further from the frame (race_bike_reach of
+// a stock bike is about 5 ft).
+constexpr double RACE_BIKE_REACH_BOUND = 16.0;
 constexpr int RACE_FALSE_START_TICKS = 1920;    // 15 s

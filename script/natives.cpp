@@ -14,6 +14,7 @@
 #include "gfx/texture_anim.h"
 #include "present/game_sound.h"
 #include "present/scene.h"
+#include "race/history.h"
 #include "race/objects.h"
 #include "race/race.h"
 #include "race/timing.h"
@@ -276,6 +277,7 @@ static duk_ret_t n_get_tile_number(duk_context *d) {
 static duk_ret_t body_vector(duk_context *d, bool velocity) {
     rider_slot *s = slot_arg(d, 0);
     double v[3] = {0, 0, 0};
+    if (s) history_settle((int)(s - rider_table));
     dBodyID b = s ? bike_frame_body(s) : nullptr;
     if (b) {
         const dReal *p = velocity ? dBodyGetLinearVel(b) : dBodyGetPosition(b);

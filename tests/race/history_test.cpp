@@ -140,6 +140,53 @@ TEST(race_history, PosingBlendsExtrapolatesAndHolds) {
     }
 }
 
+// The pair around a tick straight from the ring's order: the newest record older than the
+// tick and the one after it; at or before the oldest, the oldest and the one after it (itself
+// when alone); after the newest, the newest and the one before it.
+static bool walked_pair(int slot, int t, int *older_tick, int *newer_tick) {
+    std::vector<int> ticks = ticks_newest_first(slot);   // newest first
+    if (ticks.empty()) return false;
+    size_t k = 0;
+    while (k < ticks.size() && ticks[k] >= t) k++;
+    if (k == 0) {
+        *newer_tick = ticks[0];
+        *older_tick = ticks.size() > 1 ? ticks[1] : ticks[0];
+    } else if (k == ticks.size()) {
+        *older_tick = ticks.back();
+        *newer_tick = ticks.size() > 1 ? ticks[ticks.size() - 2] : ticks.back();
+    } else {
+        *older_tick = ticks[k];
+        *newer_tick = ticks[k - 1];
+    }
+    return true;
+}
+
+// Asked again and again as playback asks (forward a tick at a time, back after a seek, slots in
+// turn, records arriving between), the pair is always the one the ring's order gives.
+TEST(race_history, ThePairAskedAgainIsTheRingsPair) {
+    history_clear_all();
+    int a, b;
+    EXPECT_EQ(history_find_pair(2, 5, &a, &b), 0) << "an empty ring has no pair";
+    struct {
+        int slot, first, step, count;   // records at first, first + step, ...
+    } rings[] = {{2, 40, 4, 1}, {3, 40, 4, 2}, {4, 40, 4, 30}, {5, 0, 4, HISTORY_RECORDS + 40}};
+    for (auto &r : rings)
+        for (int k = 0; k < r.count; k++) add(r.slot, r.first + r.step * k);
+    std::vector<int> asked;
+    for (int t = 0; t < 700; t += 3) asked.push_back(t);
+    for (int t = 650; t >= 0; t -= 37) asked.push_back(t);
+    for (int t : {300, 301, 302, 200, 201, 700, 9}) asked.push_back(t);
+    for (int t : asked)
+        for (auto &r : rings) {
+            int older = -2, newer = -2;
+            ASSERT_TRUE(walked_pair(r.slot, t, &older, &newer));
+            ASSERT_EQ(history_find_pair(r.slot, t, &a, &b), 1);
+            EXPECT_EQ(rider_history[r.slot].ticks[a], older) << "slot " << r.slot << " tick " << t;
+            EXPECT_EQ(rider_history[r.slot].ticks[b], newer) << "slot " << r.slot << " tick " << t;
+            if (t % 9 == 0) add(r.slot, t + 1);   // a record in between moves the ring
+        }
+}
+
 // A record with quaternions (w, x, y, z) stored as u16 fractions of -1..1.
 static void put_quaternion(unsigned char *r, const double q[4]) {
     for (int i = 0; i < 4; i++) {

@@ -28,30 +28,15 @@
 #include "race/timing.h"
 #include "race/track.h"
 #include "terrain/terrain.h"
+#include "tests/race/race_run_fixture.h"
 #include "tests/support/gl_test_window.h"
 #include "tests/support/test_support.h"
 #include "tools/ride-log/race_run.h"
 
 namespace {
 
-// The game data, a window and the race runner's world; roost frequency 0 for repeatable races.
-struct race_robot_race : ::testing::Test {
-    temp_dir home;
-    gl_test_window *window = nullptr;
-    void SetUp() override {
-        test_isolate_home(home);
-        setenv("ZR_HOME", (test_binary_dir() + "/game").c_str(), 1);
-        vfs_build_index();
-        window = new gl_test_window(320, 320);
-        ASSERT_NE(window->w, nullptr) << plyx_last_error();
-        game_settings.roost_frequency = 0;
-        ASSERT_EQ(race_run_open(), 1);
-    }
-    void TearDown() override {
-        race_run_close();
-        delete window;
-    }
-};
+// Robots race in the race runner's world; no roost, so that races repeat.
+struct race_robot_race : race_run_fixture {};
 
 std::vector<int> robot_slots() {
     std::vector<int> v;
