@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "core/fatal.h"
 
 alloc_tracker mem_tracker = {-1, 0, 0, nullptr, nullptr, nullptr};
@@ -56,16 +58,36 @@ static void mem_remove(int i) {
     mem_tracker.live_count--;
 }
 
+// Large blocks (a track's ground arrays, tens of MB) are placed on 2 MB boundaries and marked for
+// huge pages: their first touch then costs one fault per 2 MB instead of one per 4 KB, which on
+// a virtual machine is a good share of what loading a track spends. Freed with free() like any
+// block.
+static void *mem_large(size_t size) {
+    const size_t huge = (size_t)2 << 20;
+    void *p = nullptr;
+    if (posix_memalign(&p, huge, size) != 0) return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(p, size & ~(huge - 1), MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
 void *mem_alloc(size_t size) {
     int track = mem_tracking();
-    void *p = malloc(size);
+    void *p = size >= MEM_LARGE_BYTES ? mem_large(size) : malloc(size);
     if (track) mem_enter(p, size);
     return p;
 }
 
 void *mem_calloc(size_t count, size_t size) {
     int track = mem_tracking();
-    void *p = calloc(count, size);
+    void *p = nullptr;
+    if (size && count <= SIZE_MAX / size && count * size >= MEM_LARGE_BYTES) {
+        p = mem_large(count * size);
+        if (p) memset(p, 0, count * size);
+    } else {
+        p = calloc(count, size);
+    }
     if (track) mem_enter(p, count * size);
     return p;
 }

@@ -31,3 +31,5 @@ void *mem_alloc_or_die(size_t size);
 [[noreturn]] void mem_out_of_memory();
 
 constexpr int MEM_TRACK_MAX = 1048576;
+// Blocks of this size and more are laid out for huge pages.
+constexpr size_t MEM_LARGE_BYTES = (size_t)4 << 20;

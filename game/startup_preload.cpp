@@ -1,9 +1,13 @@
-// Start-up's worker: the file index, then the fixed pictures of start-up and the local rider's
-// bike, read on another thread while the main thread opens the window.
+// Start-up's worker: the file index, then the fixed pictures of start-up, the local rider's bike
+// and the pictures and models the first race's track names, read on another thread while the
+// main thread opens the window.
 #include "game/startup_preload.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <future>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "bike/bike_models.h"
@@ -35,8 +39,9 @@ preload_state *preload = nullptr;   // while a worker runs or its index lines wa
 const char *const START_PICTURES[] = {"@font.png",  "@numbers.png",  "@numbers-condensed.png", "@tach.png",
                                       "@shifter.png", "@pitboard.png", "@title.png"};
 
-// One file read ahead. Whatever reading it says to the console or the log belongs where the main
-// thread reads it, so a file that said anything is dropped and read again there.
+// One file read ahead (a model with its level-of-detail versions). Whatever reading it says to
+// the console or the log belongs where the main thread reads it, so a file that said anything is
+// dropped and read again there.
 void read_ahead(const char *name, int is_model) {
     if (name[0] == '!') name++;
     int said = 0;
@@ -53,6 +58,41 @@ void read_ahead(const char *name, int is_model) {
             image_forget_prepared(name);
     }
     free(logged.text);
+    if (ok && is_model)
+        for (const std::string &version : model_lod_names(name)) read_ahead(version.c_str(), 1);
+}
+
+// The track's files that name pictures and models: "@name.png" and "@name.jm" anywhere in a word
+// ("texture=@roost.png", "#d02020#@flag.png").
+const char *const TRACK_NAMING_FILES[] = {"lighting", "timing_gates", "tileinfo", "texturelist", "decals",
+                                          "flaggers", "billboards", "statues"};
+
+bool ends_with(const std::string &text, const char *end) {
+    size_t n = strlen(end);
+    return text.size() > n && text.compare(text.size() - n, n, end) == 0;
+}
+
+// The pictures and models the first race's track names, read ahead once each, and its map.
+void read_track(const std::string &track) {
+    std::set<std::string> seen;
+    for (const char *file : TRACK_NAMING_FILES) {
+        std::string path = "@" + track + "/" + file;
+        file_stream *s = stream_open(path.c_str(), "rb");
+        if (!s) continue;
+        std::string text(STARTUP_PRELOAD_FILE_MAX, '\0');
+        int got = stream_read(s, text.data(), (int)text.size());
+        stream_close(s);
+        text.resize(got > 0 ? (size_t)got : 0);
+        size_t at = 0;
+        while ((at = text.find('@', at)) != std::string::npos && seen.size() < STARTUP_PRELOAD_NAMES_MAX) {
+            size_t end = text.find_first_of(" \t\r\n\"", at);
+            std::string name = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at += name.size();
+            bool model = ends_with(name, ".jm");
+            if ((model || ends_with(name, ".png")) && seen.insert(name).second) read_ahead(name.c_str(), model);
+        }
+    }
+    read_ahead(("@" + track + "/map.png").c_str(), 0);
 }
 
 // The bike the local rider of a race named on the command line loads first, as the race reset
@@ -69,13 +109,15 @@ void read_local_bike() {
     console_mute(nullptr);
 }
 
-void work(bool race) {
+void work(bool race, std::string track) {
     plyx_log_hold(&preload->index_lines);
     vfs_build_index();
     plyx_log_hold(nullptr);
     preload->index_built.set_value();
     for (const char *name : START_PICTURES) read_ahead(name, 0);
-    if (race) read_local_bike();
+    if (!race) return;
+    read_local_bike();
+    read_track(track);
 }
 
 }  // namespace
@@ -88,7 +130,7 @@ void startup_preload_begin() {
     preload->index_wait = preload->index_built.get_future();
     bool race = track_name && !run_options.demo_file && !connect_address;
     try {
-        preload->worker = std::thread(work, race);
+        preload->worker = std::thread(work, race, std::string(race ? track_name : ""));
     } catch (...) {
         delete preload;
         preload = nullptr;

@@ -4,6 +4,8 @@
 // every step where it stands in start-up's order.
 #pragma once
 
+#include <cstddef>
+
 // Starts the worker (nothing when allocations are being checked, or no thread can be had).
 void startup_preload_begin();
 // Waits for the file index and writes the index's log lines, where building it stands in the log.
@@ -13,3 +15,8 @@ void startup_preload_end();
 // Waits for the worker and drops whatever it read that nobody took (and the index's log lines
 // when start-up stopped before their step).
 void startup_preload_free();
+
+// The worker reads at most this much of each of the track's files naming pictures and models,
+// and at most this many names.
+constexpr int STARTUP_PRELOAD_FILE_MAX = 1 << 20;
+constexpr size_t STARTUP_PRELOAD_NAMES_MAX = 1024;

@@ -67,8 +67,10 @@ static void model_insert_lod(model_mesh *base, model_mesh *version) {
     *link = version;
 }
 
-// Every listed "<prefix>_lod<number>..." file of an '@' name that reads as a model.
-static void model_attach_lods(model_mesh *base, const char *name) {
+// Calls each(version name, distance) for every listed "<prefix>_lod<number>..." file of an '@'
+// name, its ".gz" dropped.
+template <typename Each> static void model_each_lod(const char *name, Each each) {
+    if (name[0] != '@') return;
     const char *stem = name + 1;
     const char *dot = strrchr(stem, '.');
     if (!dot) return;
@@ -85,12 +87,25 @@ static void model_attach_lods(model_mesh *base, const char *name) {
         std::string version_name = std::string("@") + listed;
         if (version_name.size() > 3 && version_name.compare(version_name.size() - 3, 3, ".gz") == 0)
             version_name.resize(version_name.size() - 3);
-        model_mesh *version = model_read_file(version_name.c_str());
-        if (!version) continue;
+        each(version_name.c_str(), distance);
+    }
+}
+
+// Every version of an '@' name that reads as a model.
+static void model_attach_lods(model_mesh *base, const char *name) {
+    model_each_lod(name, [base](const char *version_name, float distance) {
+        model_mesh *version = model_read_file(version_name);
+        if (!version) return;
         version->lod_distance = distance;
         version->generation = model_generation;
         model_insert_lod(base, version);
-    }
+    });
+}
+
+std::vector<std::string> model_lod_names(const char *name) {
+    std::vector<std::string> names;
+    model_each_lod(name, [&names](const char *version_name, float) { names.push_back(version_name); });
+    return names;
 }
 
 model_mesh *model_load(const char *name) {
@@ -108,7 +123,7 @@ model_mesh *model_load(const char *name) {
     // Without room in the cache the model is still handed out.
     if (model_cache.items || plyx_array_init(&model_cache, sizeof(model_mesh *), MODEL_CACHE_CAPACITY))
         plyx_array_append(&model_cache, &model);
-    if (name[0] == '@') model_attach_lods(model, name);
+    model_attach_lods(model, name);
     return model;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/stream.h"
 #include "platform/plyx.h"
@@ -59,6 +61,8 @@ model_mesh *model_read_file(const char *name);
 // Reads a model ahead (on a start-up worker, before any other reading, its display lists left
 // for later): model_read_file of the same name then takes it and makes its lists. 1 when read.
 int model_prepare(const char *name);
+// The "_lod" versions model_load attaches to a model of this name.
+std::vector<std::string> model_lod_names(const char *name);
 // Frees a model read ahead and not taken; null frees them all.
 void model_forget_prepared(const char *name);
 // One mesh from the stream with B bone weights a vertex; null on failure (a short read says

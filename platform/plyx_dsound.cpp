@@ -160,11 +160,10 @@ void *plyx_dsound_open(window_context *w) {
     if (rate < SOUND_RATE_MIN || rate > SOUND_RATE_MAX) return nullptr;
     dsound_driver *d = plyx_dsound_layer_new(rate);
     if (!d) return nullptr;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!plyx_audio_start()) {
         free(d);
         return nullptr;
     }
-    d->subsystem = 1;
     SDL_AudioSpec want{}, have{};
     want.freq = rate;
     want.format = AUDIO_S16SYS;
@@ -174,7 +173,6 @@ void *plyx_dsound_open(window_context *w) {
     want.userdata = d;
     d->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!d->device) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         free(d);
         return nullptr;
     }
@@ -192,7 +190,6 @@ static void dsound_close(void *driver) {
         b->next = b->prev = nullptr;
         b->playing = 0;
     }
-    if (d->subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     free(d);
 }
 

@@ -17,6 +17,10 @@ struct sound_owner {
 };
 static std::unordered_map<sound_object, sound_owner> sound_owners;
 
+int plyx_audio_start() {
+    return SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? 1 : 0;
+}
+
 // Makes the driver current when its open gave a handle.
 static void *sound_take(const sound_driver *driver, void *handle) {
     if (handle) {

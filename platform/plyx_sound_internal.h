@@ -158,6 +158,10 @@ constexpr int SOUND_RATE_MAX = 96000;
 
 // Power of two nearest to rate / 64: the device's own buffer for a fragment of 1/64 s.
 int plyx_sound_device_samples(int rate);
+// Starts SDL's audio subsystem, which then stays up until the program ends (SDL_Quit): taking it
+// down waits for SDL's device watcher to notice, a tenth of a second or more on a machine without
+// sound, which every failed open would pay at start-up. 1 when it is up.
+int plyx_audio_start();
 
 // ---- waveout ----------------------------------------------------------------------------------
 
@@ -173,7 +177,6 @@ struct waveout_driver {
     std::thread *thread;            // made at open, joined and deleted at close
     mutex_handle mutex;
     mixer_block block;
-    int subsystem;                  // SDL's audio subsystem started by this open
 };
 
 void *plyx_waveout_open(window_context *w);
@@ -209,7 +212,6 @@ struct dsound_driver {
     SDL_AudioDeviceID device;       // 0: the layer alone, with no device under it
     int rate;                       // output rate
     dsound_buffer *buffers;
-    int subsystem;                  // SDL's audio subsystem started by this open
     int64_t accumulator[2 * 512];       // the callback's sums, one chunk of frames at a time
 };
 

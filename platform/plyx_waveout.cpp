@@ -83,13 +83,11 @@ void *plyx_waveout_open(window_context *w) {
     d->thread = nullptr;
     d->mutex = nullptr;
     d->block = mixer_block{};
-    d->subsystem = 0;
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!plyx_audio_start()) {
         plyx_log("No audio device\n");
         return nullptr;
     }
-    d->subsystem = 1;
     const char *name = SDL_GetCurrentAudioDriver();
     plyx_log("Found a %s\n", name ? name : "sound device");
 
@@ -112,8 +110,6 @@ void *plyx_waveout_open(window_context *w) {
     if (rate < SOUND_RATE_MIN || rate > SOUND_RATE_MAX ||
         !(d->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0))) {
         plyx_log("Can't open waveOut\n");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        d->subsystem = 0;
         return nullptr;
     }
 
@@ -160,8 +156,6 @@ void plyx_waveout_close(void *driver) {
     d->memory = nullptr;
     free(d->block.left_sum);
     d->block.left_sum = d->block.right_sum = nullptr;
-    if (d->subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    d->subsystem = 0;
 }
 
 static void *waveout_open_readback(window_context *, int, int) {

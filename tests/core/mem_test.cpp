@@ -121,3 +121,27 @@ TEST(core_mem, OutOfMemoryExitsWithItsBox) {
     EXPECT_EXIT(mem_alloc_or_die((size_t)1 << 62), testing::ExitedWithCode(1),
                 "Error: Out of virtual memory");
 }
+
+// Blocks at and past the huge-page size come zeroed from mem_calloc, keep their bytes when they
+// grow or shrink, and go back with mem_free like any other.
+TEST(core_mem, LargeBlocksBehaveAsSmallOnes) {
+    for (size_t bytes : {MEM_LARGE_BYTES - 1, MEM_LARGE_BYTES, 3 * MEM_LARGE_BYTES + 17}) {
+        unsigned char *z = (unsigned char *)mem_calloc(bytes / 4 + 1, 4);
+        ASSERT_NE(z, nullptr) << bytes;
+        size_t nonzero = 0;
+        for (size_t i = 0; i < bytes; i++) nonzero += z[i] != 0;
+        EXPECT_EQ(nonzero, 0u) << bytes;
+        unsigned char *a = (unsigned char *)mem_alloc(bytes);
+        ASSERT_NE(a, nullptr) << bytes;
+        for (size_t i = 0; i < bytes; i++) a[i] = (unsigned char)(i * 7);
+        a = (unsigned char *)mem_realloc(a, bytes * 2);
+        ASSERT_NE(a, nullptr) << bytes;
+        a = (unsigned char *)mem_realloc(a, bytes / 2);
+        ASSERT_NE(a, nullptr) << bytes;
+        size_t wrong = 0;
+        for (size_t i = 0; i < bytes / 2; i++) wrong += a[i] != (unsigned char)(i * 7);
+        EXPECT_EQ(wrong, 0u) << bytes;
+        mem_free(a);
+        mem_free(z);
+    }
+}

@@ -260,10 +260,14 @@ TEST(game_program, LearnedLinesGoToTheHomeFolder) {
 
 // Start-up reads the file index, pictures and models ahead on a worker while the window opens;
 // its log holds the same lines in the same order as a start-up that reads everything in turn
-// (checking allocations keeps start-up on one thread).
+// (checking allocations keeps start-up on one thread), also where a picture the track names
+// cannot be read.
 TEST(game_program, ReadingAheadKeepsTheLogInOrder) {
     auto start_log = [](const std::vector<std::string> &env) {
         temp_dir t;
+        test_write_file(t.file("xdg/ZR Simulator/tracks/practice/statues"),
+                        "[120.000000 0.000000 120.000000] 0.000000 @broken.jm @broken.png null\n");
+        test_write_file(t.file("xdg/ZR Simulator/broken.jm"), "JM2 999 bones\n");
         std::string out;
         EXPECT_EQ(game_run_until(t, "Max loading delay was", &out, "--track tracks/practice", env), 0) << out;
         std::vector<std::string> lines;
@@ -277,5 +281,6 @@ TEST(game_program, ReadingAheadKeepsTheLogInOrder) {
     ASSERT_GT(ahead.size(), 30u);
     EXPECT_EQ(ahead, in_turn);
     game_expect_in_order(ahead, {"Creating OpenGL context", "Listing directories", "File index complete",
-                                 "GL_VENDOR: ", "Resetting", "Loading bikes"});
+                                 "GL_VENDOR: ", "Resetting", "Loading statues",
+                                 "Warning: bad bone count 999 in '@broken.jm'", "Loading bikes"});
 }
