@@ -121,7 +121,7 @@ TEST(race_reset, ArmsLieFlatInATimeTrialAfterARaceLeftBeforeItsDrop) {
     ASSERT_NE(w, nullptr) << plyx_last_error();
     track_lists_create();
     ASSERT_EQ(reset_on(1), 1);
-    ASSERT_EQ(race_state.gate_count, 6);
+    ASSERT_EQ(race_state.gate_count, 40);
     for (int i = 0; i < 64; i++) {   // the arms held up before the drop
         race_update_gate_arms();
         race_state.current_tick++;

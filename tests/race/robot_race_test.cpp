@@ -325,18 +325,18 @@ void rider_spheres(rider_slot *s, std::vector<world_sphere> *out) {
 
 }  // namespace
 
-// Every gate filled and a second row behind on the hillside: from the drop to 15 s after it no
-// two riders' spheres overlap by more than 0.5 ft, and at most one robot falls from touching
-// another rider.
+// The 40-robot field on the hillside's gates, each robot at a gate of its own: from the drop to
+// 15 s after it no two riders' spheres overlap by more than 0.5 ft, and at most one robot falls
+// from touching another rider.
 TEST_F(race_robot_race, FullGatesLeaveWithoutPilingUp) {
     race_run_options o;
     o.track = "tracks/hillside";
     o.level = 2;
-    o.robots = 12;
+    o.robots = 40;
     ASSERT_EQ(race_run_reset(o), 1);
-    ASSERT_EQ(race_state.gate_count * 2, 12);
+    ASSERT_EQ(race_state.gate_count, 40);
     std::vector<int> slots = robot_slots();
-    ASSERT_EQ(slots.size(), 12u);
+    ASSERT_EQ(slots.size(), 40u);
     int drop = race_state.gate_drop_tick;
     while (race_state.current_tick < drop) race_tick();
     std::vector<std::vector<world_sphere>> spheres(slots.size());
@@ -355,13 +355,17 @@ TEST_F(race_robot_race, FullGatesLeaveWithoutPilingUp) {
             rider_spheres(&s, &spheres[i]);
         }
         for (size_t i = 0; i < slots.size(); i++)
-            for (size_t j = i + 1; j < slots.size(); j++)
+            for (size_t j = i + 1; j < slots.size(); j++) {
+                const dReal *pi = dBodyGetPosition(bike_frame_body(&rider_table[slots[i]]));
+                const dReal *pj = dBodyGetPosition(bike_frame_body(&rider_table[slots[j]]));
+                if (std::fabs(pi[0] - pj[0]) > 16 || std::fabs(pi[2] - pj[2]) > 16) continue;   // far apart
                 for (const world_sphere &a : spheres[i])
                     for (const world_sphere &b : spheres[j]) {
                         double d = std::sqrt((a.c[0] - b.c[0]) * (a.c[0] - b.c[0]) + (a.c[1] - b.c[1]) * (a.c[1] - b.c[1]) +
                                              (a.c[2] - b.c[2]) * (a.c[2] - b.c[2]));
                         worst = std::fmax(worst, a.r + b.r - d);
                     }
+            }
     }
     EXPECT_LE(worst, 0.5);
     EXPECT_LE(contact_falls, 1);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "core/digest.h"
@@ -70,8 +72,8 @@ TEST(race_stock_gates, AcceptedWrittenBackAlikeAndStartPlacesClear) {
         const char *track;
         int checkpoints, gates, timed, rows;
         float radius;
-        int lanes;
-    } cases[] = {{"tracks/practice", 6, 4, 6, 6, 15, 4}, {"tracks/hillside", 12, 6, 11, 7, 20, 6}};
+        int lanes, start_lines;
+    } cases[] = {{"tracks/practice", 6, 4, 6, 6, 15, 4, 8}, {"tracks/hillside", 12, 40, 11, 2, 20, 6, 40}};
     // The player's guide counts the gates the stock tracks have.
     std::string readme = test_read_file(test_source_dir() + "/README.md");
     std::replace(readme.begin(), readme.end(), '\n', ' ');   // a sentence may wrap
@@ -119,14 +121,13 @@ TEST(race_stock_gates, AcceptedWrittenBackAlikeAndStartPlacesClear) {
         }
         ASSERT_NE(turned, nullptr);
         const checkpoint &next = *turned;
-        float centre_x = 0, centre_z = 0;
-        for (int g = 0; g < c.gates; g++) {
-            centre_x += starting_gates[g].position[0] / (float)c.gates;
-            centre_z += starting_gates[g].position[2] / (float)c.gates;
-        }
-        float to_gate0_x = starting_gates[0].position[0] - centre_x,
-              to_gate0_z = starting_gates[0].position[2] - centre_z;
-        EXPECT_GT(to_gate0_x * next.b[0] + to_gate0_z * next.b[2], 0.0f);
+        // Across the riders' way (to their right): the turn's side and gate 0's side of the gates.
+        float across_x = cosf(starting_gates[0].angle), across_z = -sinf(starting_gates[0].angle);
+        float centre = 0;
+        for (int g = 0; g < c.gates; g++)
+            centre += (starting_gates[g].position[0] * across_x + starting_gates[g].position[2] * across_z) / (float)c.gates;
+        float gate0 = starting_gates[0].position[0] * across_x + starting_gates[0].position[2] * across_z - centre;
+        EXPECT_GT(gate0 * (next.b[0] * across_x + next.b[2] * across_z), 0.0f);
         // The three line files fit the gates and read back to the same bytes.
         for (int level = 0; level < 3; level++) {
             std::string lines = std::string("@") + c.track + "/" + lines_file_name(level);
@@ -136,7 +137,7 @@ TEST(race_stock_gates, AcceptedWrittenBackAlikeAndStartPlacesClear) {
             lines_read(in, lines.c_str());
             stream_close(in);
             EXPECT_STREQ(console_log.lines[0], "") << lines;
-            EXPECT_EQ(line_row_used(0), 2 * c.gates) << lines;
+            EXPECT_EQ(line_row_used(0), c.start_lines) << lines;
             for (int r = 1; r < line_store.row_count; r++) EXPECT_EQ(line_row_used(r), c.lanes) << lines << " row " << r;
             char problem[200] = "";
             EXPECT_EQ(autopilot_check_joins(problem, sizeof problem), 1) << problem;
@@ -155,6 +156,35 @@ TEST(race_stock_gates, AcceptedWrittenBackAlikeAndStartPlacesClear) {
         for (int i = 0; i < track_statues.count; i++) track_free_statue(i);
         track_statues.count = 0;
     }
+}
+
+// The hillside's field of 40 stands each at a gate of its own, and no rider has another one
+// straight ahead of it (within 2 ft across) nearer than 15 ft: robots leave the gate straight
+// ahead for two seconds, and one that launches sooner than the rider 10 ft ahead of it runs
+// into it. The next 40 riders take the race's own rows midway between the tiers.
+TEST(race_stock_gates, HillsideFieldLeavesTheGatesWithRoomAhead) {
+    stock_fixture f;
+    track_name = util_intern("tracks/hillside");
+    track_read_timing_gates("@tracks/hillside/timing_gates");
+    ASSERT_GE(race_state.gate_count, 40);
+    float ahead_x = -sinf(starting_gates[0].angle), ahead_z = -cosf(starting_gates[0].angle);
+    std::vector<std::array<float, 3>> places(80);
+    for (int k = 0; k < 80; k++) {
+        float yaw;
+        race_start_place(k, places[(size_t)k].data(), &yaw);
+        EXPECT_FLOAT_EQ(yaw, starting_gates[0].angle);
+    }
+    for (int k = 0; k < 80; k++)
+        for (int j = 0; j < 80; j++) {
+            if (j == k) continue;
+            float dx = places[(size_t)j][0] - places[(size_t)k][0], dz = places[(size_t)j][2] - places[(size_t)k][2];
+            float ahead = dx * ahead_x + dz * ahead_z, across = dx * -ahead_z + dz * ahead_x;
+            if (std::fabs(across) >= 2) continue;
+            EXPECT_GE(std::fabs(ahead), 9.9f) << "places " << k << " and " << j;   // the race's own rows
+            if (k < 40 && j < 40) EXPECT_FALSE(ahead >= 0 && ahead < 15) << "place " << j << " ahead of " << k;
+        }
+    for (int i = 0; i < track_statues.count; i++) track_free_statue(i);
+    track_statues.count = 0;
 }
 
 // The hash is RIPEMD-160 over terrain.hf, terrain.png, texturelist, tilemap, tileinfo,

@@ -27,8 +27,9 @@ constexpr double PANEL_FRONT = 0.85, PANEL_THICKNESS = 0.4;   // the face, in fr
 constexpr double LAMP_HEIGHT = (PANEL_BOTTOM + PANEL_TOP) / 2;
 constexpr double FLARE_AHEAD = 2;                              // the flare point before the face
 
-// Course points ahead of the start line and feet outside the course's edge.
-constexpr long TOWER_AHEAD = 170;
+// Course points into the start straight (from its first point: the far end of the straight,
+// wherever the start line stands on it), the nearest tried, and feet outside the course's edge.
+constexpr long TOWER_INTO_STRAIGHT = 190, TOWER_NEAREST = 120;
 constexpr long TOWER_OUTSIDE = 40;
 
 struct tower_place {
@@ -97,14 +98,13 @@ bool in_sight(const datagen_track &t, const double eye[3], double dx, double dz,
     return true;
 }
 
-// The tower's sample, on the outside of the straight TOWER_AHEAD points past the start line,
-// nearer in steps of 10 when the ground hides it.
+// The tower's sample, on the outside of the straight TOWER_INTO_STRAIGHT points into it, nearer
+// in steps of 10 when the ground hides it.
 tower_place tower_place_of(const datagen_track &t) {
     start_view s = start_view_of(t);
     long n = (long)t.course.size();
-    long start = datagen_start_line_index(t);
-    for (long ahead = TOWER_AHEAD; ahead >= 100; ahead -= 10) {
-        long i = (start + ahead) % n;
+    for (long into = TOWER_INTO_STRAIGHT; into >= TOWER_NEAREST; into -= 10) {
+        long i = (t.straight_start[0] + into) % n;
         const datagen_course_point &c = t.course[(size_t)i];
         double dx, dz;
         course_direction(t, i, &dx, &dz);

@@ -1,6 +1,6 @@
 // The stock tracks' robot line files: lanes beside the course centreline ridden at a planned
 // speed for each level, sampled four times a second and cut into the segments of the track's
-// own timing gates; start lines from the front two start rows that ease into the nearest lane.
+// own timing gates; start lines from the front start places that ease into the nearest lane.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -294,6 +294,13 @@ path start_path(const datagen_track &t, datagen_xz start, double lane, long blen
     return q;
 }
 
+// The start places with a start line of their own: those of the first two rows, at most 40 (a
+// store row holds 45 lines and is pruned from 44 on). Each robot then finds its own line where
+// it stands, with speeds that rise from rest there.
+int stock_start_places(const datagen_timing &timing) {
+    return std::min(2 * (int)timing.gates.size(), 40);
+}
+
 struct stock_track {
     const datagen_track *t;
     const datagen_timing *timing;
@@ -327,8 +334,7 @@ std::vector<std::vector<stock_line>> stock_rows(const stock_track &st, int level
             if (k > 0) rows[(size_t)k].push_back(line);
         }
     }
-    int gates = (int)timing.gates.size();
-    for (int k = 0; k < 2 * gates; k++) {
+    for (int k = 0; k < stock_start_places(timing); k++) {
         datagen_xz start = datagen_start_place(timing, k);
         datagen_xz c = datagen_course_feet(t, timing.checkpoints[0].course_index),
                    l = left_of(t, timing.checkpoints[0].course_index);
@@ -426,13 +432,12 @@ std::string stock_check(const stock_track &st, const std::vector<std::vector<sto
     for (int r = 1; r < total; r++)
         for (size_t j = 0; j < reached[(size_t)r].size(); j++)
             if (!reached[(size_t)r][j]) return "row " + std::to_string(r) + " slot " + std::to_string(j) + " is never reached";
-    int gates = (int)st.timing->gates.size();
-    for (int k = 0; k < gates; k++) {
+    for (int k = 0; k < stock_start_places(*st.timing); k++) {
         datagen_xz p = datagen_start_place(*st.timing, k);
         bool found = false;
         for (const stock_line &l : rows[0])
             found = found || std::hypot(l.points[0].x - p.x, l.points[0].z - p.z) <= 1;
-        if (!found) return "no start line at gate " + std::to_string(k);
+        if (!found) return "no start line at start place " + std::to_string(k);
     }
     return "";
 }

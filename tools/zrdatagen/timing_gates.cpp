@@ -74,9 +74,14 @@ datagen_timing datagen_track_timing(const datagen_track &t, const datagen_timing
     datagen_xz side = {-d.z, d.x};
     if (side.x * after.x + side.z * after.z < 0) side = {-side.x, -side.z};
     float angle = (float)std::atan2(-d.x, -d.z);
+    // Tiers of gates across the straight, the first on the start line, each further one
+    // tier_depth behind the one before; gate 0 of each tier on the inside.
+    int per_tier = plan.per_tier > 0 ? plan.per_tier : plan.gates;
     for (int g = 0; g < plan.gates; g++) {
-        double across = ((plan.gates - 1) / 2.0 - g) * plan.gate_spacing;
-        out.gates.push_back({(float)(c.x + side.x * across), 0.0f, (float)(c.z + side.z * across), angle});
+        double across = ((per_tier - 1) / 2.0 - g % per_tier) * plan.gate_spacing;
+        double back = (g / per_tier) * plan.tier_depth;
+        out.gates.push_back({(float)(c.x + side.x * across - d.x * back), 0.0f,
+                             (float)(c.z + side.z * across - d.z * back), angle});
     }
     // Checkpoint 0 the finish line 6 ft (3 points) behind the gate row; the others near even
     // shares of the lap where the course is steadiest, more than two radii from every other.
@@ -184,6 +189,33 @@ std::string datagen_timing_check(const datagen_track &t, const datagen_timing &t
     return "";
 }
 
+std::string datagen_start_level_check(const datagen_track &t, const datagen_timing &timing, int places) {
+    datagen_ground ground(t);
+    for (int k = 0; k < places && !timing.gates.empty(); k++) {
+        datagen_xz p = datagen_start_place(timing, k);
+        float yaw = timing.gates[(size_t)k % timing.gates.size()][3];
+        double ax = std::cos(yaw), az = -std::sin(yaw);   // across the riders' way
+        if (std::fabs(ground.height(p.x + 3 * ax, p.z + 3 * az) - ground.height(p.x - 3 * ax, p.z - 3 * az)) > 0.05)
+            return "start place " + std::to_string(k) + " is not level across";
+    }
+    return "";
+}
+
+std::string datagen_start_launch_check(const datagen_timing &timing, int places, double clear) {
+    if (timing.gates.empty()) return "";
+    float yaw = timing.gates[0][3];
+    double fx = -std::sin(yaw), fz = -std::cos(yaw);   // the way the riders face
+    for (int k = 0; k < places; k++)
+        for (int j = 0; j < places; j++) {
+            datagen_xz a = datagen_start_place(timing, k), b = datagen_start_place(timing, j);
+            double ahead = (b.x - a.x) * fx + (b.z - a.z) * fz, across = (b.x - a.x) * -fz + (b.z - a.z) * fx;
+            if (j != k && ahead >= 0 && ahead < clear && std::fabs(across) < 2)
+                return "start place " + std::to_string(j) + " is " + std::to_string((int)ahead) +
+                       " ft straight ahead of start place " + std::to_string(k);
+        }
+    return "";
+}
+
 // ---- The gate arm ---------------------------------------------------------------------------
 
 // A steel plate hinged across x at the origin, reaching 3 ft towards +z, 3.25 ft wide and 0.1 ft
@@ -258,7 +290,14 @@ const datagen_timing &datagen_practice_timing() {
 const datagen_timing &datagen_hillside_timing() {
     static const datagen_timing timing = [] {
         const datagen_track &t = datagen_hillside_track();
-        datagen_timing plain = datagen_track_timing(t, {12, 20, 6, 4, -1});
+        // A gate for each of 40 riders, in tiers of six on the six lanes, 20 ft apart (two of the
+        // race's 10 ft rows: a 41st rider and on stands midway between the tiers). Rows 10 ft
+        // apart put a bike 3 ft behind the one in front: a robot launching sooner than the rider
+        // ahead (brannox before quellan or zorvik) ran into it within its two straight seconds
+        // from the gate, lost the bike's roll damping to the contact and fell, or took its
+        // neighbour down.
+        datagen_timing_plan plan = {12, 20, 40, 4, -1, 6, 20};
+        datagen_timing plain = datagen_track_timing(t, plan);
         // The split: the checkpoint on the steepest climb over the 30 ft before it.
         datagen_ground g(t);
         int split = 1;
@@ -269,7 +308,8 @@ const datagen_timing &datagen_hillside_timing() {
             double rise = g.height(b.x, b.z) - g.height(a.x, a.z);
             if (rise > best) best = rise, split = k;
         }
-        return datagen_track_timing(t, {12, 20, 6, 4, split});
+        plan.split = split;
+        return datagen_track_timing(t, plan);
     }();
     return timing;
 }
@@ -307,8 +347,11 @@ std::string datagen_timing_self_check() {
     std::string e = startgate_check();
     if (!e.empty()) return "start gate: " + e;
     e = datagen_timing_check(datagen_practice_track(), datagen_practice_timing(), 10, 6);
+    if (e.empty()) e = datagen_start_level_check(datagen_practice_track(), datagen_practice_timing(), 8);
     if (!e.empty()) return "practice timing gates: " + e;
-    e = datagen_timing_check(datagen_hillside_track(), datagen_hillside_timing(), 15, 7);
+    e = datagen_timing_check(datagen_hillside_track(), datagen_hillside_timing(), 15, 2);
+    if (e.empty()) e = datagen_start_level_check(datagen_hillside_track(), datagen_hillside_timing(), 80);
+    if (e.empty()) e = datagen_start_launch_check(datagen_hillside_timing(), 40, 15);
     if (!e.empty()) return "hillside timing gates: " + e;
     return "";
 }

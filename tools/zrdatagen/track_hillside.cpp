@@ -37,6 +37,10 @@ datagen_track_plan datagen_hillside_plan() {
         whoops.push_back({u, 16 * (65536 - datagen_cos256(u * 256 / 160)) / 131072});
     p.features.push_back({7, 4, whoops, 1});
     p.mud_below = 16 * 16;
+    // The start line 180 ft into the long straight: the gates' tiers reach 120 ft behind it and
+    // all stand on the straight's level part, clear of the first corner's berm, whose slope
+    // lasts some 32 ft into the straight.
+    p.start_offset = 90;
     p.sand = [](int tx, int tz) { return datagen_value_noise(204, tx, tz, 16) > 200; };
     return p;
 }

@@ -132,6 +132,7 @@ datagen_track datagen_build_track(const datagen_track_plan &plan) {
     t.spacing = plan.spacing;
     t.max_height = plan.max_height;
     t.dynamic_lighting = plan.dynamic_lighting;
+    t.start_offset = plan.start_offset;
     const int n = t.n, q = 1 << plan.k;
     std::vector<long> ground((size_t)n * n);
     for (int z = 0; z < n; z++)
@@ -261,7 +262,7 @@ datagen_track datagen_build_track(const datagen_track_plan &plan) {
 }
 
 long datagen_start_line_index(const datagen_track &t) {
-    return (t.straight_start[0] + 20) % (long)t.course.size();
+    return (t.straight_start[0] + t.start_offset) % (long)t.course.size();
 }
 
 long datagen_start_clear_radius(int spacing) {

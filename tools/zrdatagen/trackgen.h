@@ -40,6 +40,7 @@ struct datagen_track_plan {
     std::vector<datagen_feature> features;
     long mud_below;                // ground below this (sixteenths of a foot) is mud
     std::function<bool(int tx, int tz)> sand;   // sand patches by tile
+    long start_offset = 20;        // samples from the first straight's start to the start line
 };
 
 // A built track.
@@ -49,10 +50,11 @@ struct datagen_track {
     std::vector<unsigned char> tile_map;       // q*q: 0 dirt, 1 grass, 2 sand, 3 mud
     std::vector<datagen_course_point> course;  // the centreline, one point a sample, closed
     std::vector<long> straight_start;          // course index where each corner's straight starts
+    long start_offset;                         // the plan's start line, samples into the first straight
 };
 
 datagen_track datagen_build_track(const datagen_track_plan &plan);
-// The course index of the start line: 20 samples into the first straight.
+// The course index of the start line: the plan's start offset into the first straight.
 long datagen_start_line_index(const datagen_track &t);
 // Sixteenths of a sample around the start line that stay free of sand and mud (100 ft).
 long datagen_start_clear_radius(int spacing);
@@ -139,6 +141,8 @@ struct datagen_timing_plan {
     int gates;
     double gate_spacing;
     int split;          // the checkpoint timed without ending a segment, -1 none
+    int per_tier = 0;          // gates side by side in a tier (0: every gate in one row across)
+    double tier_depth = 0;     // ft from a tier of gates to the next one behind it
 };
 // A track's starting gates (x, y, z, angle), checkpoints and lap list (both laps alike).
 struct datagen_timing {
@@ -157,6 +161,14 @@ int datagen_in_pass_zone(const datagen_checkpoint &c, double x, double z);
 // on dirt within the course and outside the pass zones of the first three lap entries.
 std::string datagen_timing_check(const datagen_track &t, const datagen_timing &timing, double half_width,
                                  int rows);
+// "" or the first of the first `places` start places on ground that is not level across (within
+// 0.05 ft over 6 ft): on a slope, such as a corner's berm, a bike held straight for its launch
+// drifts down into the next lane.
+std::string datagen_start_level_check(const datagen_track &t, const datagen_timing &timing, int places);
+// "" or the first of the first `places` start places that has another one straight ahead of it
+// (within 2 ft across) nearer than `clear` ft: robots launch straight ahead, and one launching
+// sooner than the rider in front runs into it.
+std::string datagen_start_launch_check(const datagen_timing &timing, int places, double clear);
 const datagen_timing &datagen_practice_timing();
 const datagen_timing &datagen_hillside_timing();
 // The gate arm's sphere centres (x across, y up, z towards the riders from the hinge).
