@@ -30,9 +30,9 @@ static void loading_rect(float x0, float y0, float x1, float y1) {
     glEnd();
 }
 
-// The model-view matrix reset to depth -1, depth and alpha tests off, and the whole view
-// filled with an opaque grey.
-static void loading_fill_view(float grey) {
+// The model-view matrix reset to depth -1, depth and alpha tests, texturing and blending off,
+// and (when fill) the whole view filled with an opaque grey.
+static void loading_fill_view(float grey, bool fill = true) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_DEPTH_TEST);
@@ -41,12 +41,13 @@ static void loading_fill_view(float grey) {
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glColor4f(grey, grey, grey, 1);
-    loading_rect(-view_state.half_x, -view_state.half_y, view_state.half_x, view_state.half_y);
+    if (fill) loading_rect(-view_state.half_x, -view_state.half_y, view_state.half_x, view_state.half_y);
 }
 
 void loading_draw_screen(const char *text) {
     const float w = view_state.half_x, h = view_state.half_y;
-    loading_fill_view(0);
+    // The black fill only without the title picture: the picture covers every pixel of it.
+    loading_fill_view(0, !loading_title_texture);
     // The title picture covers the view with its 2:1 shape kept.
     float x = w > 2 * h ? w : 2 * h, y = w > 2 * h ? w / 2 : h;
     if (loading_title_texture) {
