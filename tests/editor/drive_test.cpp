@@ -9,32 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/editor/editor_drive.h"
 #include "tests/present/bike_colours.h"
 #include "tests/support/test_support.h"
-#include "tests/tools/png_shot.h"
 
 namespace {
-
-struct drive_run {
-    temp_dir home;
-    std::string out;
-    int status = -1;
-    std::string folder() const { return home.path + "/ZR Simulator/"; }
-    std::string track() const { return folder() + "tracks/practice/"; }
-    std::string shot(int n) const {
-        char name[32];
-        snprintf(name, sizeof name, "screenshot%03d.png", n);
-        return folder() + name;
-    }
-    void run(const std::vector<std::string> &options, const std::vector<std::string> &game = {}) {
-        std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
-                                         test_binary_dir() + "/tools/zr-drive"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back("--");
-        argv.insert(argv.end(), game.begin(), game.end());
-        status = test_run(argv, {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + home.path}, &out, 300);
-    }
-};
 
 // The editor run of the README: Tab at once, the pointer over the view; Timing Gate; Gradient
 // Placement and New Gradient; a click on the Zoom track; Save.
@@ -44,18 +23,9 @@ const std::vector<std::string> EDITOR_RUN = {
     "--move",  "126,450@52", "--click", "left@56", "--move",  "700,500@60", "--shot",  "72",
     "--move",  "150,342@76", "--click", "left@80", "--move",  "700,500@84", "--shot",  "96",
     "--move",  "126,324@100", "--click", "left@104", "--shot", "112",     "--quit",  "120"};
-const std::vector<std::string> EDITOR_GAME = {"--track", "tracks/practice", "--editor", "--hidden-hud"};
 
 const char *const SAVED_FILES[] = {"billboards", "timing_gates", "terrain.hf", "terrain.png", "shading.ppm",
                                    "shadingx2.ppm", "tilemap", "decals", "statues"};
-
-bool screen_size(const png_shot &s) {
-    return s.pixels && s.width == 1024 && s.height == 768 && s.channels >= 3;
-}
-
-bool lit(const unsigned char *c) {
-    return c[0] > 170 && c[1] > 170 && c[2] > 170;
-}
 
 bool white(const unsigned char *c) {
     return c[0] > 225 && c[1] > 225 && c[2] > 225;
@@ -63,11 +33,6 @@ bool white(const unsigned char *c) {
 
 bool black(const unsigned char *c) {
     return c[0] < 12 && c[1] < 12 && c[2] < 12;
-}
-
-// The share of panel row r's inside that shows a lit button.
-double row_lit(const png_shot &s, int r) {
-    return s.share(10, 14 + 18 * r, 242, 23 + 18 * r, lit);
 }
 
 // The share of white pixels within a pixel of the circle of radius r around (x, y).
@@ -83,40 +48,33 @@ double white_ring(const png_shot &s, int x, int y, int r) {
     return n > 0 ? hit / n : 0;
 }
 
-// The rightmost pixel of light text on row r of the panel, 0 for none.
-int text_end(const png_shot &s, int r) {
-    for (int x = 246; x > 6; x--)
-        if (s.share(x, 13 + 18 * r, x + 1, 23 + 18 * r, lit) > 0) return x;
-    return 0;
-}
-
 }  // namespace
 
 TEST(editor_drive, PanelRowsMarkersAndSave) {
     drive_run r;
-    r.run(EDITOR_RUN, EDITOR_GAME);
+    r.run(editor_drive_options(EDITOR_RUN));
     ASSERT_EQ(r.status, 0) << r.out;
-    png_shot editor(r.shot(1)), gates(r.shot(2)), gradient(r.shot(3)), zoom(r.shot(4)), saved(r.shot(5));
-    ASSERT_TRUE(screen_size(editor) && screen_size(gates) && screen_size(gradient) && screen_size(zoom) &&
-                screen_size(saved));
+    png_shot editor(r.file(1)), gates(r.file(2)), gradient(r.file(3)), zoom(r.file(4)), saved(r.file(5));
+    ASSERT_TRUE(editor_screen_size(editor) && editor_screen_size(gates) && editor_screen_size(gradient) && editor_screen_size(zoom) &&
+                editor_screen_size(saved));
 
     // The band, 252 pixels wide, darkens the ground below its rows.
     EXPECT_LT(editor.mean(0, 560, 240, 760), 0.7 * editor.mean(270, 560, 510, 760));
     EXPECT_GT(editor.mean(253, 560, 493, 760), 0.9 * editor.mean(270, 560, 510, 760));
-    EXPECT_GT(row_lit(editor, 0), 0.6);   // Raise
-    EXPECT_LT(row_lit(editor, 11), 0.3);
+    EXPECT_GT(editor_row_lit(editor, 0), 0.6);   // Raise
+    EXPECT_LT(editor_row_lit(editor, 11), 0.3);
     // The brush: circles of Radius and Radius x Focus pixels around the pointer.
     EXPECT_GT(white_ring(editor, 700, 500, 64), 0.25);
     EXPECT_GT(white_ring(editor, 700, 500, 32), 0.25);
     EXPECT_LT(white_ring(editor, 700, 500, 48), 0.05);
 
-    EXPECT_GT(row_lit(gates, 11), 0.6);   // Timing Gate
-    EXPECT_LT(row_lit(gates, 0), 0.3);
+    EXPECT_GT(editor_row_lit(gates, 11), 0.6);   // Timing Gate
+    EXPECT_LT(editor_row_lit(gates, 0), 0.3);
     // The checkpoints' black half circles over the ground.
     EXPECT_GT(gates.share(260, 0, 1024, 768, black), 0.002);
 
     // New Gradient: from the view's centre 50 ft (300 pixels at Zoom 1) to the right.
-    EXPECT_GT(row_lit(gradient, 9), 0.6);   // Gradient Placement
+    EXPECT_GT(editor_row_lit(gradient, 9), 0.6);   // Gradient Placement
     int along = 0;
     for (int x = 520; x < 805; x++) along += gradient.share(x, 383, x + 1, 386, white) > 0;
     EXPECT_GT(along, 0.95 * 285);
@@ -132,10 +90,10 @@ TEST(editor_drive, PanelRowsMarkersAndSave) {
     EXPECT_GT(zoom.share(400, 598, 600, 615, black), 0.95);
 
     // Saved: every file in the home folder's copy of the track, a short status.
-    for (const char *name : SAVED_FILES) EXPECT_TRUE(test_file_exists(r.track() + name)) << name;
-    EXPECT_FALSE(test_file_exists(r.track() + "billboards.tmp"));
+    for (const char *name : SAVED_FILES) EXPECT_TRUE(test_file_exists(editor_track_file(r, name))) << name;
+    EXPECT_FALSE(test_file_exists(editor_track_file(r, "billboards.tmp")));
     EXPECT_FALSE(test_file_exists(test_binary_dir() + "/game/tracks"));
-    int status_end = text_end(saved, 28);
+    int status_end = editor_text_end(saved, 28);
     EXPECT_GT(status_end, 20);
     EXPECT_LT(status_end, 100);
 }
@@ -144,30 +102,29 @@ TEST(editor_drive, PanelRowsMarkersAndSave) {
 // and the status names it.
 TEST(editor_drive, ASaveThatCannotWriteSaysSo) {
     drive_run r;
-    test_make_dirs(r.track() + "billboards.tmp");
-    r.run(EDITOR_RUN, EDITOR_GAME);
+    test_make_dirs(editor_track_file(r, "billboards.tmp"));
+    r.run(editor_drive_options(EDITOR_RUN));
     ASSERT_EQ(r.status, 0) << r.out;
-    png_shot saved(r.shot(5));
-    ASSERT_TRUE(screen_size(saved));
+    png_shot saved(r.file(5));
+    ASSERT_TRUE(editor_screen_size(saved));
     for (const char *name : SAVED_FILES)
-        EXPECT_EQ(test_file_exists(r.track() + name), std::string(name) != "billboards") << name;
+        EXPECT_EQ(test_file_exists(editor_track_file(r, name)), std::string(name) != "billboards") << name;
     EXPECT_NE(test_read_file(r.folder() + "lastlog.txt").find("Can't open 'billboards'"), std::string::npos);
     // "Save failed: billboards" runs far further along the status row than "Saved!".
-    EXPECT_GT(text_end(saved, 28), 120);
+    EXPECT_GT(editor_text_end(saved, 28), 120);
 }
 
 // Esc over the editor opens the main menu; Tab leaves for the chase view, the bike on the ground.
 TEST(editor_drive, EscOpensTheMenuAndTabLeaves) {
     drive_run r;
-    r.run({"--key", "tab@2", "--move", "700,500@4", "--key", "esc@20", "--shot", "32", "--key", "esc@40",
-           "--key", "tab@48", "--shot", "96", "--quit", "104"},
-          EDITOR_GAME);
+    r.run(editor_drive_options({"--key", "tab@2", "--move", "700,500@4", "--key", "esc@20", "--shot", "32", "--key",
+                                "esc@40", "--key", "tab@48", "--shot", "96", "--quit", "104"}));
     ASSERT_EQ(r.status, 0) << r.out;
-    png_shot menu(r.shot(1));
-    ASSERT_TRUE(screen_size(menu));
+    png_shot menu(r.file(1));
+    ASSERT_TRUE(editor_screen_size(menu));
     // The main menu's first button, selected.
-    EXPECT_GT(menu.share(336, 87, 688, 105, lit), 0.6);
-    picture chase = picture_from_png(r.shot(2));
+    EXPECT_GT(menu.share(336, 87, 688, 105, png_shot_highlight), 0.6);
+    picture chase = picture_from_png(r.file(2));
     ASSERT_EQ(chase.width, 1024);
     expect_sky_and_ground(chase, "chase after the editor", 0.4, 0.8);
     expect_bike_in_centre(chase, "chase after the editor");

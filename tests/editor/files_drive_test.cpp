@@ -8,21 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/drive_run.h"
-#include "tests/tools/png_shot.h"
+#include "tests/editor/editor_drive.h"
 
 namespace {
-
-const std::vector<std::string> GAME = {"--", "--track", "tracks/practice", "--editor", "--hidden-hud"};
-
-std::vector<std::string> with_game(std::vector<std::string> options) {
-    options.insert(options.end(), GAME.begin(), GAME.end());
-    return options;
-}
-
-std::string track_file(const drive_run &r, const char *name) {
-    return r.folder() + "tracks/practice/" + name;
-}
 
 int count_of(const std::string &text, const std::string &what) {
     int n = 0;
@@ -46,8 +34,7 @@ std::string last_lines(const std::string &text, int n) {
 // that is depends on the mode), 0 for none.
 int status_end(const png_shot &s) {
     for (int r = 40; r >= 0; r--)
-        for (int x = 246; x > 6; x--)
-            if (s.share(x, 13 + 18 * r, x + 1, 23 + 18 * r, png_shot_highlight) > 0) return x;
+        if (int end = editor_text_end(s, r)) return end;
     return 0;
 }
 
@@ -79,7 +66,7 @@ TEST(editor_files_drive, SaveReloadExportAndBlockedWrites) {
     drive_run r;
     // Run 1: Gradient Placement, New Gradient, Gradient Edit, a point inserted 24 ft along the
     // new gradient and lifted 10 ft, then "s".
-    r.run(with_game({"--key", "tab@4", "--move", "126,180@8", "--click", "left@8", "--move", "126,450@16",
+    r.run(editor_drive_options({"--key", "tab@4", "--move", "126,180@8", "--click", "left@8", "--move", "126,450@16",
                      "--click", "left@16", "--move", "126,198@24", "--click", "left@24", "--drag",
                      "left:656,384:656,324@32-64", "--move", "700,600@72", "--type", "s@76", "--shot", "84",
                      "--quit", "92"}));
@@ -88,14 +75,14 @@ TEST(editor_files_drive, SaveReloadExportAndBlockedWrites) {
     ASSERT_TRUE(png_shot_full_screen(saved));
     EXPECT_GT(status_end(saved), 20);   // "Saved!"
     EXPECT_LT(status_end(saved), 100);
-    std::string edinfo = test_read_file(track_file(r, "edinfo"));
+    std::string edinfo = test_read_file(editor_track_file(r, "edinfo"));
     EXPECT_EQ(count_of(edinfo, "add_gradient"), 3) << edinfo;
     EXPECT_EQ(last_lines(edinfo, 4),
               "add_gradient 128.000000 128.000000 178.000000 128.000000\nadd_point 0 0.000000 0.000000\n"
               "add_point 0 24.000000 10.000000\nadd_point 0 50.000000 0.000000\n");
 
     // Run 2: the reload shows the gradient's profile in Gradient Edit; "p" exports the scene.
-    r.run(with_game({"--key", "tab@4", "--move", "126,198@8", "--click", "left@8", "--move", "700,600@16", "--shot",
+    r.run(editor_drive_options({"--key", "tab@4", "--move", "126,198@8", "--click", "left@8", "--move", "700,600@16", "--shot",
                      "24", "--type", "p@28", "--shot", "36", "--quit", "44"}));
     ASSERT_EQ(r.status, 0) << r.out;
     png_shot profile(r.file(2)), exported(r.file(3));
@@ -107,7 +94,7 @@ TEST(editor_files_drive, SaveReloadExportAndBlockedWrites) {
     EXPECT_LT(status_end(exported), 70);
     std::string log = test_read_file(r.folder() + "lastlog.txt");
     EXPECT_EQ(log.find("Warning: save the track"), std::string::npos) << log;
-    std::string scene = test_read_file(track_file(r, "track.pov"));
+    std::string scene = test_read_file(editor_track_file(r, "track.pov"));
     EXPECT_EQ(count_of(scene, "\n#declare") + (scene.rfind("#declare", 0) == 0), 7);
     for (const char *name : {"startgate = ", "windsock = ", "banner = ", "haybale = ", "statues = ",
                              "billboards = ", "ground = "})
@@ -130,9 +117,9 @@ TEST(editor_files_drive, SaveReloadExportAndBlockedWrites) {
 
     // Run 3: both written through temporaries that cannot be made.
     std::string before = scene;
-    test_make_dirs(track_file(r, "edinfo.tmp"));
-    test_make_dirs(track_file(r, "track.pov.tmp"));
-    r.run(with_game({"--key", "tab@4", "--move", "700,600@8", "--type", "s@12", "--shot", "20", "--type", "p@24",
+    test_make_dirs(editor_track_file(r, "edinfo.tmp"));
+    test_make_dirs(editor_track_file(r, "track.pov.tmp"));
+    r.run(editor_drive_options({"--key", "tab@4", "--move", "700,600@8", "--type", "s@12", "--shot", "20", "--type", "p@24",
                      "--shot", "32", "--quit", "40"}));
     ASSERT_EQ(r.status, 0) << r.out;
     png_shot save_failed(r.file(4)), pov_failed(r.file(5));
@@ -140,8 +127,8 @@ TEST(editor_files_drive, SaveReloadExportAndBlockedWrites) {
     EXPECT_GT(status_end(save_failed), 120);   // "Save failed: edinfo"
     EXPECT_GT(status_end(pov_failed), status_end(exported) + 20);   // "Pov failed"
     EXPECT_LT(status_end(pov_failed), status_end(save_failed));
-    EXPECT_EQ(count_of(test_read_file(track_file(r, "edinfo")), "add_gradient"), 3);
-    EXPECT_EQ(test_read_file(track_file(r, "track.pov")), before);
+    EXPECT_EQ(count_of(test_read_file(editor_track_file(r, "edinfo")), "add_gradient"), 3);
+    EXPECT_EQ(test_read_file(editor_track_file(r, "track.pov")), before);
     log = test_read_file(r.folder() + "lastlog.txt");
     EXPECT_NE(log.find("Can't open 'edinfo'"), std::string::npos) << log;
     EXPECT_NE(log.find("Can't open 'track.pov'"), std::string::npos) << log;
@@ -151,10 +138,10 @@ TEST(editor_files_drive, SaveReloadExportAndBlockedWrites) {
 // glued keyword skipped silently; the gradient keeps its two Line points.
 TEST(editor_files_drive, HostileEdinfo) {
     drive_run r;
-    ASSERT_TRUE(test_write_file(track_file(r, "edinfo"), "add_gradient 128 128 178 128\nadd_point 1 0 1e39\n"
+    ASSERT_TRUE(test_write_file(editor_track_file(r, "edinfo"), "add_gradient 128 128 178 128\nadd_point 1 0 1e39\n"
                                                          "add_point 2 25 5\n  add_point 0 50 0\nadd_gradient1 2 3 4\n"
                                                          "add_point 0 3 3\n"));
-    r.run(with_game({"--key", "tab@4", "--move", "126,198@8", "--click", "left@8", "--move", "700,600@16", "--shot",
+    r.run(editor_drive_options({"--key", "tab@4", "--move", "126,198@8", "--click", "left@8", "--move", "700,600@16", "--shot",
                      "24", "--quit", "32"}));
     ASSERT_EQ(r.status, 0) << r.out;
     std::string log = test_read_file(r.folder() + "lastlog.txt");

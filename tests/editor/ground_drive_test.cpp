@@ -9,17 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/drive_run.h"
-#include "tests/tools/png_shot.h"
+#include "tests/editor/editor_drive.h"
 
 namespace {
-
-const std::vector<std::string> GAME = {"--", "--track", "tracks/practice", "--editor", "--hidden-hud"};
-
-std::vector<std::string> with_game(std::vector<std::string> options) {
-    options.insert(options.end(), GAME.begin(), GAME.end());
-    return options;
-}
 
 // The height the terrain's reader gives at (x, z) of the practice track in the run's home folder.
 double saved_height(const drive_run &r, double x, double z) {
@@ -69,12 +61,6 @@ double block_difference(const png_shot &a, const png_shot &b, int x0, int y0, in
     return worst;
 }
 
-// The rightmost pixel of light text on panel row r, 0 for none.
-int text_end(const png_shot &s, int r) {
-    for (int x = 246; x > 6; x--)
-        if (s.share(x, 13 + 18 * r, x + 1, 23 + 18 * r, png_shot_highlight) > 0) return x;
-    return 0;
-}
 
 bool dark(const unsigned char *c) {
     return c[0] < 40 && c[1] < 40 && c[2] < 40;
@@ -89,14 +75,14 @@ const int STATUS_ROW = 25;   // in the modes without rows of their own
 // fresh home, the same stroke undone: the stock ground and "No more undo levels!".
 TEST(editor_ground_drive, RaiseAndUndo) {
     drive_run raise;
-    raise.run(with_game({"--key", "tab@2", "--move", "512,384@4", "--click", "left@8", "--shot", "16", "--move",
+    raise.run(editor_drive_options({"--key", "tab@2", "--move", "512,384@4", "--click", "left@8", "--shot", "16", "--move",
                          "126,324@20", "--click", "left@24", "--quit", "32"}));
     ASSERT_EQ(raise.status, 0) << raise.out;
     const double expected[][2] = {{128, 12.375}, {132, 12.375}, {136, 8.5}, {140, 4.562}};
     for (const auto &e : expected) EXPECT_NEAR(saved_height(raise, e[0], 128), e[1], 0.001) << e[0];
 
     drive_run undo;
-    undo.run(with_game({"--key", "tab@2", "--move", "512,384@4", "--click", "left@8", "--move", "700,500@12",
+    undo.run(editor_drive_options({"--key", "tab@2", "--move", "512,384@4", "--click", "left@8", "--move", "700,500@12",
                         "--key", "backspace@16", "--key", "backspace@20", "--shot", "28", "--move", "126,324@32",
                         "--click", "left@36", "--quit", "44"}));
     ASSERT_EQ(undo.status, 0) << undo.out;
@@ -112,7 +98,7 @@ TEST(editor_ground_drive, RaiseAndUndo) {
     EXPECT_GT(block_difference(raised, undone, 456, 328, 568, 440), 8);
     EXPECT_LT(block_difference(raised, undone, 600, 150, 1000, 300), 2);
     // "No more undo levels!" runs far along the status row.
-    EXPECT_GT(text_end(undone, STATUS_ROW), 110);
+    EXPECT_GT(editor_text_end(undone, STATUS_ROW), 110);
 }
 
 // A ridge: New Gradient (128, 128)-(178, 128), a point inserted at 24 ft and lifted to 10 ft,
@@ -120,7 +106,7 @@ TEST(editor_ground_drive, RaiseAndUndo) {
 // gradient's line; the ground below the line changes only where the ridge was painted.
 TEST(editor_ground_drive, RidgeFromAGradient) {
     drive_run r;
-    r.run(with_game({"--key", "tab@2", "--move", "126,180@4", "--click", "left@8", "--move", "126,450@12",
+    r.run(editor_drive_options({"--key", "tab@2", "--move", "126,180@4", "--click", "left@8", "--move", "126,450@12",
                      "--click", "left@16", "--move", "126,198@20", "--click", "left@24", "--drag",
                      "left:656,384:656,324@32-64", "--shot", "72", "--move", "126,108@76", "--click", "left@80",
                      "--drag", "left:452,384:872,384@88-408", "--shot", "416", "--move", "126,324@420", "--click",
@@ -150,7 +136,7 @@ TEST(editor_ground_drive, RidgeFromAGradient) {
 // distance 0 along the stroke, and no height that is not a number.
 TEST(editor_ground_drive, GradientOfNoLength) {
     drive_run r;
-    r.run(with_game({"--key", "tab@2", "--move", "126,180@4", "--click", "left@8", "--move", "126,450@12",
+    r.run(editor_drive_options({"--key", "tab@2", "--move", "126,180@4", "--click", "left@8", "--move", "126,450@12",
                      "--click", "left@16", "--drag", "left:812,384:512,384@24-56", "--move", "126,108@60",
                      "--click", "left@64", "--drag", "left:452,384:872,384@72-392", "--move", "126,324@400",
                      "--click", "left@404", "--quit", "412"}));

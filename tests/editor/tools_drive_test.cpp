@@ -11,35 +11,15 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
-#include "tests/tools/drive_run.h"
-#include "tests/tools/png_shot.h"
+#include "tests/editor/editor_drive.h"
 
 namespace {
-
-const std::vector<std::string> GAME = {"--", "--track", "tracks/practice", "--editor", "--hidden-hud"};
-
-std::vector<std::string> with_game(std::vector<std::string> options) {
-    options.insert(options.end(), GAME.begin(), GAME.end());
-    return options;
-}
-
-std::string track_file(const drive_run &r, const char *name) {
-    return r.folder() + "tracks/practice/" + name;
-}
 
 std::vector<std::string> lines_of(const std::string &text) {
     std::vector<std::string> out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
-}
-
-bool screen_size(const png_shot &s) {
-    return s.pixels && s.width == 1024 && s.height == 768 && s.channels >= 3;
-}
-
-bool lit(const unsigned char *c) {
-    return c[0] > 170 && c[1] > 170 && c[2] > 170;
 }
 
 bool black(const unsigned char *c) {
@@ -52,17 +32,6 @@ bool grassy(const unsigned char *c) {
     return c[1] * 100 >= c[0] * 95 && c[1] > c[2] + 12;
 }
 
-// The rightmost pixel of light text on panel row r, 0 for none.
-int text_end(const png_shot &s, int r) {
-    for (int x = 246; x > 6; x--)
-        if (s.share(x, 13 + 18 * r, x + 1, 23 + 18 * r, lit) > 0) return x;
-    return 0;
-}
-
-double row_lit(const png_shot &s, int r) {
-    return s.share(10, 14 + 18 * r, 242, 23 + 18 * r, lit);
-}
-
 }  // namespace
 
 // Statues (row 13): the banner dragged 10 ft down, turned by its handle toward +x, copied with
@@ -70,22 +39,22 @@ double row_lit(const png_shot &s, int r) {
 // first file billboard, the drag paints one every 5 ft, Delete takes the one at x = 181; "s".
 TEST(editor_tools_drive, StatuesGateAndBillboards) {
     drive_run r;
-    r.run(with_game({"--key", "tab@4", "--move", "126,252@8", "--click", "left@8", "--drag",
+    r.run(editor_drive_options({"--key", "tab@4", "--move", "126,252@8", "--click", "left@8", "--drag",
                      "left:608,96:608,156@16-48", "--drag", "left:608,187:668,156@56-88", "--move", "700,300@96",
                      "--type", "d@100", "--move", "126,216@108", "--click", "left@108", "--drag",
                      "left:404,24:404,48@116-148", "--move", "126,234@156", "--click", "left@156", "--drag",
                      "left:800,500:980,500@164-284", "--move", "830,500@292", "--key", "delete@296", "--move",
                      "700,600@304", "--type", "s@308", "--shot", "316", "--quit", "324"}));
     ASSERT_EQ(r.status, 0) << r.out;
-    std::vector<std::string> statues = lines_of(test_read_file(track_file(r, "statues")));
+    std::vector<std::string> statues = lines_of(test_read_file(editor_track_file(r, "statues")));
     ASSERT_GE(statues.size(), 3u);
     EXPECT_EQ(statues[2], "[144.000000 0.000000 90.000000] -14.137167 @banner.jm @banner-zr.png @banner.shp");
     EXPECT_EQ(statues.back(), "[159.333328 0.000000 114.000000] -14.137167 @banner.jm @banner-zr.png @banner.shp");
-    std::string gates = test_read_file(track_file(r, "timing_gates"));
+    std::string gates = test_read_file(editor_track_file(r, "timing_gates"));
     EXPECT_NE(gates.find("\n15.000000 [110.000000 0.000000 72.000000] [1.000000 0.000000 0.000000]"),
               std::string::npos)
         << gates;
-    std::vector<std::string> billboards = lines_of(test_read_file(track_file(r, "billboards")));
+    std::vector<std::string> billboards = lines_of(test_read_file(editor_track_file(r, "billboards")));
     ASSERT_GE(billboards.size(), 6u);
     const char *xs[] = {"176", "186", "191", "196", "201", "206"};
     for (int i = 0; i < 6; i++)
@@ -94,12 +63,12 @@ TEST(editor_tools_drive, StatuesGateAndBillboards) {
             << i;
 
     png_shot shot(r.file(1));
-    ASSERT_TRUE(screen_size(shot));
+    ASSERT_TRUE(editor_screen_size(shot));
     // The billboards' rings along y = 500, 30 pixels apart, none where the deleted one stood.
-    for (int x : {800, 860, 890, 920, 950, 980}) EXPECT_GT(shot.share(x - 5, 495, x + 6, 506, lit), 0.08) << x;
-    EXPECT_LT(shot.share(825, 495, 836, 506, lit), 0.02);
+    for (int x : {800, 860, 890, 920, 950, 980}) EXPECT_GT(shot.share(x - 5, 495, x + 6, 506, png_shot_highlight), 0.08) << x;
+    EXPECT_LT(shot.share(825, 495, 836, 506, png_shot_highlight), 0.02);
     // "Saved!": a short status.
-    int status_end = text_end(shot, 28);
+    int status_end = editor_text_end(shot, 28);
     EXPECT_GT(status_end, 20);
     EXPECT_LT(status_end, 100);
 }
@@ -109,20 +78,20 @@ TEST(editor_tools_drive, StatuesGateAndBillboards) {
 // a click on empty ground stamps a copy facing it; "s".
 TEST(editor_tools_drive, TilesAndDecals) {
     drive_run r;
-    r.run(with_game({"--key", "tab@4", "--move", "126,270@8", "--click", "left@8", "--move", "167,450@16",
+    r.run(editor_drive_options({"--key", "tab@4", "--move", "126,270@8", "--click", "left@8", "--move", "167,450@16",
                      "--click", "left@16", "--move", "137,396@24", "--click", "left@24", "--move", "700,600@32",
                      "--key", "down@36", "--move", "524,564@44", "--click", "left@48", "--shot", "56", "--move",
                      "126,288@64", "--click", "left@64", "--drag", "left:723,552:753,552@72-104", "--move",
                      "800,600@112", "--click", "left@116", "--type", "s@124", "--shot", "132", "--quit", "140"}));
     ASSERT_EQ(r.status, 0) << r.out;
-    std::string tiles = test_read_file(track_file(r, "tilemap"));
+    std::string tiles = test_read_file(editor_track_file(r, "tilemap"));
     ASSERT_GE(tiles.size(), 64u * 64u);
     // Tile (32, 47) grass, its eight dirt neighbours the transitions (kind 3 + mask).
     const int rows[3][3] = {{4, 6, 5}, {8, 1, 13}, {7, 15, 11}};
     for (int r46 = 0; r46 < 3; r46++)
         for (int c = 0; c < 3; c++)
             EXPECT_EQ((unsigned char)tiles[(size_t)(46 + r46) * 64 + 31 + c], rows[r46][c]) << r46 << " " << c;
-    std::vector<std::string> decals = lines_of(test_read_file(track_file(r, "decals")));
+    std::vector<std::string> decals = lines_of(test_read_file(editor_track_file(r, "decals")));
     ASSERT_GE(decals.size(), 4u);
     EXPECT_EQ(decals[3], "[168.166672 188.000000] 3.848000 9.000000 1.000000 @decals/worn.png");
     float x, z, angle, size, aspect;
@@ -135,7 +104,7 @@ TEST(editor_tools_drive, TilesAndDecals) {
     EXPECT_STREQ(name, "@decals/worn.png");
 
     png_shot painted(r.file(1));
-    ASSERT_TRUE(screen_size(painted));
+    ASSERT_TRUE(editor_screen_size(painted));
     // A soft green patch (three tiles, 72 pixels, fading out) on the brown course.
     EXPECT_GT(painted.share(512, 552, 536, 576, grassy), 0.6);
     EXPECT_GT(painted.share(488, 528, 560, 600, grassy), 0.2);
@@ -147,22 +116,22 @@ TEST(editor_tools_drive, TilesAndDecals) {
 // Timing Gate.
 TEST(editor_tools_drive, Keys) {
     drive_run r;
-    r.run(with_game({"--key", "tab@4", "--move", "700,600@8", "--type", "q@12", "--shot", "20", "--type", "-@24",
+    r.run(editor_drive_options({"--key", "tab@4", "--move", "700,600@8", "--type", "q@12", "--shot", "20", "--type", "-@24",
                      "--type", "-@28", "--type", "]@32", "--shot", "40", "--key", "9@44", "--shot", "52", "--quit",
                      "60"}));
     ASSERT_EQ(r.status, 0) << r.out;
     png_shot pressed(r.file(1)), field(r.file(2)), gate(r.file(3));
-    ASSERT_TRUE(screen_size(pressed) && screen_size(field) && screen_size(gate));
+    ASSERT_TRUE(editor_screen_size(pressed) && editor_screen_size(field) && editor_screen_size(gate));
     // "Pressed 0x71 ('q')" runs far along the status row (Raise: row 25); "OK" does not (Timing
     // Gate: row 28).
-    EXPECT_GT(text_end(pressed, 25), 110);
-    EXPECT_GT(text_end(gate, 28), 10);
-    EXPECT_LT(text_end(gate, 28), 60);
+    EXPECT_GT(editor_text_end(pressed, 25), 110);
+    EXPECT_GT(editor_text_end(gate, 28), 10);
+    EXPECT_LT(editor_text_end(gate, 28), 60);
     // Zoom 0: the whole field a 768-pixel square from x 128 to 896, black beyond.
     EXPECT_GT(field.share(100, 480, 124, 760, black), 0.95);
     EXPECT_LT(field.share(300, 100, 330, 700, black), 0.05);
     EXPECT_GT(field.share(900, 100, 1000, 700, black), 0.95);
     EXPECT_LT(field.share(860, 100, 892, 700, black), 0.05);
-    EXPECT_GT(row_lit(gate, 11), 0.6);
-    EXPECT_LT(row_lit(gate, 0), 0.3);
+    EXPECT_GT(editor_row_lit(gate, 11), 0.6);
+    EXPECT_LT(editor_row_lit(gate, 0), 0.3);
 }
