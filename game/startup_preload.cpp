@@ -3,6 +3,7 @@
 // main thread opens the window.
 #include "game/startup_preload.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -15,6 +16,7 @@
 #include "core/console.h"
 #include "core/mem.h"
 #include "core/settings.h"
+#include "core/stream.h"
 #include "core/vfs.h"
 #include "core/widget_data.h"
 #include "gfx/image.h"
@@ -39,10 +41,9 @@ preload_state *preload = nullptr;   // while a worker runs or its index lines wa
 const char *const START_PICTURES[] = {"@font.png",  "@numbers.png",  "@numbers-condensed.png", "@tach.png",
                                       "@shifter.png", "@pitboard.png", "@title.png"};
 
-// One file read ahead (a model with its level-of-detail versions). Whatever reading it says to
-// the console or the log belongs where the main thread reads it, so a file that said anything is
-// dropped and read again there.
-void read_ahead(const char *name, int is_model) {
+// One file read ahead; 1 when it was. Whatever reading it says to the console or the log belongs
+// where the main thread reads it, so a file that said anything is dropped and read again there.
+int read_file_ahead(const char *name, int is_model) {
     if (name[0] == '!') name++;
     int said = 0;
     log_held_lines logged = {nullptr, 0};
@@ -58,8 +59,13 @@ void read_ahead(const char *name, int is_model) {
             image_forget_prepared(name);
     }
     free(logged.text);
-    if (ok && is_model)
-        for (const std::string &version : model_lod_names(name)) read_ahead(version.c_str(), 1);
+    return ok;
+}
+
+// A picture, or a model with the level-of-detail versions model_load attaches to it.
+void read_ahead(const char *name, int is_model) {
+    if (!read_file_ahead(name, is_model) || !is_model) return;
+    for (const std::string &version : model_lod_names(name + (name[0] == '!'))) read_file_ahead(version.c_str(), 1);
 }
 
 // The track's files that name pictures and models: "@name.png" and "@name.jm" anywhere in a word
@@ -79,7 +85,8 @@ void read_track(const std::string &track) {
         std::string path = "@" + track + "/" + file;
         file_stream *s = stream_open(path.c_str(), "rb");
         if (!s) continue;
-        std::string text(STARTUP_PRELOAD_FILE_MAX, '\0');
+        int64_t left = stream_remaining(s);
+        std::string text((size_t)(left >= 0 && left < STARTUP_PRELOAD_FILE_MAX ? left : STARTUP_PRELOAD_FILE_MAX), '\0');
         int got = stream_read(s, text.data(), (int)text.size());
         stream_close(s);
         text.resize(got > 0 ? (size_t)got : 0);
