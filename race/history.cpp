@@ -246,19 +246,20 @@ static int pose_pair(int slot, int t, history_pose_record *out) {
     return 1;
 }
 
-// As history_pose_at; a blend only of what a skimmed pose reads when frame_only.
-static int pose_at(int slot, int t, int version, history_pose_record *out, bool frame_only) {
-    if (!pose_pair(slot, t, out)) return 0;
+// The pose record of a pair pose_pair found: a record of the ring, or the blend (only of what a
+// skimmed pose reads when frame_only).
+static void pose_record(int slot, int version, history_pose_record *p, bool frame_only) {
     const rider_history_record &h = rider_history[slot];
-    if (out->exact >= 0)
-        memcpy(out->current, h.states[out->exact], PACKED_STATE_BYTES);
+    if (p->exact >= 0)
+        memcpy(p->current, h.states[p->exact], PACKED_STATE_BYTES);
     else
-        interpolate(out->current, h.states[out->older], h.states[out->newer], out->fraction, version, frame_only);
-    return 1;
+        interpolate(p->current, h.states[p->older], h.states[p->newer], p->fraction, version, frame_only);
 }
 
 int history_pose_at(int slot, int t, int version, history_pose_record *out) {
-    return pose_at(slot, t, version, out, false);
+    if (!pose_pair(slot, t, out)) return 0;
+    pose_record(slot, version, out, false);
+    return 1;
 }
 
 static unsigned char gear_byte(const unsigned char *record, int version) {
@@ -286,12 +287,10 @@ static double pair_speed2(int slot, const rider_slot *s, const history_pose_reco
 // plain records with its feet up, whose step and lap sample this tick would change nothing
 // (no fall to note, no checkpoint passed, no sample taken) and whom no gate arm can touch.
 // Everything it skips is set again from the records by its next pose.
-static bool idle_tick(int slot, const rider_slot *s, int t, int version, bool arms) {
+static bool idle_tick(int slot, const rider_slot *s, const history_pose_record &p, int version, bool arms) {
     if (version == 4 || s->rider_presence > RIDER_PRESENCE_GHOST || s->respawn_counter != 0 ||
         s->controls.foot_down != 0)
         return false;
-    history_pose_record p;
-    if (!pose_pair(slot, t, &p)) return false;
     const rider_history_record &h = rider_history[slot];
     const unsigned char *older = h.states[p.older], *newer = h.states[p.newer];
     const unsigned char *current = p.exact >= 0 ? h.states[p.exact] : older;   // a blend keeps the older gear byte
@@ -315,10 +314,10 @@ static bool idle_tick(int slot, const rider_slot *s, int t, int version, bool ar
     return autopilot_sample_idle(slot, x, z, HISTORY_PLACE_MARGIN) != 0;
 }
 
-// One rider posed at view tick t: the whole pose, or the frame alone when skimming.
-static void pose_rider(int slot, int t, int version, bool skim, bool spy) {
-    history_pose_record p;
-    if (!pose_at(slot, t, version, &p, skim)) return;
+// One rider posed at view tick t from the pair pose_pair found: the whole pose, or the frame
+// alone when skimming.
+static void pose_rider(int slot, int t, int version, history_pose_record &p, bool skim, bool spy) {
+    pose_record(slot, version, &p, skim);
     if (spy && history_pose_spy) history_pose_spy(slot, t, &p);   // it looks at whole records only
     const rider_history_record &h = rider_history[slot];
     rider_slot *s = &rider_table[slot];
@@ -348,19 +347,20 @@ void history_pose_riders(int version) {
     for (int slot = 0; slot < RIDER_SLOTS; slot++) {
         history_idle[slot] = 0;
         if (rider_status[slot] != 1 || !rider_has_bike(slot)) continue;
-        if (idling && idle_tick(slot, &rider_table[slot], t, version, arms)) {
+        history_pose_record p;
+        if (!pose_pair(slot, t, &p)) continue;
+        if (idling && idle_tick(slot, &rider_table[slot], p, version, arms)) {
             history_idle[slot] = 1;
             owed_ticks[slot] = t;
             // The watchers still see each record the tick reaches, as if it were posed.
-            history_pose_record p;
-            if (history_pose_spy && pose_pair(slot, t, &p) && p.exact >= 0) {
-                memcpy(p.current, rider_history[slot].states[p.exact], PACKED_STATE_BYTES);
+            if (history_pose_spy && p.exact >= 0) {
+                pose_record(slot, version, &p, false);
                 history_pose_spy(slot, t, &p);
             }
             continue;
         }
         owed_ticks[slot] = -1;
-        pose_rider(slot, t, version, skim, true);
+        pose_rider(slot, t, version, p, skim, true);
     }
 }
 
@@ -368,5 +368,7 @@ void history_settle(int slot) {
     if (slot < 0 || slot >= RIDER_SLOTS || owed_ticks[slot] < 0) return;
     int t = owed_ticks[slot];
     owed_ticks[slot] = -1;
-    if (rider_status[slot] == 1 && rider_has_bike(slot)) pose_rider(slot, t, owed_version, true, false);
+    history_pose_record p;
+    if (rider_status[slot] == 1 && rider_has_bike(slot) && pose_pair(slot, t, &p))
+        pose_rider(slot, t, owed_version, p, true, false);
 }
