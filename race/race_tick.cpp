@@ -62,6 +62,9 @@ static void remember_time_trial_laps() {
 static void collide_gate_arms(rider_slot *s) {
     race_tick_steps(TICK_STEP_GATE_ARMS, (int)(s - rider_table));
     float reach = race_bike_reach(s);
+    // Nothing to touch for a bike of ordinary reach standing clear of every arm.
+    const dReal *p = dBodyGetPosition(bike_frame_body(s));
+    if (reach <= RACE_BIKE_REACH_BOUND && race_clear_of_gate_arms(p[0], p[2])) return;
     for (int g = 0; g < race_state.gate_count; g++) race_collide_statue_row(s, starting_gates[g].statue, reach);
 }
 

@@ -59,7 +59,32 @@ int race_gate_arms_solid() {
     return race_state.current_tick <= race_state.gate_drop_tick + RACE_GATE_WINDOW_TICKS;
 }
 
+// The box across the ground that holds every arm statue's shape widened by a bike's reach,
+// worked out once a tick (a script may move statues) and after every race reset.
+struct arms_box {
+    int tick = -1, reset = -1;
+    double x0, z0, x1, z1;
+};
+static arms_box arms_box_now;
+static int arms_resets = 0;   // raised by race_set_gate_arms
+
+static const arms_box &gate_arms_box() {
+    arms_box &b = arms_box_now;
+    if (b.tick == race_state.current_tick && b.reset == arms_resets) return b;
+    b = {race_state.current_tick, arms_resets, INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (int g = 0; g < race_state.gate_count && g < RIDER_SLOTS; g++) {
+        const track_statue *arm = track_statue_at(starting_gates[g].statue);
+        if (!arm || !arm->shape) continue;
+        double r = RACE_BIKE_REACH_BOUND + arm->shape->bounding_radius;
+        b.x0 = std::fmin(b.x0, arm->x - r), b.x1 = std::fmax(b.x1, arm->x + r);
+        b.z0 = std::fmin(b.z0, arm->z - r), b.z1 = std::fmax(b.z1, arm->z + r);
+    }
+    return b;
+}
+
 int race_clear_of_gate_arms(double x, double z) {
+    const arms_box &b = gate_arms_box();
+    if (!(x >= b.x0 && x <= b.x1 && z >= b.z0 && z <= b.z1)) return 1;
     for (int g = 0; g < race_state.gate_count && g < RIDER_SLOTS; g++) {
         const track_statue *arm = track_statue_at(starting_gates[g].statue);
         if (!arm || !arm->shape) continue;
@@ -82,14 +107,41 @@ static void orient_arm(track_statue *statue, float fraction) {
                 o[i * 3 + 0] * r[0 * 3 + j] + o[i * 3 + 1] * r[1 * 3 + j] + o[i * 3 + 2] * r[2 * 3 + j];
 }
 
+// What each gate's arm statue was last turned to from what: an arm whose fraction, place, turn
+// and ground are as they were, and whose orientation nobody else has set since, keeps it (before
+// the drop every arm stands still, and turning one reads the ground three times).
+struct arm_turn {
+    bool known;
+    float fraction, x, z, yaw;
+    const terrain_field *ground;
+    int ground_generation;
+    float orientation[9];
+};
+static arm_turn arm_turns[RIDER_SLOTS];
+
+static void turn_arm(int gate, track_statue *statue, float fraction) {
+    arm_turn &a = arm_turns[gate];
+    const terrain_field *ground = terrain_current;
+    int generation = ground ? ground->edit_generation : 0;
+    if (a.known && a.fraction == fraction && a.x == statue->x && a.z == statue->z && a.yaw == statue->yaw &&
+        a.ground == ground && a.ground_generation == generation &&
+        memcmp(a.orientation, statue->orientation, sizeof a.orientation) == 0)
+        return;
+    orient_arm(statue, fraction);
+    a = {true, fraction, statue->x, statue->z, statue->yaw, ground, generation, {}};
+    memcpy(a.orientation, statue->orientation, sizeof a.orientation);
+}
+
 void race_set_gate_arms(float fraction) {
+    arms_resets++;
     for (int i = 0; i < RIDER_SLOTS; i++) {
         starting_gates[i].arm_fraction = fraction;
         starting_gates[i].arm_speed = 0;
+        arm_turns[i].known = false;
     }
     for (int i = 0; i < race_state.gate_count; i++) {
         track_statue *statue = track_statue_at(starting_gates[i].statue);
-        if (starting_gates[i].statue >= 0 && statue) orient_arm(statue, fraction);
+        if (starting_gates[i].statue >= 0 && statue) turn_arm(i, statue, fraction);
     }
 }
 
@@ -113,7 +165,7 @@ void race_update_gate_arms() {
             g.arm_fraction = fraction < 0 ? 0 : fraction;
             g.arm_speed = speed > 8 ? 8 : speed;
         }
-        if (statue) orient_arm(statue, g.arm_fraction);
+        if (statue) turn_arm(i, statue, g.arm_fraction);
     }
 }
 

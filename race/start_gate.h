@@ -37,7 +37,7 @@ int race_clear_of_gate_arms(double x, double z);
 constexpr int RACE_TICKS_PER_SECOND = 128;
 constexpr float RACE_TICK = 1.0f / 128.0f;
 constexpr int RACE_GATE_WINDOW_TICKS = 1280;    // 10 s
-// No part of a posed bike and its seated rider lies further from the frame (race_bike_reach of
-// a stock bike is about 5 ft).
-constexpr double RACE_BIKE_REACH_BOUND = 16.0;
+// No part of a posed bike and its seated rider lies further from the frame: race_bike_reach of
+// the stock bikes stays under 5.3 ft through a 40-robot race.
+constexpr double RACE_BIKE_REACH_BOUND = 8.0;
 constexpr int RACE_FALSE_START_TICKS = 1920;    // 15 s
