@@ -1,6 +1,6 @@
-// Start-up's worker: the file index, then the fixed pictures of start-up, the local rider's bike
-// and the pictures and models the first race's track names, read on another thread while the
-// main thread opens the window.
+// Start-up's worker: the file index, then the fixed pictures of start-up, the local rider's bike,
+// the pictures and models the first race's track names and the track's heights, read on another
+// thread while the main thread opens the window.
 #include "game/startup_preload.h"
 
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "net/client.h"
 #include "platform/plyx.h"
 #include "race/track.h"
+#include "terrain/terrain.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ void work(bool race, std::string track) {
     if (!race) return;
     read_local_bike();
     read_track(track);
+    terrain_prepare_heights(("@" + track).c_str());
 }
 
 }  // namespace
@@ -163,4 +165,5 @@ void startup_preload_free() {
     preload = nullptr;
     image_forget_prepared(nullptr);
     model_forget_prepared(nullptr);
+    terrain_forget_prepared();
 }

@@ -219,6 +219,16 @@ int terrain_read_header(terrain_field *f, file_stream *s, float *lo, float *hi);
 // the stream holds no ':' block (one byte taken). row_done, when set, follows every row.
 int terrain_read_heights(terrain_field *f, file_stream *s, float lo, float hi,
                          void (*row_done)());
+// Reads the folder's heights ahead (on another thread, while the program starts) and works out
+// their level-of-detail errors; the next terrain_load of the folder takes them in place of doing
+// the same. 1 when prepared; 0, with nothing kept, when the file had anything to say.
+int terrain_prepare_heights(const char *folder);
+// What terrain_load calls after the header: takes the prepared heights and LOD pass when they
+// were read from this folder with this header and as many bytes after it (the stream's), writing
+// what reading them logged. 0 with nothing prepared or a mismatch (dropped either way).
+int terrain_take_prepared(terrain_field *f, const char *folder, file_stream *s);
+// Drops prepared heights nobody took.
+void terrain_forget_prepared();
 // The tile map of q*q kinds: missing tiles are kind 0 (with a warning), kinds beyond the last
 // kind become the last.
 void terrain_read_tile_map(terrain_field *f, file_stream *s);

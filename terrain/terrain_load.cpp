@@ -141,6 +141,8 @@ static void terrain_log_height_digest(ripemd160_state *digest) {
 int terrain_read_heights(terrain_field *f, file_stream *s, float lo, float hi, void (*row_done)()) {
     if (stream_getc(s) != ':') return -1;
     int n = f->n;
+    // The samples' digest is only ever logged, at debug level 2.
+    bool logged = game_settings.debug_level == 2;
     ripemd160_state digest;
     ripemd160_init(&digest);
     unsigned char *row = (unsigned char *)mem_alloc_or_die((size_t)n * 2);
@@ -150,7 +152,7 @@ int terrain_read_heights(terrain_field *f, file_stream *s, float lo, float hi, v
             ok = 0;
             break;
         }
-        ripemd160_update(&digest, row, (size_t)n * 2);
+        if (logged) ripemd160_update(&digest, row, (size_t)n * 2);
         for (int x = 0; x < n; x++)
             f->heights[x + (size_t)n * z] = terrain_sample_height(lo, hi, row[2 * x] | row[2 * x + 1] << 8);
         if (row_done) row_done();
@@ -411,12 +413,16 @@ int terrain_load(terrain_field *f, const char *folder, int requested_mode) {
     f->composition = (unsigned char *)terrain_zeroed(TERRAIN_COMPOSITION_BYTES);
 
     loading_begin("Loading heights");
-    int heights = terrain_read_heights(f, s, lo, hi, terrain_heights_row_done);
+    // Heights read ahead at start-up come with their LOD pass done.
+    int taken = terrain_take_prepared(f, folder, s);
+    int heights = taken ? 1 : terrain_read_heights(f, s, lo, hi, terrain_heights_row_done);
     if (heights == 0) return terrain_fail(f, s, "Error reading heights");
     if (heights < 0) terrain_read_heights_png(f, folder, lo, hi);
-    memcpy(f->loaded_heights, f->heights, (size_t)f->n * f->n * sizeof(float));
-    terrain_lod_alloc(f);
-    terrain_update_lod_errors(f, INT_MAX);
+    if (!taken) {
+        memcpy(f->loaded_heights, f->heights, (size_t)f->n * f->n * sizeof(float));
+        terrain_lod_alloc(f);
+        terrain_update_lod_errors(f, INT_MAX);
+    }
     stream_close(s);
 
     terrain_choose_render_mode(f, requested_mode);

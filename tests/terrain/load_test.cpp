@@ -4,10 +4,12 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/mem.h"
 #include "core/settings.h"
@@ -349,4 +351,59 @@ TEST(terrain_load, StockTracksLoadMatchTheirShadingAndLeaveNothing) {
     EXPECT_EQ(mem_tracker.live_count, live);
     tex_purge(1);
     vfs_shutdown();
+}
+
+// The heights read ahead at start-up: what a load takes from them is the field a load in place
+// makes, down to the LOD pass and the passes after an edit; anything else is dropped unused.
+TEST(terrain_load, HeightsReadAheadLoadAsReadInPlace) {
+    terrain_env env;
+    auto hills = [](int x, int z) { return (unsigned)((x * 937 + z * 211) ^ (x * z * 13)) & 0xffffu; };
+    track_files files = fixture_track();
+    files["terrain.hf"] = fixture_heights(6, "2.0 -5 40", hills);
+    write_track(env.t, "hills", files);
+    write_track(env.t, "flat", fixture_track());
+    files["terrain.hf"] = "6 2.0 0 nan\n:";
+    write_track(env.t, "bad header", files);
+
+    ASSERT_EQ(env.load("hills"), 1);
+    const terrain_field &f = *env.f;
+    size_t samples = (size_t)f.n * f.n, nodes = (size_t)terrain_node_count(f.k);
+    std::vector<float> heights(f.heights, f.heights + 2 * samples), errors(f.node_errors, f.node_errors + nodes),
+        bounds(f.node_bounds, f.node_bounds + nodes);
+    terrain_lod_work lod = f.lod;
+    auto same_as_in_place = [&](const char *label) {
+        EXPECT_EQ(memcmp(f.heights, heights.data(), 2 * samples * sizeof(float)), 0) << label;
+        EXPECT_EQ(f.loaded_heights, f.heights + samples) << label;
+        EXPECT_EQ(memcmp(f.node_errors, errors.data(), nodes * sizeof(float)), 0) << label;
+        EXPECT_EQ(memcmp(f.node_bounds, bounds.data(), nodes * sizeof(float)), 0) << label;
+        EXPECT_EQ(memcmp(&f.lod, &lod, sizeof lod), 0) << label;
+    };
+    // An edit after the load: the next passes must find the taken pass's state whole.
+    auto edited_bounds = [&] {
+        for (int x = 30; x < 40; x++) terrain_set_height(env.f.get(), x, 70, 55.0f);
+        terrain_update_lod_errors(env.f.get(), INT_MAX);
+        return std::vector<float>(f.node_bounds, f.node_bounds + nodes);
+    };
+    std::vector<float> edited = edited_bounds();
+
+    ASSERT_EQ(terrain_prepare_heights("@tracks/hills"), 1);
+    ASSERT_EQ(env.load("hills"), 1);
+    same_as_in_place("taken");
+    EXPECT_EQ(edited_bounds(), edited);
+
+    // Prepared for another folder: the load reads its own, and the prepared heights are gone.
+    ASSERT_EQ(terrain_prepare_heights("@tracks/hills"), 1);
+    ASSERT_EQ(env.load("flat"), 1);
+    EXPECT_EQ(env.height(64, 64), 10.0f);
+    EXPECT_EQ(terrain_take_prepared(env.f.get(), "@tracks/hills", nullptr), 0);
+    ASSERT_EQ(env.load("hills"), 1);
+    same_as_in_place("after another folder");
+
+    // Nothing is prepared from a folder whose heights do not read plainly; its load fails as ever.
+    EXPECT_EQ(terrain_prepare_heights("@tracks/bad header"), 0);
+    EXPECT_EQ(terrain_prepare_heights("@tracks/missing"), 0);
+    console_clear();
+    EXPECT_EQ(env.load("bad header"), 0);
+    EXPECT_TRUE(test_console_has("Bad height field parameters"));
+    terrain_forget_prepared();
 }
