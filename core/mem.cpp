@@ -79,15 +79,20 @@ void *mem_alloc(size_t size) {
     return p;
 }
 
+// A large zeroed block comes from calloc, which hands out fresh pages without writing them:
+// filling them here would fault every page in at once, and a page's first touch is dear (on a
+// virtual machine about 10 us for each 4 KB). The whole 2 MB pages inside it are marked for
+// huge pages as in mem_large.
 void *mem_calloc(size_t count, size_t size) {
     int track = mem_tracking();
-    void *p = nullptr;
-    if (size && count <= SIZE_MAX / size && count * size >= MEM_LARGE_BYTES) {
-        p = mem_large(count * size);
-        if (p) memset(p, 0, count * size);
-    } else {
-        p = calloc(count, size);
+    void *p = calloc(count, size);
+#ifdef MADV_HUGEPAGE
+    if (p && size && count <= SIZE_MAX / size && count * size >= MEM_LARGE_BYTES) {
+        const uintptr_t huge = (uintptr_t)2 << 20;
+        uintptr_t from = ((uintptr_t)p + huge - 1) & ~(huge - 1), to = ((uintptr_t)p + count * size) & ~(huge - 1);
+        if (to > from) madvise((void *)from, to - from, MADV_HUGEPAGE);
     }
+#endif
     if (track) mem_enter(p, count * size);
     return p;
 }

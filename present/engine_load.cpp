@@ -187,7 +187,10 @@ void engine_sound_load_class(engine_sound *e, const char *engine_class, const ch
 }
 
 void engine_sound_free(engine_sound *e) {
-    if (e->sound) plyx_sound_free(e->sound);
+    // Nothing written when there is nothing to free: the slots' records are large and a first
+    // write to each would fault its page in.
+    if (!e->sound) return;
+    plyx_sound_free(e->sound);
     e->sound = nullptr;
 }
 

@@ -100,6 +100,9 @@ void track_place_statue(int row);
 void track_free_statue(int row);
 // Frees every statue's own parts and empties the statue and billboard tables.
 void track_objects_clear();
+// While on (a track's load), the normal and specular maps a statue looks for are looked for once
+// per texture and model and remembered; off forgets them. Either way starts afresh.
+void track_statue_maps_remember(int on);
 // The texture whose name is name with its ending suffix replaced by new_suffix, or 0.
 uint32_t track_load_texture_variant(const char *name, const char *suffix, const char *new_suffix);
 // The statue's pose on the ground (row-major 3 x 3) at (x, z) for the yaw.

@@ -39,8 +39,17 @@ static void read_object_file(const char *file, const char *status, Read read) {
     if (status) loading_done(status);
 }
 
+namespace {
+// Statue maps remembered for the length of one load.
+struct statue_maps_scope {
+    statue_maps_scope() { track_statue_maps_remember(1); }
+    ~statue_maps_scope() { track_statue_maps_remember(0); }
+};
+}  // namespace
+
 int track_load() {
     if (!track_name) return 0;
+    statue_maps_scope remembering;
     track_description = track_describe(track_name);
     ripemd160_state digest;
     ripemd160_init(&digest);

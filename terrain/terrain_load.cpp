@@ -37,8 +37,8 @@ file_stream *terrain_open_track_file(const char *folder, const char *name, const
 }
 
 static void *terrain_zeroed(size_t bytes) {
-    void *p = mem_alloc_or_die(bytes ? bytes : 1);
-    memset(p, 0, bytes);
+    void *p = mem_calloc(1, bytes ? bytes : 1);
+    if (!p) mem_out_of_memory();
     return p;
 }
 

@@ -196,6 +196,25 @@ TEST(race_statues, TexturesMapsAndShapes) {
     EXPECT_EQ(track_load_texture_variant("@flag.ppm", ".png", "-wave.png"), 0u);
     game_settings.shaders_active = saved_shaders;
 
+    // While a track loads, each texture and model's maps are looked for once: three more bales
+    // load no map again. The next load looks afresh and finds a map that has appeared since.
+    game_settings.shaders_active = 1;
+    auto loads_of = [](const char *name) { return std::count(fake_loads::names().begin(), fake_loads::names().end(), name); };
+    track_statue_maps_remember(1);
+    long norm_loads = loads_of("@bale_norm.png");
+    for (int i = 0; i < 3; i++) {
+        int e = track_add_statue(0, 0, 0, 0, "@bale.jm", "@bale.png", nullptr);
+        EXPECT_EQ(fake_loads::name_of(((const statue *)track_statues.items)[e].normal_map), "@bale_norm.png");
+    }
+    EXPECT_EQ(loads_of("@bale_norm.png"), norm_loads + 1);
+    track_statue_maps_remember(0);
+    track_statue_maps_remember(1);
+    fake_loads::missing().erase(std::find(fake_loads::missing().begin(), fake_loads::missing().end(), "@bale_spec.png"));
+    int f = track_add_statue(0, 0, 0, 0, "@bale.jm", "@bale.png", nullptr);
+    EXPECT_EQ(fake_loads::name_of(((const statue *)track_statues.items)[f].specular_map), "@bale_spec.png");
+    track_statue_maps_remember(0);
+    game_settings.shaders_active = saved_shaders;
+
     // Freeing releases the shape and the joints (the sanitizer sees any leak).
     statue *rows = (statue *)track_statues.items;
     rows[a].joint_count = 2;
