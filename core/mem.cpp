@@ -58,17 +58,26 @@ static void mem_remove(int i) {
     mem_tracker.live_count--;
 }
 
-// Large blocks (a track's ground arrays, tens of MB) are placed on 2 MB boundaries and marked for
-// huge pages: their first touch then costs one fault per 2 MB instead of one per 4 KB, which on
-// a virtual machine is a good share of what loading a track spends. Freed with free() like any
-// block.
-static void *mem_large(size_t size) {
-    const size_t huge = (size_t)2 << 20;
-    void *p = nullptr;
-    if (posix_memalign(&p, huge, size) != 0) return nullptr;
+// Large blocks (a track's ground arrays, tens of MB) are marked for huge pages: their first touch
+// then costs one fault per 2 MB instead of one per 4 KB, which on a virtual machine is a good
+// share of what loading a track spends. The whole 2 MB pages inside the block are marked.
+static void mem_mark_huge(void *p, size_t size) {
 #ifdef MADV_HUGEPAGE
-    madvise(p, size & ~(huge - 1), MADV_HUGEPAGE);
+    const uintptr_t huge = (uintptr_t)2 << 20;
+    uintptr_t from = ((uintptr_t)p + huge - 1) & ~(huge - 1), to = ((uintptr_t)p + size) & ~(huge - 1);
+    if (to > from) madvise((void *)from, to - from, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)size;
 #endif
+}
+
+// A large block placed on a 2 MB boundary, so that all of it but its tail can be huge pages.
+// Freed with free() like any block.
+static void *mem_large(size_t size) {
+    void *p = nullptr;
+    if (posix_memalign(&p, (size_t)2 << 20, size) != 0) return nullptr;
+    mem_mark_huge(p, size);
     return p;
 }
 
@@ -81,18 +90,11 @@ void *mem_alloc(size_t size) {
 
 // A large zeroed block comes from calloc, which hands out fresh pages without writing them:
 // filling them here would fault every page in at once, and a page's first touch is dear (on a
-// virtual machine about 10 us for each 4 KB). The whole 2 MB pages inside it are marked for
-// huge pages as in mem_large.
+// virtual machine about 10 us for each 4 KB).
 void *mem_calloc(size_t count, size_t size) {
     int track = mem_tracking();
     void *p = calloc(count, size);
-#ifdef MADV_HUGEPAGE
-    if (p && size && count <= SIZE_MAX / size && count * size >= MEM_LARGE_BYTES) {
-        const uintptr_t huge = (uintptr_t)2 << 20;
-        uintptr_t from = ((uintptr_t)p + huge - 1) & ~(huge - 1), to = ((uintptr_t)p + count * size) & ~(huge - 1);
-        if (to > from) madvise((void *)from, to - from, MADV_HUGEPAGE);
-    }
-#endif
+    if (p && size && count <= SIZE_MAX / size && count * size >= MEM_LARGE_BYTES) mem_mark_huge(p, count * size);
     if (track) mem_enter(p, count * size);
     return p;
 }

@@ -66,29 +66,7 @@ static size_t variant_start(const std::string &name, bool *repeat) {
     return *repeat ? name.rfind('-') : name.rfind('.');
 }
 
-// What statue_map found for each texture, model and kind while a track loads (its gates and
-// rows name a few models many times, and each miss tries six files in every search path).
-static std::unordered_map<std::string, uint32_t> statue_maps_found;
-static bool statue_maps_remembered = false;
-
-void track_statue_maps_remember(int on) {
-    statue_maps_found.clear();
-    statue_maps_remembered = on != 0;
-}
-
-static uint32_t statue_map_probe(const char *texture, const char *model, const char *kind);
-
 // The first of the map variants (kind "_norm" or "_spec") that loads, or 0.
-static uint32_t statue_map(const char *texture, const char *model, const char *kind) {
-    if (!statue_maps_remembered) return statue_map_probe(texture, model, kind);
-    std::string key = std::string(texture) + '\n' + model + '\n' + kind;
-    auto at = statue_maps_found.find(key);
-    if (at != statue_maps_found.end()) return at->second;
-    uint32_t id = statue_map_probe(texture, model, kind);
-    statue_maps_found.emplace(std::move(key), id);
-    return id;
-}
-
 static uint32_t statue_map_probe(const char *texture, const char *model, const char *kind) {
     static const char *const endings[] = {".seq", ".png", ".ppm"};
     static const char *const repeat_endings[] = {"-repeat.seq", "-repeat.png", "-repeat.ppm"};
@@ -108,6 +86,27 @@ static uint32_t statue_map_probe(const char *texture, const char *model, const c
         if (uint32_t id = track_loaders.texture(name.c_str())) return id;
     }
     return 0;
+}
+
+// What statue_map found for each texture, model and kind while a track loads (its gates and
+// rows name a few models many times, and each miss tries six files in every search path).
+static std::unordered_map<std::string, uint32_t> statue_maps_found;
+static bool statue_maps_remembered = false;
+
+void track_statue_maps_remember(int on) {
+    statue_maps_found.clear();
+    statue_maps_remembered = on != 0;
+}
+
+// statue_map_probe, answered from what this load found before.
+static uint32_t statue_map(const char *texture, const char *model, const char *kind) {
+    if (!statue_maps_remembered) return statue_map_probe(texture, model, kind);
+    std::string key = std::string(texture) + '\n' + model + '\n' + kind;
+    auto at = statue_maps_found.find(key);
+    if (at != statue_maps_found.end()) return at->second;
+    uint32_t id = statue_map_probe(texture, model, kind);
+    statue_maps_found.emplace(std::move(key), id);
+    return id;
 }
 
 int track_objects_missing(const char *kind) {

@@ -219,6 +219,8 @@ int terrain_read_header(terrain_field *f, file_stream *s, float *lo, float *hi);
 // the stream holds no ':' block (one byte taken). row_done, when set, follows every row.
 int terrain_read_heights(terrain_field *f, file_stream *s, float lo, float hi,
                          void (*row_done)());
+// What follows the samples, however they were read: the copy as loaded and the first LOD pass.
+void terrain_heights_read(terrain_field *f);
 // Reads the folder's heights ahead (on another thread, while the program starts) and works out
 // their level-of-detail errors; the next terrain_load of the folder takes them in place of doing
 // the same. 1 when prepared; 0, with nothing kept, when the file had anything to say.

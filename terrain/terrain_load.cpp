@@ -162,6 +162,12 @@ int terrain_read_heights(terrain_field *f, file_stream *s, float lo, float hi, v
     return ok;
 }
 
+void terrain_heights_read(terrain_field *f) {
+    memcpy(f->loaded_heights, f->heights, (size_t)f->n * f->n * sizeof(float));
+    terrain_lod_alloc(f);
+    terrain_update_lod_errors(f, INT_MAX);
+}
+
 static void terrain_heights_row_done() {
     loading_progress("Loading heights");
 }
@@ -418,11 +424,7 @@ int terrain_load(terrain_field *f, const char *folder, int requested_mode) {
     int heights = taken ? 1 : terrain_read_heights(f, s, lo, hi, terrain_heights_row_done);
     if (heights == 0) return terrain_fail(f, s, "Error reading heights");
     if (heights < 0) terrain_read_heights_png(f, folder, lo, hi);
-    if (!taken) {
-        memcpy(f->loaded_heights, f->heights, (size_t)f->n * f->n * sizeof(float));
-        terrain_lod_alloc(f);
-        terrain_update_lod_errors(f, INT_MAX);
-    }
+    if (!taken) terrain_heights_read(f);
     stream_close(s);
 
     terrain_choose_render_mode(f, requested_mode);

@@ -1,7 +1,6 @@
 // Reading a track's heights ahead on another thread: the samples and their level-of-detail
 // errors worked out while the program starts, for the track's first load to take.
 #include <atomic>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -47,12 +46,8 @@ int prepared_read(prepared_heights *p, const char *folder) {
     p->remaining = stream_remaining(s);
     ok = ok && terrain_read_heights(p->field, s, lo, hi, nullptr) > 0;
     stream_close(s);
-    if (!ok) return 0;
-    terrain_field *f = p->field;
-    memcpy(f->loaded_heights, f->heights, (size_t)f->n * f->n * sizeof(float));
-    terrain_lod_alloc(f);
-    terrain_update_lod_errors(f, INT_MAX);
-    return 1;
+    if (ok) terrain_heights_read(p->field);
+    return ok;
 }
 
 }  // namespace
