@@ -45,6 +45,12 @@ file_stream *path_replace_open(const char *name);
 int path_replace_close(file_stream *s, const char *name, int good);
 // Both in one: write() fills the stream and returns 1, or 0 to abandon it.
 int path_replace_file(const char *name, int (*write)(file_stream *s, void *context), void *context);
+// The cause of the last failed file step of this thread ("no space left", "read-only",
+// "permission denied", ...), or "" when none was noted; the short text of an errno value; and
+// noting an errno value as that cause (0 clears it).
+const char *path_last_error();
+const char *path_error_reason(int err);
+void path_note_error(int err);
 
 // Builds the index on the first call; returns the sorted list of unique names.
 const char **vfs_build_index();
