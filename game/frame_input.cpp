@@ -143,10 +143,14 @@ void frame_take_event(int code, int pressed) {
 }
 
 // Takes the events of one tick: up to its time, or every queued one for the pass's last tick.
+// The time goes to the queue in whole microseconds, rounded up: a tick lasts 7812.5 of them,
+// and an event stamped at an odd tick's own time belongs to that tick, not the next.
 static void take_tick_events(double tick_time, int last) {
     if (tick_time < 0.0) tick_time = 0.0;
-    int seconds = (int)std::floor(tick_time);
-    int microseconds = (int)((tick_time - seconds) * 1e6);
+    // The tolerance absorbs the rounding of the clock's subtraction, far below a microsecond.
+    long long total = (long long)std::ceil(tick_time * 1e6 - 1e-3);
+    int seconds = (int)(total / 1000000);
+    int microseconds = (int)(total % 1000000);
     uint32_t code;
     int pressed;
     for (;;) {

@@ -73,6 +73,20 @@ TEST(editor_tools_drive, StatuesGateAndBillboards) {
     EXPECT_LT(status_end, 100);
 }
 
+// A click on the banner at (144, 90) in the last tick of a pass, the pointer moved 10 ft on
+// before the next pass: the release, in the click's next tick (an odd one), lets go before the
+// editor's first step with the pointer away, so the banner stays; "s".
+TEST(editor_tools_drive, AClickLetsGoInItsNextTick) {
+    drive_run r;
+    r.run(editor_drive_options({"--key", "tab@4", "--move", "126,252@8", "--click", "left@8", "--move", "608,156@60",
+                     "--click", "left@64", "--move", "608,216@68", "--move", "700,600@76", "--type", "s@80",
+                     "--quit", "88"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> statues = lines_of(test_read_file(editor_track_file(r, "statues")));
+    ASSERT_GE(statues.size(), 3u);
+    EXPECT_EQ(statues[2], "[144.000000 0.000000 90.000000] -9.424805 @banner.jm @banner-zr.png @banner.shp");
+}
+
 // Tilemap Edit (row 14): Tile 1 (grass) and Radius 12 (2 ft) on their rows, the view moved 32 ft
 // down, one click paints the tile at (130, 190); Decals (row 15): the worn patch dragged 5 ft,
 // a click on empty ground stamps a copy facing it; "s".
