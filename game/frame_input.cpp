@@ -185,6 +185,18 @@ static void rest_under_menu(control_record *axes) {
     if (rider_status[slot] == 0 && rider_has_bike(slot)) race_apply_controls(slot, axes);
 }
 
+// The network client's update. A connection that failed or was lost (not one left from a
+// menu, nor one handed on to another server) opens the main menu, whose console line shows
+// why, so the player is never left at a bare picture.
+static void update_network() {
+    int wanted = connect_address != nullptr || net_client.socket >= 0;
+    net_client_update();
+    if (wanted && !connect_address && net_client.socket < 0 && menu_page == MENU_NONE) {
+        menu_page = MENU_MAIN;
+        menu_selected = 0;
+    }
+}
+
 void frame_run_ticks(double now) {
     frame_loop_state &f = frame_loop;
     while (f.simulated_time < f.target_time) {
@@ -216,7 +228,7 @@ void frame_run_ticks(double now) {
         if (menu_page == MENU_NONE && f.view_mode != VIEW_SPLASH) drive(&f.axes);
         frame_stage("action");
         if (!offline) f.paused = 0;
-        net_client_update();
+        update_network();
         if (!track_name) f.view_mode = VIEW_SPLASH;
         frame_stage("net");
         if (f.paused || f.view_mode == VIEW_SPLASH) continue;

@@ -1,6 +1,7 @@
 // The menus as a player meets them, run by zr-drive on a 1024 x 768 screen and judged by the
 // colours of the main menu's button rectangles, the disclaimer band, the quit page's lines and
-// the console page: keys, hover, a click on Quit, the Chat key, and a drag that selects nothing.
+// the console page: keys, hover, a click on Quit, the Chat key, a drag that selects nothing, and
+// the menu a failed connection opens.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -113,4 +114,25 @@ TEST(tools_zr_drive_menu, NoHoverWhileTheButtonIsHeld) {
     ASSERT_TRUE(png_shot_full_screen(held) && png_shot_full_screen(released));
     expect_selected(held, 0, "dragged over every button");
     expect_selected(released, 1, "pointing at Playback Race");
+}
+
+// "--connect" to a port nobody answers: the bare title picture while it tries; once the client
+// gives up ("Server not responding" after 30 s, then "Disconnected") the main menu opens over it,
+// "New Race" white, with the reason on the console lines at the top left.
+TEST(tools_zr_drive_menu, AFailedConnectionOpensTheMainMenu) {
+    drive_run r;
+    r.run({"--shot", "640", "--shot", "4480", "--quit", "4488", "--", "--connect",
+           "127.0.0.1:" + std::to_string(test_free_udp_port())});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string log = r.log();
+    size_t lost = log.find("Server not responding");
+    ASSERT_NE(lost, std::string::npos) << log;
+    EXPECT_NE(log.find("Disconnected", lost), std::string::npos) << log;
+    png_shot trying(r.file(1)), failed(r.file(2));
+    ASSERT_TRUE(png_shot_full_screen(trying) && png_shot_full_screen(failed));
+    // The menu's backdrop dims the picture, and its buttons stand over it.
+    EXPECT_LT(failed.mean(0, 300, 300, 700), 0.8 * trying.mean(0, 300, 300, 700));
+    expect_selected(failed, 0, "after the failure");
+    EXPECT_LT(trying.share(336, 372, 688, 390, text_dark) + trying.share(336, 372, 688, 390, grey), 0.2);
+    EXPECT_GT(failed.share(0, 0, 180, 75, grey), 0.03);
 }

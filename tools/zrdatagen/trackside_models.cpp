@@ -200,8 +200,15 @@ static std::string shape_text(const std::vector<ball> &balls, double mu, double 
     return out;
 }
 
+// The bale's box (3 x 1.4 x 1.6 ft) filled with two layers of balls two deep, so its faces stand
+// square to a wheel and its edges hold a tyre rolling along them; as stiff as the other
+// trackside shapes, so a bike ridden into it at speed is stopped or its rider thrown.
 std::string datagen_haybale_shp() {
-    return shape_text({{-0.8, 0.7, 0, 0.75}, {0, 0.7, 0, 0.75}, {0.8, 0.7, 0, 0.75}}, 0.8, 4000, 400);
+    std::vector<ball> balls;
+    for (double y : {0.4, 1.0})
+        for (double z : {-0.4, 0.4})
+            for (double x : {-1.1, -0.55, 0.0, 0.55, 1.1}) balls.push_back({x, y, z, 0.4});
+    return shape_text(balls, 0.8, 20000, 2000);
 }
 
 std::string datagen_banner_shp() {

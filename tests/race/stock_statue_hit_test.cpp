@@ -1,0 +1,163 @@
+// Riding into the stock tracks' solid statues at speed: every kind of statue with a shape stops
+// the bike or throws its rider, where it stands on its stock track.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "bike/bike_step.h"
+#include "bike/rider.h"
+#include "bike/shape.h"
+#include "race/objects.h"
+#include "race/race.h"
+#include "race/statue.h"
+#include "race/timing.h"
+#include "terrain/terrain.h"
+#include "tests/race/practice_race.h"
+
+namespace {
+
+// Where a rider meets a statue: its lowest sphere, of those the one farthest along the statue's
+// forward axis, then the one nearest its middle (the bale's middle, a banner's pole, a tent's
+// leg, the tower's foot, the gate arm's lowest row), and the level direction to ride in.
+struct target {
+    float x, y, z;       // world centre of that sphere
+    float dx, dz;        // the statue's forward axis, level and of unit length
+};
+
+target target_of(const statue &st, const float *from) {
+    const collision_shape *source = st.shape->source_shape ? st.shape->source_shape : st.shape;
+    static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const float *m = st.rotation_free == 0 ? st.orientation : identity;
+    int best = 0;
+    for (int i = 1; i < source->count; i++) {
+        const vec3 &a = source->rows[i].centre, &b = source->rows[best].centre;
+        if (a.y != b.y ? a.y < b.y : a.z != b.z ? a.z > b.z : std::fabs(a.x) < std::fabs(b.x)) best = i;
+    }
+    vec3 c = source->rows[best].centre;
+    target t;
+    t.x = st.x + m[0] * c.x + m[1] * c.y + m[2] * c.z;
+    t.y = st.y + m[3] * c.x + m[4] * c.y + m[5] * c.z;
+    t.z = st.z + m[6] * c.x + m[7] * c.y + m[8] * c.z;
+    // From the side where the ground lies lower: uphill or level, so the bike meets the statue
+    // on its wheels and never jumps it from a crest.
+    float l = std::hypot(m[2], m[8]);
+    t.dx = m[2] / l;
+    t.dz = m[8] / l;
+    bool flip = terrain_height_at(terrain_current, t.x - 10 * t.dx, t.z - 10 * t.dz) <
+                terrain_height_at(terrain_current, t.x + 10 * t.dx, t.z + 10 * t.dz);
+    if (from) {   // a gate arm: from where the riders line up behind it
+        float ahead = (from[0] - t.x) * t.dx + (from[2] - t.z) * t.dz;
+        flip = ahead < 0;
+    }
+    if (flip) {
+        t.dx = -t.dx;
+        t.dz = -t.dz;
+    }
+    return t;
+}
+
+struct ride_result {
+    int hit_tick = -1;          // the statue's first hit
+    int thrown = 0;             // the rider came off within a second of it
+    float slowest = 1e9f;       // the frame's least speed toward the statue in that second
+    float farthest = -1e9f;     // how far past the target the frame came then
+};
+
+// The player's bike set down 12 ft in front of the target, facing it, every body moving at the
+// hit speed toward it and the wheels rolling; a second and a half of race ticks.
+ride_result ride_into(int row, const float *from, float speed) {
+    statue &st = ((statue *)track_statues.items)[row];
+    target t = target_of(st, from);
+    rider_slot *s = rider_slot_at(0);
+    float yaw = std::atan2(t.dx, t.dz);
+    bike_drop_to_ground(0, t.x + 12 * t.dx, t.z + 12 * t.dz, yaw);
+    float v[3] = {-speed * t.dx, 0, -speed * t.dz};
+    for (int k = 0; k < BIKE_BODIES; k++) {
+        dBodySetLinearVel(bike_body_of(s, k), v[0], v[1], v[2]);
+        dBodySetAngularVel(bike_body_of(s, k), 0, 0, 0);
+    }
+    // The wheels roll: spin about their axles (the bodies' x axes) at speed over radius.
+    for (int k : {BIKE_BODY_FRONT_WHEEL, BIKE_BODY_REAR_WHEEL}) {
+        wheel_contact &w = k == BIKE_BODY_FRONT_WHEEL ? s->front_contact : s->rear_contact;
+        dVector3 axle;
+        dBodyVectorToWorld(bike_body_of(s, k), 1, 0, 0, axle);
+        float spin = -speed / (w.ring_radius + w.section_radius);
+        dBodySetAngularVel(bike_body_of(s, k), spin * axle[0], spin * axle[1], spin * axle[2]);
+    }
+    for (vec3 &r : s->rider_velocity_ring) r = {v[0], v[1], v[2]};
+    st.last_hit_tick = 0;
+    ride_result out;
+    for (int i = 0; i < 192; i++) {
+        race_tick();
+        if (out.hit_tick < 0 && st.last_hit_tick > 0) out.hit_tick = st.last_hit_tick;
+        if (out.hit_tick < 0 || race_state.current_tick > out.hit_tick + 128) continue;
+        if (s->respawn_counter > 0) out.thrown = 1;
+        const dReal *fv = dBodyGetLinearVel(bike_frame_body(s));
+        out.slowest = std::fmin(out.slowest, (float)-(fv[0] * t.dx + fv[2] * t.dz));
+        const dReal *fp = dBodyGetPosition(bike_frame_body(s));
+        out.farthest = std::fmax(out.farthest, (float)-((fp[0] - t.x) * t.dx + (fp[2] - t.z) * t.dz));
+    }
+    return out;
+}
+
+}  // namespace
+
+// One statue of every shape each stock track holds: the trackside ones ridden into at 48 mph;
+// a raised gate arm from its riders' side at the speed a rider behind the first row brings.
+TEST(race_stock_statue_hit, EveryShapeStopsOrThrowsARider) {
+    const struct {
+        const char *track, *shape;
+        float speed;   // ft/s
+    } cases[] = {
+        {"tracks/practice", "@haybale.shp", 70},   {"tracks/practice", "@banner.shp", 70},
+        {"tracks/practice", "@startgate.shp", 15}, {"tracks/hillside", "@haybale.shp", 70},
+        {"tracks/hillside", "@banner.shp", 70},    {"tracks/hillside", "@tent.shp", 70},
+        {"tracks/hillside", "@lighttower.shp", 70}, {"tracks/hillside", "@startgate.shp", 15},
+    };
+    for (const char *track : {"tracks/practice", "tracks/hillside"}) {
+        SCOPED_TRACE(track);
+        practice_race_fixture f(track);
+        ASSERT_NE(f.window.w, nullptr);
+        ASSERT_EQ(f.physics, 1);
+        static int roles[RIDER_SLOTS];
+        memset(roles, 0, sizeof roles);
+        roles[0] = 1;
+        ASSERT_EQ(race_reset(roles, 0, 0, 0, 3, 0), 1);
+        const dReal *p = dBodyGetPosition(bike_frame_body(rider_slot_at(0)));
+        const float start[3] = {(float)p[0], (float)p[1], (float)p[2]};   // behind gate 0
+        // Every shape the track's statues carry has its case.
+        std::set<std::string> shapes, listed;
+        for (int row = 0; row < track_statues.count; row++) {
+            const statue &st = ((const statue *)track_statues.items)[row];
+            if (st.shape) shapes.insert(shape_name(st.shape));
+        }
+        for (const auto &c : cases)
+            if (!strcmp(c.track, track)) listed.insert(c.shape);
+        EXPECT_EQ(shapes, listed);
+        for (const auto &c : cases) {
+            if (strcmp(c.track, track)) continue;
+            SCOPED_TRACE(c.shape);
+            int row = 0;
+            while (row < track_statues.count) {
+                const statue &st = ((const statue *)track_statues.items)[row];
+                if (st.shape && !strcmp(shape_name(st.shape), c.shape)) break;
+                row++;
+            }
+            ASSERT_LT(row, track_statues.count);
+            // A fresh start for every ride: the rider on the bike, the arms raised.
+            ASSERT_EQ(race_reset(roles, 0, 0, 0, 3, 0), 1);
+            ride_result r = ride_into(row, row == starting_gates[0].statue ? start : nullptr, c.speed);
+            ASSERT_GE(r.hit_tick, 0) << "never touched";
+            // Thrown, or the bike's speed toward it down to a third; never through it (the whole
+            // bike past the spot it struck).
+            EXPECT_TRUE(r.thrown || r.slowest < c.speed / 3)
+                << "slowest " << r.slowest << " ft/s, rider on the bike";
+            EXPECT_LT(r.farthest, 8.0f);
+            printf("%s %s: hit at tick %d, thrown %d, slowest %.1f ft/s, %.1f ft past\n", track, c.shape,
+                   r.hit_tick, r.thrown, r.slowest, r.farthest);
+        }
+    }
+}
