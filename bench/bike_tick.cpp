@@ -7,10 +7,12 @@
 //   bike at 160 within 1.25 of that at 1.
 //   A start-gate pack (10, 20 and 40 bikes in a row 2.5 ft apart on flat ground, neighbours'
 //   part shapes joined every tick: one island): ms per tick, real-time factor, the largest
-//   island and the solver's messages over the first 128 ticks. No target.
+//   island, the bodies the world step gave to the iterative solver and the solver's messages
+//   over the first 128 ticks. Target: the tick within the tick's time, 1/128 s, at every count.
 // Then the rider-pair cases of bike_tick_pairs.cpp (the pair pass over 160 riders, the pack
 // through it) and the race cases of bike_tick_race.cpp: the start at the hillside's gates through race_tick,
 // the statue pass and the particles.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -54,8 +56,7 @@ static void timed_tick(int n, tick_times *t, const std::function<void()> &pairs 
         t0 += bench_clock::now() - t1;   // leave the observation out of the tick
         t1 = bench_clock::now();
     }
-    dWorldStep(physics_world, PHYSICS_TICK);
-    dJointGroupEmpty(physics_contact_group);
+    physics_step();
     auto t2 = bench_clock::now();
     for (int slot = 0; slot < n; slot++) bike_check_finite(slot);
     for (int slot = 0; slot < n; slot++) bike_step(&rider_table[slot]);
@@ -228,12 +229,13 @@ int main(int argc, char **argv) {
     terrain_field *track_field = terrain_current;
     auto flat = ride_field(257, 2.0f, [](int, int) { return RIDE_GROUND_HEIGHT; });
     printf("start-gate pack, bikes 2.5 ft apart, neighbours joined: first 128 ticks\n");
-    printf("%5s %10s %10s %16s %16s %9s\n", "bikes", "ms/tick", "real time", "island bodies", "island joints",
-           "messages");
+    printf("%5s %10s %10s %16s %16s %12s %10s %9s\n", "bikes", "ms/tick", "real time", "island bodies", "island joints",
+           "island rows", "iterative", "messages");
+    int pack_failed = 0;
     for (int n : {10, 20, 40}) {
         if (!load_bikes(n)) return 1;
         for (int slot = 0; slot < n; slot++) bike_drop_to_ground(slot, 256 + 2.5f * (slot - n / 2.0f), 256, 0);
-        int messages = physics_message_count, island_bodies = 0, island_joints = 0;
+        int messages = physics_message_count, island_bodies = 0, island_joints = 0, iterative = 0, rows = 0;
         auto pairs = [&] {
             for (int slot = 0; slot + 1 < n; slot++) {
                 rider_slot *a = &rider_table[slot], *b = &rider_table[slot + 1];
@@ -259,12 +261,19 @@ int main(int argc, char **argv) {
             }
         };
         tick_times t;
-        for (int i = 0; i < 128; i++) timed_tick(n, &t, pairs, observe);
+        for (int i = 0; i < 128; i++) {
+            timed_tick(n, &t, pairs, observe);
+            iterative = std::max(iterative, physics_iterative_bodies);
+            rows = std::max(rows, physics_largest_rows);
+        }
         double tick = t.total() / t.ticks;
-        printf("%5d %10.3f %9.2fx %16d %16d %9d\n", n, tick * 1e3, 1 / tick / 128, island_bodies, island_joints,
-               physics_message_count - messages);
+        printf("%5d %10.3f %9.2fx %16d %16d %12d %10d %9d\n", n, tick * 1e3, 1 / tick / 128, island_bodies,
+               island_joints, rows, iterative, physics_message_count - messages);
+        if (tick > PHYSICS_TICK) pack_failed = 1;
         free_bikes();
     }
+    printf("the pack's tick within %.3f ms at every count: %s\n", PHYSICS_TICK * 1e3, pack_failed ? "MISSED" : "met");
+    failed |= pack_failed;
 
     rider_table_init();
     // The race cases: the hillside's gates, statues and particles (bike_tick_race.cpp).

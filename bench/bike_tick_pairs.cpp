@@ -46,8 +46,7 @@ static void pair_tick(int n, double *pairs_s, double *world_s, double *tick_s,
     if (observe) observe();
     double observed = since(t2);
     auto t3 = pair_clock::now();
-    dWorldStep(physics_world, PHYSICS_TICK);
-    dJointGroupEmpty(physics_contact_group);
+    physics_step();
     double world = since(t3);
     for (int slot = 0; slot < n; slot++) bike_check_finite(slot);
     for (int slot = 0; slot < n; slot++) bike_step(&rider_table[slot]);

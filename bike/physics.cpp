@@ -15,7 +15,8 @@ dWorldID physics_world = nullptr;
 dJointGroupID physics_contact_group = nullptr;
 int physics_message_count = 0;
 
-// Every body made through physics_body_create, so a failed step can be taken back.
+// Every body made through physics_body_create, in address order, so a failed step can be taken
+// back and a joint's bodies found among them.
 static std::vector<dBodyID> physics_bodies;
 
 // Messages (such as the solver's "LCP internal error") are logged and the run goes on. A
@@ -96,10 +97,38 @@ static bool only_disabled_bodies() {
 }
 
 int physics_fallback_steps = 0;
+int physics_split_steps = 0;
+int physics_largest_rows = 0;
+int physics_iterative_bodies = 0;
 static bool fallback_said = false;
 
 void physics_new_race() {
     fallback_said = false;
+}
+
+// The iterative step of the islands with `rows` of at least `cut`, the others held still. Its
+// constraint order is shuffled from the engine's own seed: set here, so that the step hangs on the
+// world alone (a demo replays it exactly), and put back after.
+static void iterative_step(const std::vector<int> &island, const std::vector<int> &rows, int cut,
+                           std::vector<dBodyID> &held) {
+    static std::vector<dBodyID> parked;
+    parked.clear();
+    for (size_t i = 0; i < physics_bodies.size(); i++) {
+        dBodyID b = physics_bodies[i];
+        if (rows[island[i]] < cut && dBodyIsEnabled(b)) {
+            dBodyDisable(b);
+            parked.push_back(b);
+        }
+    }
+    for (dBodyID b : held) dBodyEnable(b);
+    unsigned long seed = dRandGetSeed();
+    int iterations = dWorldGetQuickStepNumIterations(physics_world);
+    dRandSetSeed(0);
+    dWorldSetQuickStepNumIterations(physics_world, PHYSICS_ITERATIONS);
+    dWorldQuickStep(physics_world, PHYSICS_TICK);
+    dWorldSetQuickStepNumIterations(physics_world, iterations);
+    dRandSetSeed(seed);
+    for (dBodyID b : parked) dBodyEnable(b);
 }
 
 // A step the exact solver reports a message on (its "LCP internal error" leaves the forces of
@@ -107,6 +136,12 @@ void physics_new_race() {
 // with the iterative solver, which always gives an answer. The bike's own joints and springs
 // never need it: it is the last resort for a world the exact solver can't solve, said once a
 // race.
+//
+// The exact solver's cost grows with the cube of an island's rows: a pile-up of 20 bikes would
+// take longer than a tick. Islands past the size physics_iterative_rows sets are stepped
+// iteratively: the exact step runs first with their bodies disabled (the engine steps islands
+// apart, so the others move exactly as in a step of the whole world), then the iterative one with
+// the others disabled. Every body's enabled state ends as one step of the whole world leaves it.
 int physics_step() {
     if (only_disabled_bodies()) {
         dJointGroupEmpty(physics_contact_group);
@@ -115,17 +150,56 @@ int physics_step() {
     static std::vector<body_state> saved;
     saved.clear();
     for (dBodyID b : physics_bodies) saved.push_back(body_save(b));
+
+    // The live islands (those holding an enabled body: the engine steps no other) and the cut.
+    static std::vector<int> island, rows, live_rows;
+    static std::vector<char> live;
+    int cut = 0;
+    physics_largest_rows = physics_iterative_bodies = 0;
+    if (physics_islands(physics_bodies, &island, &rows)) {
+        live.assign(rows.size(), 0);
+        for (size_t i = 0; i < physics_bodies.size(); i++)
+            if (dBodyIsEnabled(physics_bodies[i])) live[island[i]] = 1;
+        live_rows.clear();
+        for (size_t k = 0; k < rows.size(); k++)
+            if (live[k]) {
+                live_rows.push_back(rows[k]);
+                physics_largest_rows = std::max(physics_largest_rows, rows[k]);
+            } else {
+                rows[k] = 0;   // never given to the iterative solver
+            }
+        cut = physics_iterative_rows(live_rows);
+    }
+    static std::vector<dBodyID> held;
+    held.clear();
+    if (cut > 0) {
+        physics_split_steps++;
+        for (size_t i = 0; i < physics_bodies.size(); i++) {
+            dBodyID b = physics_bodies[i];
+            if (rows[island[i]] < cut) continue;
+            physics_iterative_bodies++;
+            if (dBodyIsEnabled(b)) {
+                dBodyDisable(b);
+                held.push_back(b);
+            }
+        }
+    }
+
     int before = physics_message_count;
     int ok = dWorldStep(physics_world, PHYSICS_TICK);
     if (!ok) {
         plyx_log("ODE world step failed: out of memory\n");
+        for (dBodyID b : held) dBodyEnable(b);
     } else if (physics_message_count != before) {
         for (size_t i = 0; i < physics_bodies.size(); i++) body_restore(physics_bodies[i], saved[i]);
+        for (dBodyID b : held) dBodyEnable(b);
         dWorldQuickStep(physics_world, PHYSICS_TICK);
         physics_fallback_steps++;
         if (!fallback_said)
             console_print("Warning: the exact physics solver failed; the step was run with the iterative solver");
         fallback_said = true;
+    } else if (cut > 0) {
+        iterative_step(island, rows, cut, held);
     }
     dJointGroupEmpty(physics_contact_group);
     return ok;
@@ -138,14 +212,15 @@ dBodyID physics_body_create() {
     dBodyID b = dBodyCreate(physics_world);
     if (b) {
         physics_live_bodies++;
-        physics_bodies.push_back(b);
+        physics_bodies.insert(std::lower_bound(physics_bodies.begin(), physics_bodies.end(), b), b);
     }
     return b;
 }
 
 void physics_body_destroy(dBodyID body) {
     if (!body) return;
-    physics_bodies.erase(std::remove(physics_bodies.begin(), physics_bodies.end(), body), physics_bodies.end());
+    auto at = std::lower_bound(physics_bodies.begin(), physics_bodies.end(), body);
+    if (at != physics_bodies.end() && *at == body) physics_bodies.erase(at);
     dBodyDestroy(body);
     physics_live_bodies--;
 }

@@ -3,6 +3,8 @@
 
 #include <ode/ode.h>
 
+#include <vector>
+
 #include "core/vec3.h"
 
 extern dWorldID physics_world;              // null while closed
@@ -27,6 +29,23 @@ void physics_new_race();
 extern int physics_message_count;
 // Steps run again with the iterative solver since the start.
 extern int physics_fallback_steps;
+// Steps whose largest islands went to the iterative solver since the start; of the last step,
+// the rows of its largest live island and the bodies it stepped iteratively.
+extern int physics_split_steps;
+extern int physics_largest_rows;
+extern int physics_iterative_bodies;
+
+// The islands of the bodies (sorted by address) as the engine forms them: bodies joined by an
+// enabled joint share one. Fills each body's island number and each island's rows (the sum of
+// physics_joint_rows of its joints). 0 when a joint reaches a body not in the list (the islands
+// are unknown then).
+int physics_islands(const std::vector<dBodyID> &bodies, std::vector<int> *island, std::vector<int> *rows);
+int physics_joint_rows(dJointID joint);
+// The rows from which the live islands of these sizes are stepped iteratively (0: none is): the
+// largest sizes go, each size whole, until none left is past PHYSICS_DIRECT_ROWS and their cubes
+// add up to at most PHYSICS_DIRECT_COST. The step splits only when every body was made through
+// physics_body_create (one made elsewhere, apart from them, would be stepped twice).
+int physics_iterative_rows(const std::vector<int> &live_rows);
 
 // An engine vector (a body's position or velocity, say) in the program's single precision.
 inline vec3 physics_vec3(const dReal *v) {
@@ -35,6 +54,10 @@ inline vec3 physics_vec3(const dReal *v) {
 
 constexpr double PHYSICS_TICK = 1.0 / 128.0;
 constexpr double PHYSICS_GRAVITY = -32.0;
+// The exact solver's limits (see physics_iterative_rows) and the iterative solver's passes.
+constexpr int PHYSICS_DIRECT_ROWS = 600;
+constexpr double PHYSICS_DIRECT_COST = 600.0 * 600 * 600;
+constexpr int PHYSICS_ITERATIONS = 40;
 
 // Bodies and permanent joints made and destroyed through these are counted (leak checks: ODE
 // keeps no count). Joints are made in the world, outside the contact group.

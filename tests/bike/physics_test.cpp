@@ -1,9 +1,11 @@
 // The physics world: opening and closing, the step with its contact group, the engine's handlers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bike/physics.h"
 #include "core/console.h"
@@ -180,4 +182,189 @@ TEST(bike_physics, AFailedExactStepIsRunIterativelyAndSaidOnceARace) {
     physics_body_destroy(a);
     physics_body_destroy(b);
     physics_close();
+}
+
+// The islands given to the iterative solver, by their rows alone: the largest sizes go, each
+// size whole, until none left is past the exact solver's limit and their cubes fit its budget.
+TEST(bike_physics, IslandsPastTheExactSolversLimitGoIterative) {
+    const int most = PHYSICS_DIRECT_ROWS;
+    const int half_cost = (int)std::cbrt(PHYSICS_DIRECT_COST / 2) + 1;   // two of them are over
+    struct {
+        std::vector<int> rows;
+        int cut;
+    } cases[] = {
+        {{}, 0},
+        {{0, 0, 3}, 0},
+        {std::vector<int>(160, 60), 0},                    // a full field of bikes apart
+        {{most}, 0},
+        {{most + 1}, most + 1},
+        {{most + 1, 30, most + 1, 60}, most + 1},          // equal sizes go together
+        {{most + 40, most + 1, 50}, most + 1},
+        {{half_cost, half_cost, 60}, half_cost},           // two within the limit, over the budget
+        {{half_cost, half_cost - 1, 60}, half_cost},       // the larger goes, the other fits then
+    };
+    for (auto &c : cases) {
+        std::string at;
+        for (int r : c.rows) at += std::to_string(r) + " ";
+        EXPECT_EQ(physics_iterative_rows(c.rows), c.cut) << at;
+    }
+}
+
+namespace {
+
+// A world of bodies made through physics_body_create: a hanging chain of `links` spheres joined
+// by ball joints (3 rows each) and, unless it is the chain alone, pairs swinging on hinges, a
+// sphere on a soft ground contact made every tick, a disabled sphere joined to an enabled one and
+// a disabled pair.
+struct island_world {
+    std::vector<dBodyID> chain, others;
+    std::vector<dJointID> joints;
+    dBodyID on_ground = nullptr;
+    dBodyID sphere(double x, double y, double z) {
+        dBodyID b = physics_body_create();
+        dMass m;
+        dMassSetSphereTotal(&m, 1.0, 0.25);
+        dBodySetMass(b, &m);
+        dBodySetPosition(b, x, y, z);
+        return b;
+    }
+    dJointID ball(dBodyID a, dBodyID b, double x, double y, double z) {
+        dJointID j = dJointCreateBall(physics_world, nullptr);
+        dJointAttach(j, a, b);
+        dJointSetBallAnchor(j, x, y, z);
+        joints.push_back(j);
+        return j;
+    }
+    island_world(int links, bool chain_alone) {
+        for (int i = 0; i < links; i++) {
+            chain.push_back(sphere(0.5 * (i + 1), 100, 0));
+            ball(chain[i], i ? chain[i - 1] : nullptr, 0.5 * i + 0.25, 100, 0);
+        }
+        if (chain_alone) return;
+        for (int k = 0; k < 3; k++) {
+            dBodyID a = sphere(-10 - 3 * k, 50, 0), b = sphere(-10 - 3 * k, 50, 1);
+            dBodySetAngularVel(a, 0.5 * k, 1, 0);
+            dJointID h = dJointCreateHinge(physics_world, nullptr);
+            dJointAttach(h, a, b);
+            dJointSetHingeAnchor(h, -10 - 3 * k, 50, 0.5);
+            dJointSetHingeAxis(h, 1, 0, 0);
+            joints.push_back(h);
+            others.push_back(a);
+            others.push_back(b);
+        }
+        on_ground = sphere(20, 0.2, 0);
+        others.push_back(on_ground);
+        dBodyID awake = sphere(30, 40, 0), asleep = sphere(30, 40, 1);
+        dBodyDisable(asleep);
+        ball(awake, asleep, 30, 40, 0.5);
+        dBodyID dead_a = sphere(40, 40, 0), dead_b = sphere(40, 40, 1);
+        ball(dead_a, dead_b, 40, 40, 0.5);
+        dBodyDisable(dead_a);
+        dBodyDisable(dead_b);
+        for (dBodyID b : {awake, asleep, dead_a, dead_b}) others.push_back(b);
+    }
+    void contacts() {
+        if (!on_ground) return;
+        dContact c{};
+        c.surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
+        c.surface.mu = 1;
+        c.surface.soft_erp = 0.2;
+        c.surface.soft_cfm = 1e-4;
+        c.geom.pos[0] = 20;
+        c.geom.normal[1] = 1;
+        c.geom.depth = 0.25 - dBodyGetPosition(on_ground)[1];
+        dJointAttach(dJointCreateContact(physics_world, physics_contact_group, &c), on_ground, nullptr);
+        dBodyAddForce(on_ground, 3, 0, 0);
+    }
+    ~island_world() {
+        for (dJointID j : joints) dJointDestroy(j);
+        for (dBodyID b : chain) physics_body_destroy(b);
+        for (dBodyID b : others) physics_body_destroy(b);
+    }
+};
+
+// What a body ends with, bit for bit, and whether it is enabled.
+struct body_bits {
+    dReal p[3], q[4], v[3], w[3];
+    int enabled;
+    bool operator==(const body_bits &o) const {
+        return !memcmp(p, o.p, sizeof p) && !memcmp(q, o.q, sizeof q) && !memcmp(v, o.v, sizeof v) &&
+               !memcmp(w, o.w, sizeof w) && enabled == o.enabled;
+    }
+};
+
+body_bits bits_of(dBodyID b) {
+    body_bits k;
+    memcpy(k.p, dBodyGetPosition(b), sizeof k.p);
+    memcpy(k.q, dBodyGetQuaternion(b), sizeof k.q);
+    memcpy(k.v, dBodyGetLinearVel(b), sizeof k.v);
+    memcpy(k.w, dBodyGetAngularVel(b), sizeof k.w);
+    k.enabled = dBodyIsEnabled(b);
+    return k;
+}
+
+enum class stepper { game, exact, iterative };
+
+// The world built afresh and run for `ticks` by the game's step or by one of the engine's own
+// steps over the whole world (the iterative one over the chain alone: the engine's shuffle of an
+// island's rows draws on one sequence for all islands in turn): the chain's bodies and the others
+// at the end.
+void run_world(int links, int ticks, stepper how, std::vector<body_bits> *chain, std::vector<body_bits> *others) {
+    ASSERT_EQ(physics_open(), 1);
+    {
+        island_world w(links, how == stepper::iterative);
+        for (int t = 0; t < ticks; t++) {
+            w.contacts();
+            if (how == stepper::game) {
+                ASSERT_EQ(physics_step(), 1);
+                continue;
+            }
+            if (how == stepper::exact) {
+                dWorldStep(physics_world, PHYSICS_TICK);
+            } else {
+                dRandSetSeed(0);
+                dWorldSetQuickStepNumIterations(physics_world, PHYSICS_ITERATIONS);
+                dWorldQuickStep(physics_world, PHYSICS_TICK);
+            }
+            dJointGroupEmpty(physics_contact_group);
+        }
+        chain->clear();
+        others->clear();
+        for (dBodyID b : w.chain) chain->push_back(bits_of(b));
+        for (dBodyID b : w.others) others->push_back(bits_of(b));
+    }
+    physics_close();
+}
+
+}  // namespace
+
+// A world whose islands are all within the exact solver's limit is stepped exactly as the
+// engine's exact step of the whole world steps it. With one island past the limit, that island
+// moves exactly as the engine's iterative step moves it, and every other body, its enabled state
+// included, still exactly as in the exact step of the whole world.
+TEST(bike_physics, OnlyTheLargeIslandLeavesTheExactSolver) {
+    const int ticks = 24;
+    for (int links : {PHYSICS_DIRECT_ROWS / 3 - 4, PHYSICS_DIRECT_ROWS / 3 + 4}) {
+        bool split = links * 3 > PHYSICS_DIRECT_ROWS;
+        SCOPED_TRACE(links);
+        std::vector<body_bits> chain, others, exact_chain, exact_others, quick_chain, quick_others;
+        int splits = physics_split_steps;
+        run_world(links, ticks, stepper::game, &chain, &others);
+        EXPECT_EQ(physics_split_steps - splits, split ? ticks : 0);
+        EXPECT_EQ(physics_iterative_bodies, split ? links : 0);
+        EXPECT_EQ(physics_largest_rows, 3 * links);
+        run_world(links, ticks, stepper::exact, &exact_chain, &exact_others);
+        run_world(links, ticks, stepper::iterative, &quick_chain, &quick_others);
+        ASSERT_EQ(others.size(), exact_others.size());
+        ASSERT_EQ(quick_chain.size(), chain.size());
+        for (size_t i = 0; i < others.size(); i++) EXPECT_TRUE(others[i] == exact_others[i]) << "body " << i;
+        // The disabled body joined to an enabled one woke; the disabled pair slept on.
+        EXPECT_EQ(others[8].enabled, 1);
+        EXPECT_EQ(others[9].enabled, 0);
+        EXPECT_EQ(others[10].enabled, 0);
+        const std::vector<body_bits> &want = split ? quick_chain : exact_chain;
+        const std::vector<body_bits> &not_want = split ? exact_chain : quick_chain;
+        for (size_t i = 0; i < chain.size(); i++) EXPECT_TRUE(chain[i] == want[i]) << "link " << i;
+        EXPECT_FALSE(chain.back() == not_want.back());
+    }
 }
