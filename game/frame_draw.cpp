@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "bike/rider.h"
 #include "core/globals.h"
 #include "core/loading.h"
 #include "core/settings.h"
@@ -15,6 +16,7 @@
 #include "gfx/font.h"
 #include "net/client.h"
 #include "platform/plyx.h"
+#include "present/camera.h"
 #include "present/hud.h"
 #include "present/scene.h"
 #include "race/race.h"
@@ -57,6 +59,10 @@ int frame_draw() {
         break;
     case VIEW_CAMERA:
         scene_draw_camera_view();
+        // A camera following a demo or network rider by itself names whom it follows.
+        if (hud && camera_tracking && slot >= 0 && slot < RIDER_SLOTS && rider_status[slot] == 1 &&
+            rider_has_bike(slot) && race_rider_names[slot] && race_rider_names[slot][0])
+            draw_caption(race_rider_names[slot], -28.0f);
         break;
     default:
         loading_draw_screen("");

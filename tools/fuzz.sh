@@ -25,7 +25,7 @@ build() {
 
 all_targets="config options saf gzip scanf png pnm texture font jm shape series lighting statues billboards flaggers cameras tileinfo
 texturelist heightfield tilemap demo_names timing_gates lines engine_sound script_source demo
-net_datagrams keycam console_line"
+net_datagrams keycam console_line decals packed_state erode_message edinfo"
 
 # Longest input per target: a few hundred KiB for pictures, models and archives.
 max_len() {

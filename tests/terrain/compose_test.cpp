@@ -5,7 +5,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,8 +53,9 @@ std::vector<unsigned char> read_texture(uint32_t texture, int side) {
     return out;
 }
 
+// A black texture with its levels (tex_create reads the whole chain, under twice level 0).
 uint32_t blank_texture(int side) {
-    std::vector<unsigned char> black((size_t)side * side * 3, 0);
+    std::vector<unsigned char> black((size_t)side * side * 3 * 2, 0);
     return tex_create(black.data(), side, side, 3);
 }
 
@@ -172,4 +175,40 @@ TEST(terrain_compose, AnIncompleteFramebufferLeavesTheTexture) {
     gl_info.ext_framebuffer_object = 0;
     ASSERT_EQ(s.load("tracks/practice", TILE_RENDER_FBO), 1);
     EXPECT_EQ(s.f->render_mode, TILE_RENDER_TEXSUBIMAGE);
+}
+
+// The software composition with the wide products and with the plain ones, on blocks of the stock
+// tracks at several sizes: every texel within the plain path's rounding (the factor 257 * 257 /
+// 65536 of the wide product is under 1/127, so at most 2 levels, and 1 for the 8-bit weights).
+TEST(terrain_compose, PlainAndWideSpansAgreeWithinRounding) {
+    stock_field s;
+    struct {
+        const char *track;
+        int x, z, d;
+    } blocks[] = {{"tracks/hillside", 96, 64, 16}, {"tracks/hillside", 40, 120, 2}, {"tracks/practice", 0, 0, 8},
+                  {"tracks/practice", 60, 30, 1}};
+    int saved = terrain_mmx;
+    for (auto &b : blocks) {
+        ASSERT_EQ(s.load(b.track, TILE_RENDER_TEXSUBIMAGE), 1);
+        std::vector<unsigned char> result[2];
+        for (int mmx : {1, 0}) {
+            terrain_mmx = mmx;
+            uint32_t texture = blank_texture(128);
+            tile_compose(s.f.get(), b.x, b.z, b.d, texture, 0, 0);
+            result[mmx] = read_texture(texture, 128);
+            glDeleteTextures(1, &texture);
+        }
+        int worst = 0;
+        long differ = 0;
+        for (size_t i = 0; i < result[0].size(); i++) {
+            int diff = std::abs(result[1][i] - result[0][i]);
+            worst = std::max(worst, diff);
+            differ += diff != 0;
+        }
+        EXPECT_LE(worst, 3) << b.track << " " << b.x << "," << b.z;
+        // The two are different arithmetic: many texels round apart.
+        EXPECT_GT(differ, (long)result[0].size() / 20) << b.track << " " << b.x << "," << b.z;
+        terrain_free(s.f.get());
+    }
+    terrain_mmx = saved;
 }

@@ -1,6 +1,7 @@
 // zr-drive in the camera view: with "spy=1" the number key "1" picks the practice track's first
 // trackside camera, and the screenshot shows the broadcast overlay: the black order strip with
-// the player's white number and name boxes, and the green lap box at the top right.
+// the player's white number and name boxes, and the green lap box at the top right; playing back
+// a demo, the tracked rider's name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "tests/support/test_support.h"
+#include "tests/tools/drive_run.h"
 #include "tests/tools/png_shot.h"
 
 TEST(tools_zr_drive, CameraViewShowsTheOrderStrip) {
@@ -58,4 +60,29 @@ TEST(tools_zr_drive, CameraViewShowsTheOrderStrip) {
     EXPECT_GT(in(28.5, 0.45, 36, 1.05, black), 0.05);      // its letters
     EXPECT_GT(in(units - 4.8, 1.45, units - 0.2, 2.05, green), 0.5);   // "Lap 1"
     EXPECT_LT(in(0, 5, units, 40, black), 0.05);           // the view below
+}
+
+// Playing back a demo in the camera view: once "right ctrl" (Sit/Dab) turns on the automatic
+// tracking, the name of the watched rider, driven from the demo, shows centred on line 28 of 30.
+TEST(tools_zr_drive, CameraViewNamesTheTrackedDemoRider) {
+    drive_run r;
+    // Keys only: New Race on the practice track with Record Demo "Yes", Start, a little riding.
+    r.run({"--key", "enter@100", "--key", "down@110", "--key", "down@120", "--type", "p@130", "--key", "down@140",
+           "--key", "right@150", "--key", "up@160", "--key", "up@170", "--key", "enter@180", "--quit", "400"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string demo = r.folder() + "demos/default.zrdemo";
+    ASSERT_TRUE(test_file_exists(demo));
+    r.run({"--key", "tab@8", "--key", "tab@16", "--shot", "200", "--key", "right ctrl@220", "--shot", "300",
+           "--quit", "304", "--", demo});
+    ASSERT_EQ(r.status, 0) << r.out;
+    png_shot still(r.file(1)), tracking(r.file(2));
+    ASSERT_TRUE(png_shot_full_screen(still));
+    ASSERT_TRUE(png_shot_full_screen(tracking));
+    // Line 28 below the top line of 30: 768 * 28 / 30 = 716.8 to 742.4; the name (about 130
+    // pixels wide) in the middle of the screen.
+    auto line = [](const png_shot &s, int x0, int x1) { return s.share(x0, 717, x1, 742, png_shot_white); };
+    EXPECT_LT(line(still, 0, 1024), 0.002);
+    EXPECT_GT(line(tracking, 462, 562), 0.15);
+    EXPECT_LT(line(tracking, 0, 380), 0.002);
+    EXPECT_LT(line(tracking, 644, 1024), 0.002);
 }
