@@ -8,7 +8,9 @@
 
 #include "editor/ground.h"
 #include "editor/state.h"
+#include "race/flaggers.h"
 #include "race/objects.h"
+#include "race/start_gate.h"
 #include "race/track.h"
 #include "terrain/dig.h"
 #include "terrain/terrain.h"
@@ -137,6 +139,9 @@ void editor_replace_objects(const float *rect) {
         billboard &b = billboards[i];
         if (inside(b.x, b.z)) b.y = editor_height_at(f, b.x, b.z) + b.height_offset;
     }
+    // The start gates' arms and the flaggers stand on the ground too (a few rows: all of them).
+    race_place_gate_arms();
+    track_place_flaggers();
 }
 
 void editor_brush_step(int mode, float x, float z) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "editor/editor_pov.h"
 #include "editor/editor_tools.h"
 #include "editor/ground.h"
 #include "editor/objects.h"
@@ -100,7 +101,7 @@ static int general_key(int code, int pressed, float x, float z) {
         }
         return 1;
     case 'p':
-        if (pressed) editor_set_status(editor_export_pov() ? "Pov!" : "Pov failed");
+        if (pressed) editor_set_status(editor_pov_status(editor_export_pov()));
         return 1;
     case 's':
         if (pressed) editor_save();

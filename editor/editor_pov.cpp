@@ -126,9 +126,21 @@ static bool home_terrain_image() {
 }
 
 int editor_export_pov() {
-    if (!track_write_file("track.pov", write_scene)) return 0;
+    if (!track_write_file("track.pov", write_scene)) return EDITOR_POV_FAILED;
     const terrain_field *f = editor_state.terrain;
-    if (!f || f->edit_generation != file_generation || !home_terrain_image())
+    int result = !home_terrain_image()                                 ? EDITOR_POV_NO_GROUND
+                 : !f || f->edit_generation != file_generation ? EDITOR_POV_OLD_GROUND
+                                                                        : EDITOR_POV_WRITTEN;
+    if (result != EDITOR_POV_WRITTEN)
         console_print("Warning: save the track so that 'terrain.png' matches 'track.pov'\n");
-    return 1;
+    return result;
+}
+
+const char *editor_pov_status(int result) {
+    switch (result) {
+    case EDITOR_POV_WRITTEN: return "Pov!";
+    case EDITOR_POV_NO_GROUND: return "Pov! No terrain.png: save first";
+    case EDITOR_POV_OLD_GROUND: return "Pov! terrain.png is old: save";
+    default: return "Pov failed";
+    }
 }

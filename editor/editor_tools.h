@@ -101,8 +101,6 @@ void editor_scale_decal_group(float scale);
 std::string editor_pov_identifier(const char *file_name);
 // Writes editor_pov_identifier(file_name) to the stream: 1, or 0 when the write failed.
 int editor_pov_name(file_stream *s, const char *file_name);
-// The scene export (key "p"): 1 when the scene was written.
-int editor_export_pov();
 
 constexpr float EDITOR_ZOOM_KEY_MIN = -3;     // "-" stops here
 constexpr float EDITOR_ZOOM_KEY_MAX = 16;     // "=" stops here

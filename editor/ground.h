@@ -56,7 +56,8 @@ void editor_snap_step(float x, float z);
 // c0, r0, c1, r1 (inclusive).
 int editor_snap_block(const terrain_field *f, float x, float z, int bounds[4]);
 // Puts the track's own statues and billboards (the file rows) whose x, z lie in the world
-// rectangle back on the ground (all of them for a null rectangle).
+// rectangle back on the ground (all of them for a null rectangle), and every start gate arm and
+// flagger.
 void editor_replace_objects(const float *rect);
 
 // ---- Gradient picks and drags (gradient_drags.cpp) -----------------------------------------

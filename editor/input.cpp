@@ -148,3 +148,10 @@ void editor_update() {
         s.tick_counter++;
     }
 }
+
+void editor_release_buttons() {
+    editor_state_record &s = editor_state;
+    if (s.press_state == 1) release_slot(s.mode);
+    s.press_state = 0;
+    if (s.pan_flag) editor_pan_button(0);
+}

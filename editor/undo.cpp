@@ -80,13 +80,17 @@ void editor_commit() {
     terrain_field *f = s.terrain;
     if (!f || !f->heights || ring_size < 1) return;
     size_t samples = (size_t)f->n * f->n;
+    // Heights as the last level holds them (an object edit marks them too) make no new level,
+    // they renew that one: each undo takes back a change that shows.
+    int same = s.undo_levels > 0 && memcmp(s.reference_heights, f->heights, samples * sizeof(float)) == 0;
     memcpy(s.reference_heights, f->heights, samples * sizeof(float));
     f->modified_flags &= ~TERRAIN_CHANGED_HEIGHTS;
-    editor_undo_slot &slot = s.undo[s.undo_index];
+    editor_undo_slot &slot = s.undo[same ? (s.undo_index + ring_size - 1) % ring_size : s.undo_index];
     memcpy(slot.heights, f->heights, samples * sizeof(float));
     terrain_reshade_dirty(f);
     memcpy(slot.shading, f->shading, samples * 3);
     if (slot.normal_map) memcpy(slot.normal_map, f->normal_map, samples * 3);
+    if (same) return;
     s.undo_index = (s.undo_index + 1) % ring_size;
     if (s.undo_levels < ring_size) s.undo_levels++;
 }

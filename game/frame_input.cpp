@@ -31,6 +31,7 @@ static int binding_pressed(int binding, int code, int pressed) {
 // Leaving the editor: the terrain catches up, every bike is lifted clear of the ground it may
 // now stand in, and the chase camera takes over.
 static void leave_editor() {
+    editor_release_buttons();
     terrain_update_all();
     for (int slot = 0; slot < RIDER_SLOTS; slot++) {
         if (!rider_has_bike(slot)) continue;
@@ -217,6 +218,8 @@ void frame_run_ticks(double now) {
         controls_read_axis_rows();
         controls_sum(&f.axes);
         int offline = !net_connected();
+        // A page takes every event: the editor's buttons are up until it closes.
+        if (menu_page != MENU_NONE && f.view_mode == VIEW_EDITOR) editor_release_buttons();
         if (menu_page != MENU_NONE && frame_player_view()) {
             rest_under_menu(&f.axes);
             if (offline) continue;

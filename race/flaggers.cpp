@@ -92,3 +92,27 @@ void track_read_flaggers(file_stream *s, const char *file_name) {
         if (track_flaggers.items) plyx_array_append(&track_flaggers, &g);
     }
 }
+
+static billboard *flagger_billboard(int row) {
+    if (row < 0 || row >= track_billboards.count) return nullptr;
+    return (billboard *)track_billboards.items + row;
+}
+
+void track_place_flaggers() {
+    const flagger_setup &f = track_flagger_setup;
+    if (billboard *b = flagger_billboard(f.start_billboard)) {
+        // How far along its walk it stands: its place projected onto the walk.
+        double dx = f.end_position[0] - f.start_position[0], dz = f.end_position[2] - f.start_position[2];
+        double length2 = dx * dx + dz * dz, u = 0;
+        if (length2 > 0) u = ((b->x - f.start_position[0]) * dx + (b->z - f.start_position[2]) * dz) / length2;
+        u = u < 0 ? 0 : u > 1 ? 1 : u;
+        float y = track_ground_height(b->x, b->z) + f.start_position[1] +
+                  (float)u * (f.end_position[1] - f.start_position[1]);
+        if (std::isfinite(y)) b->y = y;
+    }
+    if (billboard *b = flagger_billboard(f.lap_billboard)) b->y = track_ground_height(b->x, b->z) + b->height_offset;
+    const flagger *rows = (const flagger *)track_flaggers.items;
+    for (int i = 0; rows && i < track_flaggers.count; i++)
+        if (billboard *b = flagger_billboard(rows[i].billboard))
+            b->y = track_ground_height(b->x, b->z) + b->height_offset;
+}

@@ -35,6 +35,9 @@ extern int (*track_camera_add)(float x, float y, float z, float fov, float autof
 void track_flaggers_reset();
 // Reads "flaggers" tokens until the first that does not parse; what was made before stays.
 void track_read_flaggers(file_stream *s, const char *file_name);
+// Sets every flagger's billboard on the ground under it: the gate and lap flaggers at their
+// height above it, the start flagger at that of its place along its walk.
+void track_place_flaggers();
 // Reads "cameras" lines.
 void track_read_cameras(file_stream *s, const char *file_name);
 

@@ -145,6 +145,16 @@ void race_set_gate_arms(float fraction) {
     }
 }
 
+void race_place_gate_arms() {
+    for (int i = 0; i < race_state.gate_count && i < RIDER_SLOTS; i++) {
+        const starting_gate &g = starting_gates[i];
+        track_statue *statue = track_statue_at(g.statue);
+        if (g.statue < 0 || !statue) continue;
+        statue->y = track_ground_height(statue->x, statue->z) + statue->height_offset;
+        turn_arm(i, statue, g.arm_fraction);
+    }
+}
+
 void race_update_gate_arms() {
     int now = race_state.current_tick;
     int drop = race_state.gate_drop_tick + race_state.view_delay;

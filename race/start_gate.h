@@ -23,6 +23,9 @@ void race_raise_gate_arms();
 // Every gate arm at the fraction (1 up, 0 flat) and at rest, each arm statue turned to it: the
 // race reset's arms, which the tick's update leaves alone in a time trial.
 void race_set_gate_arms(float fraction);
+// Every arm statue set on the ground as it now is and turned to its gate's fraction over it
+// (after the ground under it moved).
+void race_place_gate_arms();
 // One tick of the gate arms: up before the drop, then falling unless leaned on, each arm
 // statue turned to its fraction; left alone 10 s after the visible drop.
 void race_update_gate_arms();

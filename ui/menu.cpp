@@ -38,7 +38,7 @@ const menu_page_row menu_pages[MENU_PAGE_COUNT] = {
     /* 14 */ {nullptr, nullptr, nullptr},
     /* 15 */ {nullptr, nullptr, nullptr},
     /* 16 */ {menu_draw_console, console_edit_key, menu_console_items},
-    /* 17 */ {nullptr, nullptr, nullptr},
+    /* 17 */ {menu_draw_unsaved_start, menu_keys_unsaved_start, nullptr},
     /* 18 */ {menu_draw_quit, menu_keys_quit, nullptr},
 };
 

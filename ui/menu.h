@@ -99,5 +99,6 @@ constexpr int MENU_GRAPHICS_SOUND = 11;
 constexpr int MENU_ADVANCED_GRAPHICS = 12;
 constexpr int MENU_MULTIPLAYER = 13;
 constexpr int MENU_CHAT = 16;
+constexpr int MENU_UNSAVED_START = 17;
 constexpr int MENU_QUIT = 18;
-constexpr int MENU_PAGE_COUNT = 19;   // pages 0..18; the rows of 14, 15 and 17 are empty
+constexpr int MENU_PAGE_COUNT = 19;   // pages 0..18; the rows of 14 and 15 are empty

@@ -14,6 +14,7 @@
 #include "ui/console_page.h"
 #include "ui/menu.h"
 #include "ui/menu_pages.h"
+#include "ui/menu_start.h"
 
 widget menu_main_buttons[9] = {
     {"New Race", {0, 0, 0, 0}},         {"Playback Race", {0, 0, 0, 0}},
@@ -100,7 +101,9 @@ void menu_keys_main(int code) {
     if (menu_page == MENU_QUIT) menu_page_changed = 1;
 }
 
-void menu_draw_quit() {
+// The quit page's look: the title, the line saying what a key does, and while the editor holds
+// changes not saved the red warning, blinking twice a second.
+static void draw_leave_page(const char *keys) {
     menu_draw_backdrop();
     layout_pen pen;
     layout_cell cell;
@@ -112,17 +115,22 @@ void menu_draw_quit() {
     font_draw_centered_shadowed(1, 1, 1, 1, -width / 4, width / 4, "ZR Simulator");
     glPopMatrix();
     glTranslatef(0, -14, 0);
-    font_draw_centered_shadowed(0.9f, 0.9f, 0.9f, 1, 0, width,
-                                "Press any key to exit or ESC to keep playing");
+    font_draw_centered_shadowed(0.9f, 0.9f, 0.9f, 1, 0, width, keys);
     double t = frame_io.now();
-    bool modified = game_settings.editor_mode && terrain_current &&
-                    (terrain_current->modified_flags & TERRAIN_CHANGED_UNSAVED);
-    if (modified && 2 * t - (long long)(2 * t) > 0.5) {
+    if (menu_track_unsaved() && 2 * t - (long long)(2 * t) > 0.5) {
         glTranslatef(0, -2, 0);
         font_draw_centered_shadowed(1, 0, 0, 1, 0, width,
                                     "Track has been modified since last save!  Think about it!!!");
     }
     widget_pop_frame();
+}
+
+void menu_draw_quit() {
+    draw_leave_page("Press any key to exit or ESC to keep playing");
+}
+
+void menu_draw_unsaved_start() {
+    draw_leave_page("Press any key to start the race or ESC to keep editing");
 }
 
 void menu_keys_quit(int code) {

@@ -38,6 +38,11 @@ extern const int menu_main_targets[9];   // the page each button opens
 void menu_draw_quit();
 void menu_keys_quit(int code);
 
+// Page 17, before a race start while the editor holds changes not saved: the quit page's
+// warning; any key starts the race (Esc closes the menus before it gets here).
+void menu_draw_unsaved_start();
+void menu_keys_unsaved_start(int code);
+
 // Page 16, the console: the message log over a darkened view and the input line (item 0); its
 // keys are console_edit_key's (ui/console_page.h).
 void menu_draw_console();

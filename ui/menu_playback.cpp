@@ -93,6 +93,13 @@ static void play(int i) {
     mem_free(name);
 }
 
+// The entry a click or key chose: the warning before the race may come between.
+static int chosen_entry = -1;
+
+static void play_chosen() {
+    play(chosen_entry);
+}
+
 void menu_keys_playback(int code) {
     if (menu_navigate(menu_playback_items, code)) return;
     int item = menu_selected;
@@ -107,7 +114,9 @@ void menu_keys_playback(int code) {
         fill_rows();
     } else if (item >= FIRST_ROW && item < NEXT_ITEM) {
         int r = item - FIRST_ROW;
-        if (rows[r].label && widget_is_activate(&rows[r], code))
-            play(menu_playback_list_page * CHOOSER_ROWS + r);
+        if (rows[r].label && widget_is_activate(&rows[r], code)) {
+            chosen_entry = menu_playback_list_page * CHOOSER_ROWS + r;
+            menu_start_after_warning(play_chosen);
+        }
     }
 }

@@ -135,7 +135,7 @@ void menu_keys_new_race(int code) {
         if (widget_is_activate(&new_race_back, code)) menu_open(MENU_MAIN);
         break;
     case 1:
-        if (widget_is_activate(&new_race_start, code)) start_new_race();
+        if (widget_is_activate(&new_race_start, code)) menu_start_after_warning(start_new_race);
         break;
     case 2:
         track_key(code);
@@ -158,6 +158,11 @@ void menu_keys_new_race(int code) {
     }
 }
 
+// No line-up: the race is a time trial.
+static void start_time_trial() {
+    menu_start_race(nullptr, 0, 0, 0, MENU_TIME_TRIAL_LAPS, menu_choice_index(&settings.robot_skill));
+}
+
 void menu_keys_time_trial(int code) {
     if (menu_navigate(menu_time_trial_items, code)) return;
     switch (menu_selected) {
@@ -165,9 +170,7 @@ void menu_keys_time_trial(int code) {
         if (widget_is_activate(&time_trial_back, code)) menu_open(MENU_MAIN);
         break;
     case 1:
-        // No line-up: the race is a time trial.
-        if (widget_is_activate(&time_trial_start, code))
-            menu_start_race(nullptr, 0, 0, 0, MENU_TIME_TRIAL_LAPS, menu_choice_index(&settings.robot_skill));
+        if (widget_is_activate(&time_trial_start, code)) menu_start_after_warning(start_time_trial);
         break;
     case 2:
         track_key(code);

@@ -13,6 +13,7 @@
 #include "ui/menu_chooser.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_pages.h"
+#include "ui/menu_start.h"
 #include "ui/series_event.h"
 #include "ui/series_standings.h"
 
@@ -105,6 +106,15 @@ void menu_reset_series_points() {
                        r->standings_file ? r->standings_file : "");
 }
 
+static void enter_next_event() {
+    menu_enter_next_event();
+}
+
+static void practice_event() {
+    menu_page = MENU_NONE;
+    menu_start_series_event();
+}
+
 void menu_keys_series_event(int code) {
     if (menu_navigate(menu_series_event_items, code)) return;
     switch (menu_selected) {
@@ -112,13 +122,10 @@ void menu_keys_series_event(int code) {
         if (widget_is_activate(&event_back, code)) menu_open(MENU_SERIES);
         break;
     case 1:
-        if (widget_is_activate(&event_enter, code)) menu_enter_next_event();
+        if (widget_is_activate(&event_enter, code)) menu_start_after_warning(enter_next_event);
         break;
     case 2:
-        if (widget_is_activate(&event_practice, code)) {
-            menu_page = MENU_NONE;
-            menu_start_series_event();
-        }
+        if (widget_is_activate(&event_practice, code)) menu_start_after_warning(practice_event);
         break;
     case 3:
         if (widget_is_activate(&event_reset, code)) menu_reset_series_points();

@@ -1,9 +1,14 @@
 // The one way the menus start a race: close the menus, leave the server, reset once.
 #include "ui/menu_start.h"
 
+#include "core/globals.h"
+#include "core/settings.h"
 #include "net/client.h"
 #include "race/race.h"
+#include "terrain/terrain.h"
 #include "ui/menu.h"
+#include "ui/menu_pages.h"
+#include "ui/widget.h"
 
 int (*menu_race_reset)(const int *roles, int play_demo, int record_demo, int race_time, int laps,
                        int robot_level) = race_reset;
@@ -17,6 +22,38 @@ int menu_start_race(const int *roles, int play_demo, int record_demo, int race_t
     menu_page = MENU_NONE;
     menu_leave_server();
     return menu_race_reset(roles, play_demo, record_demo, race_time, laps, robot_level);
+}
+
+int menu_track_unsaved() {
+    return game_settings.editor_mode && terrain_current &&
+           (terrain_current->modified_flags & TERRAIN_CHANGED_UNSAVED);
+}
+
+// The start the warning page holds back, and the page and item it came from.
+static void (*held_start)() = nullptr;
+static int held_page = MENU_MAIN, held_selected = 0;
+
+void menu_start_after_warning(void (*start)()) {
+    if (!menu_track_unsaved()) {
+        start();
+        return;
+    }
+    held_start = start;
+    held_page = menu_page;
+    held_selected = menu_selected;
+    menu_open(MENU_UNSAVED_START);
+    // No further key of this frame (Enter's typed character) reaches the page.
+    menu_page_changed = 1;
+}
+
+void menu_keys_unsaved_start(int code) {
+    // A drag is no key: only a pressed key or button starts the race.
+    if (code == WIDGET_DRAG_KEY) return;
+    void (*start)() = held_start;
+    held_start = nullptr;
+    menu_page = held_page;
+    menu_selected = held_selected;
+    if (start) start();
 }
 
 int menu_choice_index(const choice_widget *c) {

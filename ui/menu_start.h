@@ -13,6 +13,11 @@ void menu_leave_server();
 // A start: menu_page -1, the server left, then one reset with these arguments; its result.
 int menu_start_race(const int *roles, int play_demo, int record_demo, int race_time, int laps,
                     int robot_level);
+// 1 while the editor holds changes to the track not saved.
+int menu_track_unsaved();
+// Starts a race from the menus: at once, or while the editor holds changes not saved, after
+// the warning page (a key there starts it from the page it came from; Esc keeps the changes).
+void menu_start_after_warning(void (*start)());
 // A count from a setting's value, truncated: 0 for NaN and values not above 0, at most
 // MENU_RACE_TICKS_MAX (also for +infinity).
 int menu_slider_count(double value);

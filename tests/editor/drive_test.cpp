@@ -129,3 +129,33 @@ TEST(editor_drive, EscOpensTheMenuAndTabLeaves) {
     expect_sky_and_ground(chase, "chase after the editor", 0.4, 0.8);
     expect_bike_in_centre(chase, "chase after the editor");
 }
+
+// The ground raised at the centre and not saved, then Esc, New Race, Start: the quit page's red
+// warning stands before the race. Esc there keeps the edit (Save then writes it); in a second
+// run a key there starts the race, the track loaded afresh.
+TEST(editor_drive, NewRaceWarnsOfUnsavedEdits) {
+    const std::vector<std::string> to_start = {"--key", "tab@2", "--move", "512,384@4", "--click", "left@8",
+                                               "--move", "700,500@12", "--key", "esc@20", "--key", "enter@28",
+                                               "--key", "down@36", "--shot", "40", "--key", "enter@44",
+                                               "--shot", "60"};
+    auto red = [](const unsigned char *c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; };
+    drive_run kept;
+    std::vector<std::string> options = to_start;
+    for (const char *o : {"--key", "esc@68", "--type", "s@76", "--quit", "84"}) options.push_back(o);
+    kept.run(editor_drive_options(options));
+    ASSERT_EQ(kept.status, 0) << kept.out;
+    png_shot page(kept.file(1)), warning(kept.file(2));
+    ASSERT_TRUE(editor_screen_size(page) && editor_screen_size(warning));
+    EXPECT_EQ(page.share(0, 0, 1024, 768, red), 0);
+    EXPECT_GT(warning.share(0, 0, 1024, 768, red), 0.002);
+    EXPECT_NEAR(editor_saved_height(kept, 128, 128), 12.375, 0.001);
+    std::string log = kept.log();
+    EXPECT_EQ(log.find("Resetting"), std::string::npos) << log;
+
+    drive_run started;
+    options = to_start;
+    for (const char *o : {"--key", "enter@68", "--quit", "84"}) options.push_back(o);
+    started.run(editor_drive_options(options));
+    ASSERT_EQ(started.status, 0) << started.out;
+    EXPECT_NE(started.log().find("Resetting"), std::string::npos) << started.log();
+}

@@ -2,8 +2,12 @@
 // 768), the files they leave and what their tests read off the editor's panel.
 #pragma once
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/tools/drive_run.h"
 #include "tests/tools/png_shot.h"
@@ -17,6 +21,21 @@ inline std::vector<std::string> editor_drive_options(std::vector<std::string> op
 // A file of the practice track in the run's home folder, where the editor saves.
 inline std::string editor_track_file(const drive_run &r, const char *name) {
     return r.folder() + "tracks/practice/" + name;
+}
+
+// The height the terrain's reader gives at (x, z) of the practice track in the run's home folder
+// (the stock one while the run saved none).
+inline double editor_saved_height(const drive_run &r, double x, double z) {
+    std::string out;
+    char at[2][32];
+    snprintf(at[0], sizeof at[0], "%g", x);
+    snprintf(at[1], sizeof at[1], "%g", z);
+    int code = test_run({test_binary_dir() + "/tools/terrain-info", "tracks/practice", "--height", at[0], at[1]},
+                        {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + r.home.path}, &out);
+    double h = NAN;
+    size_t p = out.find("height=");
+    if (code != 0 || p == std::string::npos || sscanf(out.c_str() + p, "height=%lf", &h) != 1) ADD_FAILURE() << out;
+    return h;
 }
 
 inline bool editor_screen_size(const png_shot &s) {

@@ -13,20 +13,6 @@
 
 namespace {
 
-// The height the terrain's reader gives at (x, z) of the practice track in the run's home folder.
-double saved_height(const drive_run &r, double x, double z) {
-    std::string out;
-    char at[2][32];
-    snprintf(at[0], sizeof at[0], "%g", x);
-    snprintf(at[1], sizeof at[1], "%g", z);
-    int code = test_run({test_binary_dir() + "/tools/terrain-info", "tracks/practice", "--height", at[0], at[1]},
-                        {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + r.home.path}, &out);
-    double h = NAN;
-    size_t p = out.find("height=");
-    if (code != 0 || p == std::string::npos || sscanf(out.c_str() + p, "height=%lf", &h) != 1) ADD_FAILURE() << out;
-    return h;
-}
-
 double brightness(const unsigned char *c) {
     return (c[0] + c[1] + c[2]) / 3.0;
 }
@@ -79,14 +65,14 @@ TEST(editor_ground_drive, RaiseAndUndo) {
                          "126,324@20", "--click", "left@24", "--quit", "32"}));
     ASSERT_EQ(raise.status, 0) << raise.out;
     const double expected[][2] = {{128, 12.375}, {132, 12.375}, {136, 8.5}, {140, 4.562}};
-    for (const auto &e : expected) EXPECT_NEAR(saved_height(raise, e[0], 128), e[1], 0.001) << e[0];
+    for (const auto &e : expected) EXPECT_NEAR(editor_saved_height(raise, e[0], 128), e[1], 0.001) << e[0];
 
     drive_run undo;
     undo.run(editor_drive_options({"--key", "tab@2", "--move", "512,384@4", "--click", "left@8", "--move", "700,500@12",
                         "--key", "backspace@16", "--key", "backspace@20", "--shot", "28", "--move", "126,324@32",
                         "--click", "left@36", "--quit", "44"}));
     ASSERT_EQ(undo.status, 0) << undo.out;
-    EXPECT_NEAR(saved_height(undo, 128, 128), 4.375, 0.001);
+    EXPECT_NEAR(editor_saved_height(undo, 128, 128), 4.375, 0.001);
 
     png_shot raised(raise.file(1)), undone(undo.file(1));
     ASSERT_TRUE(png_shot_full_screen(raised) && png_shot_full_screen(undone));
@@ -101,6 +87,69 @@ TEST(editor_ground_drive, RaiseAndUndo) {
     EXPECT_GT(editor_text_end(undone, STATUS_ROW), 110);
 }
 
+// Raise, the left button pressed in the view at (400, 300) and let go where the editor does not
+// hear it: under the menu (Esc), or in the chase view (Tab, back after two more); the pointer
+// then travels to (800, 600), "s". Only the ground under the press rises. The right button held
+// the same way under the menu pans nothing: a click at (800, 600) afterwards raises (176, 164).
+TEST(editor_ground_drive, ButtonsLetGoWhereTheEditorDoesNotHear) {
+    struct {
+        const char *name;
+        std::vector<std::string> options;
+        double raised[2], stock[2];
+    } cases[] = {
+        {"menu",
+         {"--key", "tab@2", "--move", "400,300@4", "--press", "left@9-40", "--key", "esc@13", "--move", "600,300@24",
+          "--key", "esc@50", "--move", "800,300@60", "--move", "800,600@90", "--type", "s@125", "--quit", "132"},
+         {109.33, 114},
+         {176, 164}},
+        {"chase view",
+         {"--key", "tab@2", "--move", "400,300@4", "--press", "left@9-20", "--key", "tab@13", "--key", "tab@24",
+          "--key", "tab@32", "--move", "800,300@60", "--move", "800,600@90", "--type", "s@125",
+          "--quit", "132"},
+         {109.33, 114},
+         {176, 164}},
+        {"pan under the menu",
+         {"--key", "tab@2", "--move", "400,300@4", "--press", "right@9-40", "--key", "esc@13", "--move", "600,300@24",
+          "--key", "esc@50", "--move", "800,300@60", "--move", "800,600@90", "--click", "left@100", "--move",
+          "700,600@110", "--type", "s@125", "--quit", "132"},
+         {176, 164},
+         {109.33, 114}},
+    };
+    drive_run stock;   // never run: its home holds no track, the stock ground is read
+    for (const auto &c : cases) {
+        drive_run r;
+        r.run(editor_drive_options(c.options));
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.out;
+        EXPECT_GT(editor_saved_height(r, c.raised[0], c.raised[1]), editor_saved_height(stock, c.raised[0], c.raised[1]) + 1)
+            << c.name;
+        EXPECT_NEAR(editor_saved_height(r, c.stock[0], c.stock[1]), editor_saved_height(stock, c.stock[0], c.stock[1]), 0.001)
+            << c.name;
+    }
+}
+
+// Raise by the start gates (their arms at x 119, z 61.25 to 74.75), "p", "s": in the exported
+// scene every arm stands on the saved ground, the raised one as the rest.
+TEST(editor_ground_drive, GateArmsFollowTheGround) {
+    drive_run r;
+    r.run(editor_drive_options({"--key", "tab@2", "--move", "458,37@4", "--click", "left@8", "--move", "700,600@16",
+                                "--type", "p@20", "--type", "s@28", "--quit", "36"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    drive_run stock;   // never run: the stock ground
+    std::string scene = test_read_file(editor_track_file(r, "track.pov"));
+    int arms = 0, raised = 0;
+    for (size_t at = scene.find("\t\tstartgate\n"); at != std::string::npos; at = scene.find("\t\tstartgate\n", at + 1)) {
+        size_t t = scene.find("translate <", at);
+        double x, y, z;
+        ASSERT_EQ(sscanf(scene.c_str() + t, "translate <%lf,%lf,%lf>", &x, &y, &z), 3);
+        arms++;
+        double ground = editor_saved_height(r, x, z);
+        EXPECT_NEAR(y, ground, 0.01) << x << "," << z;
+        raised += ground > editor_saved_height(stock, x, z) + 1;
+    }
+    EXPECT_EQ(arms, 4) << scene.substr(0, 2000);
+    EXPECT_GE(raised, 2);
+}
+
 // A ridge: New Gradient (128, 128)-(178, 128), a point inserted at 24 ft and lifted to 10 ft,
 // Gradient Linear Paint along it. The heights follow the profile; the graph shows over the
 // gradient's line; the ground below the line changes only where the ridge was painted.
@@ -113,7 +162,7 @@ TEST(editor_ground_drive, RidgeFromAGradient) {
                      "left@424", "--quit", "432"}));
     ASSERT_EQ(r.status, 0) << r.out;
     const double expected[][2] = {{128, 0}, {140, 5}, {152, 10}};
-    for (const auto &e : expected) EXPECT_NEAR(saved_height(r, e[0], 128), e[1], 0.001) << e[0];
+    for (const auto &e : expected) EXPECT_NEAR(editor_saved_height(r, e[0], 128), e[1], 0.001) << e[0];
 
     png_shot profile(r.file(1)), ridge(r.file(2));
     ASSERT_TRUE(png_shot_full_screen(profile) && png_shot_full_screen(ridge));
@@ -141,5 +190,5 @@ TEST(editor_ground_drive, GradientOfNoLength) {
                      "--click", "left@64", "--drag", "left:452,384:872,384@72-392", "--move", "126,324@400",
                      "--click", "left@404", "--quit", "412"}));
     ASSERT_EQ(r.status, 0) << r.out;
-    for (double x : {128, 140, 152}) EXPECT_NEAR(saved_height(r, x, 128), 0, 0.001) << x;
+    for (double x : {128, 140, 152}) EXPECT_NEAR(editor_saved_height(r, x, 128), 0, 0.001) << x;
 }

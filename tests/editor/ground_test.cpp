@@ -6,7 +6,10 @@
 
 #include <cmath>
 
+#include "race/flaggers.h"
 #include "race/objects.h"
+#include "race/race.h"
+#include "race/timing.h"
 #include "race/track.h"
 #include "tests/editor/ground_fixture.h"
 
@@ -315,29 +318,42 @@ TEST(editor_ground, RightButtonPans) {
     EXPECT_FLOAT_EQ(editor_state.view_centre_x, 138);
 }
 
-// Statues and billboards of the track's files stand on the ground under them after a brush step
-// and after an undo; the rows before them (gate arms, particles) keep their height.
+// Statues and billboards of the track's files, the start gate's arm and the flaggers stand on
+// the ground under them after a brush step and after an undo; a particle's row keeps its height.
 TEST(editor_ground, ObjectsFollowTheGround) {
     editor_field e = ground_field([](int, int) { return 1.0f; });
     track_lists_create();
-    for (int i = 0; i < 2; i++) {
-        track_add_statue(128, 0.5f, 128, 0, nullptr, nullptr, nullptr);
-        track_add_billboard(128, 0.25f, 129, 3, 1, "");
-    }
-    track_add_statue(180, 0.5f, 128, 0, nullptr, nullptr, nullptr);   // beyond the brush
-    track_first_file_statue = track_first_file_billboard = 1;
+    track_flaggers_reset();
+    track_add_statue(128, 0.5f, 128, 0, nullptr, nullptr, nullptr);    // the gate's arm
+    track_add_statue(128, 0.5f, 128, 0, nullptr, nullptr, nullptr);
+    track_add_statue(180, 0.5f, 128, 0, nullptr, nullptr, nullptr);    // beyond the brush
+    track_add_billboard(128, 0.25f, 129, 3, 1, "");                     // a particle's
+    track_add_billboard(129, 0.25f, 128, 3, 1, "");                     // the lap flagger
+    track_add_billboard(128, 0.25f, 129, 3, 1, "");
+    track_first_file_statue = 1;
+    track_first_file_billboard = 2;
+    race_state.gate_count = 1;
+    starting_gates[0] = {};
+    starting_gates[0].statue = 0;
+    starting_gates[0].arm_fraction = 1;
+    track_flagger_setup.lap_billboard = 1;
     const statue *s = (const statue *)track_statues.items;
     const billboard *b = (const billboard *)track_billboards.items;
     ground_stroke(128, 128, 1);
+    EXPECT_FLOAT_EQ(s[0].y, 9.5f);
     EXPECT_FLOAT_EQ(s[1].y, 9.5f);
-    EXPECT_FLOAT_EQ(b[1].y, 9.25f);
-    EXPECT_FLOAT_EQ(s[0].y, 1.5f);
-    EXPECT_FLOAT_EQ(b[0].y, 1.25f);
     EXPECT_FLOAT_EQ(s[2].y, 1.5f);
+    EXPECT_FLOAT_EQ(b[0].y, 1.25f);
+    EXPECT_FLOAT_EQ(b[1].y, 9.25f);
+    EXPECT_FLOAT_EQ(b[2].y, 9.25f);
     editor_handle_key(WIDGET_KEY_BACKSPACE, 1);
     EXPECT_STREQ(editor_state.status, "Undo!");
+    EXPECT_FLOAT_EQ(s[0].y, 1.5f);
     EXPECT_FLOAT_EQ(s[1].y, 1.5f);
     EXPECT_FLOAT_EQ(b[1].y, 1.25f);
+    EXPECT_FLOAT_EQ(b[2].y, 1.25f);
+    race_state.gate_count = 0;
+    track_flaggers_reset();
     track_lists_free();
 }
 

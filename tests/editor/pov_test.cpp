@@ -100,10 +100,12 @@ struct scene_track {
         track_lists_free();
         track_name = nullptr;
     }
+    int exported = EDITOR_POV_FAILED;   // the last export's result
     // "track.pov" after a successful export.
     std::string scene() {
         console_clear();
-        EXPECT_EQ(editor_export_pov(), 1);
+        exported = editor_export_pov();
+        EXPECT_NE(exported, EDITOR_POV_FAILED);
         return test_read_file(folder + "track.pov");
     }
     statue &row(int i) { return ((statue *)track_statues.items)[i]; }
@@ -214,7 +216,8 @@ TEST(editor_pov, AFailedWriteKeepsTheOldScene) {
     EXPECT_FALSE(test_file_exists(t.folder + "track.pov.tmp"));
 }
 
-// The scene's ground matches "terrain.png" only after a Save of the heights as they stand.
+// The scene's ground matches "terrain.png" only after a Save of the heights as they stand; the
+// result (the status) and the log say which is wrong.
 TEST(editor_pov, WarnsWhileTerrainImageDoesNotMatch) {
     scene_track t;
     const char *warning = "Warning: save the track so that 'terrain.png' matches 'track.pov'";
@@ -224,18 +227,23 @@ TEST(editor_pov, WarnsWhileTerrainImageDoesNotMatch) {
     };
     // Loaded heights, but no "terrain.png" in the home folder.
     EXPECT_TRUE(warned());
+    EXPECT_EQ(t.exported, EDITOR_POV_NO_GROUND);
+    EXPECT_STREQ(editor_pov_status(t.exported), "Pov! No terrain.png: save first");
     ASSERT_EQ(editor_save_terrain(t.field.field.get()), 1);
     EXPECT_TRUE(test_file_exists(t.folder + "terrain.png"));
     EXPECT_FALSE(warned());
+    EXPECT_STREQ(editor_pov_status(t.exported), "Pov!");
     // A height edited since (no edit pending before it).
     t.field->dirty_samples[0] = 1;
     t.field->dirty_samples[2] = 0;
     terrain_set_height(t.field.field.get(), 5, 5, 4);
     EXPECT_TRUE(warned());
+    EXPECT_STREQ(editor_pov_status(t.exported), "Pov! terrain.png is old: save");
     // A track script setting the flag word changes no height.
     ASSERT_EQ(editor_save_terrain(t.field.field.get()), 1);
     t.field->modified_flags = 2;
     EXPECT_FALSE(warned());
+    EXPECT_EQ(t.exported, EDITOR_POV_WRITTEN);
 }
 
 // POV-Ray reads the scene with its image files and a wrapper that declares the billboard

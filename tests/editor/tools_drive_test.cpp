@@ -87,6 +87,23 @@ TEST(editor_tools_drive, AClickLetsGoInItsNextTick) {
     EXPECT_EQ(statues[2], "[144.000000 0.000000 90.000000] -9.424805 @banner.jm @banner-zr.png @banner.shp");
 }
 
+// In a fresh home: the banner dragged 10 ft, then Backspace: the move changed no height, so
+// there is nothing to undo ("No more undo levels!", not "Undo!"); "p" exports the scene and says
+// that no "terrain.png" goes with it.
+TEST(editor_tools_drive, UndoAfterAMoveAndExportBeforeASave) {
+    drive_run r;
+    r.run(editor_drive_options({"--key", "tab@4", "--move", "126,252@8", "--click", "left@8", "--drag",
+                     "left:608,156:608,216@16-48", "--move", "700,600@56", "--key", "backspace@60", "--shot", "68",
+                     "--type", "p@72", "--shot", "80", "--quit", "88"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    png_shot undo(r.file(1)), exported(r.file(2));
+    ASSERT_TRUE(editor_screen_size(undo) && editor_screen_size(exported));
+    const int status_row = 27;   // Statues' two rows, the pointer's place, then the status
+    EXPECT_GT(editor_text_end(undo, status_row), 110);       // "No more undo levels!"
+    EXPECT_GT(editor_text_end(exported, status_row), 150);   // "Pov! No terrain.png: save first"
+    EXPECT_TRUE(test_file_exists(editor_track_file(r, "track.pov")));
+}
+
 // Tilemap Edit (row 14): Tile 1 (grass) and Radius 12 (2 ft) on their rows, the view moved 32 ft
 // down, one click paints the tile at (130, 190); Decals (row 15): the worn patch dragged 5 ft,
 // a click on empty ground stamps a copy facing it; "s".

@@ -1,6 +1,7 @@
 // Commit and undo on fields in memory: the load as the first snapshot, a stroke undone byte for
 // byte, seven undos after eight commits, the shading of edits after an undo, "u", the edits of
-// other tools collected for the next commit, and the ring's size on large tracks.
+// other tools collected for the next commit, no level for heights that did not change, and the
+// ring's size on large tracks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -137,6 +138,29 @@ TEST(editor_undo, CommitKeyAndPendingEdits) {
     backspace();
     EXPECT_EQ(ground_at(f, 3, 3), 0);
     EXPECT_EQ(ground_at(f, 65, 64), 5);
+}
+
+// An object edit marks the heights too: the commit after it finds them as the last level holds
+// them and keeps no level, so the next Backspace takes back the stroke before it.
+TEST(editor_undo, UnchangedHeightsMakeNoLevel) {
+    editor_field e = ground_field([](int, int) { return 0.0f; });
+    terrain_field *f = e.field.get();
+    ground_stroke(128, 128, 1);
+    ASSERT_EQ(editor_state.undo_levels, 2);
+    ASSERT_EQ(ground_at(f, 64, 64), 8);
+    editor_mark_changed();   // as a statue moved would
+    editor_update();
+    EXPECT_EQ(editor_state.pending, 1);
+    editor_handle_key('u', 1);
+    EXPECT_STREQ(editor_state.status, "OK");
+    EXPECT_EQ(editor_state.undo_levels, 2);
+    EXPECT_EQ(f->modified_flags & TERRAIN_CHANGED_HEIGHTS, 0);
+    EXPECT_NE(f->modified_flags & TERRAIN_CHANGED_UNSAVED, 0);
+    backspace();
+    EXPECT_STREQ(editor_state.status, "Undo!");
+    EXPECT_EQ(ground_at(f, 64, 64), 0);
+    backspace();
+    EXPECT_STREQ(editor_state.status, "No more undo levels!");
 }
 
 // A ring of eight that would pass the cap keeps as many levels as fit, at least two, and says

@@ -268,6 +268,22 @@ TEST(game_frame_loop, InputLandsInTheTickOfItsStamp) {
     EXPECT_EQ(fake.seen_controls[1].axis[CONTROL_SHIFT], 0.0f);
 }
 
+// A tick lasts 7812.5 microseconds: an event stamped at an odd tick's time (to the microsecond,
+// as the platform stamps them) is taken in that tick, not the next.
+TEST(game_frame_loop, EventsAtATicksOwnTimeLandInThatTick) {
+    fake_install();
+    start_race(1);
+    const int throttle = 0x1000 + 45;
+    settings.bindings[BINDING_THROTTLE].key_code = throttle;
+    frame_loop_begin();
+    fake_push(throttle, 1, TICK_SECONDS);
+    fake_push(throttle, 0, 2 * TICK_SECONDS);
+    ASSERT_EQ(frame_loop_pass(), 1);
+    ASSERT_EQ(fake.seen_controls.size(), 3u);
+    EXPECT_EQ(fake.seen_controls[1].axis[CONTROL_THROTTLE], 1.0f);   // pressed in tick 1
+    EXPECT_EQ(fake.seen_controls[2].axis[CONTROL_THROTTLE], 0.0f);   // released in tick 2
+}
+
 TEST(game_frame_loop, AxisRangesNeverGiveNaN) {
     struct {
         double travel;

@@ -108,6 +108,27 @@ TEST(ui_menu_playback, RowsStartTheirDemo) {
     }
 }
 
+// While the editor holds changes not saved, a row opens the warning page first; a key there
+// plays the row's demo, or, for one that would not play, leaves the playback page open.
+TEST(ui_menu_playback, UnsavedEditsWarnBeforeThePlayback) {
+    menu_fixture f;
+    ASSERT_TRUE(f.ready());
+    demo_shelf shelf(f);
+    unsaved_edits edits;
+    settings.playback_mode.current = 0;
+    for (const char *demo : {"a", "bad"}) {
+        reset_calls.clear();
+        play(f, demo);
+        EXPECT_EQ(menu_page, MENU_UNSAVED_START) << demo;
+        EXPECT_TRUE(reset_calls.empty()) << demo;
+        f.key('x');
+        bool good = std::string(demo) == "a";
+        ASSERT_EQ(reset_calls.size(), good ? 1u : 0u) << demo;
+        if (good) EXPECT_EQ(reset_calls[0].demo, "@demos/a.zrdemo");
+        EXPECT_EQ(menu_page, good ? MENU_NONE : MENU_PLAYBACK) << demo;
+    }
+}
+
 // A demo that would not play prints its warning, keeps the page open and leaves a playback
 // running behind the menu alone.
 TEST(ui_menu_playback, DemoThatWouldNotPlayStartsNothing) {

@@ -122,3 +122,33 @@ TEST(ui_menu_race, TimeTrialStartsWithoutALineUp) {
     EXPECT_EQ(r.skill, 2);
     EXPECT_EQ(menu_page, MENU_NONE);
 }
+
+// While the editor holds changes not saved, Start opens the warning page and resets nothing; a
+// key there starts the race as the page would have. Once saved, Start starts at once.
+TEST(ui_menu_race, UnsavedEditsWarnBeforeTheStart) {
+    menu_fixture f;
+    ASSERT_TRUE(f.ready());
+    game_settings.rotate_lineup = 0;
+    unsaved_edits edits;
+    struct {
+        const char *name;
+        int page;
+        bool lineup;
+    } cases[] = {{"New Race", MENU_NEW_RACE, true}, {"Time Trial", MENU_TIME_TRIAL, false}};
+    for (const auto &c : cases) {
+        reset_calls.clear();
+        f.open(c.page, 1);
+        f.key(KEY_ENTER);
+        EXPECT_EQ(menu_page, MENU_UNSAVED_START) << c.name;
+        EXPECT_TRUE(reset_calls.empty()) << c.name;
+        f.key('x');
+        ASSERT_EQ(reset_calls.size(), 1u) << c.name;
+        EXPECT_EQ(reset_calls[0].has_lineup, c.lineup) << c.name;
+        EXPECT_EQ(menu_page, MENU_NONE) << c.name;
+    }
+    edits.saved();
+    reset_calls.clear();
+    start_new_race(f);
+    EXPECT_EQ(reset_calls.size(), 1u);
+    EXPECT_EQ(menu_page, MENU_NONE);
+}

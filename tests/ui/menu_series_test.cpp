@@ -94,6 +94,28 @@ TEST(ui_menu_series, EnterAndPracticeNextEvent) {
     }
 }
 
+// While the editor holds changes not saved, Enter Next Event and Practice open the warning page
+// first: nothing is entered or started until a key there.
+TEST(ui_menu_series, UnsavedEditsWarnBeforeTheEvent) {
+    menu_fixture f;
+    ASSERT_TRUE(f.ready());
+    cup_series cup(f, "");
+    ASSERT_GE(menu_series_chosen, 0);
+    unsaved_edits edits;
+    for (int item : {ENTER_NEXT, PRACTICE}) {
+        series_list.current = series_list.current_event = -1;
+        reset_calls.clear();
+        press_on_event_page(f, item);
+        EXPECT_EQ(menu_page, MENU_UNSAVED_START) << item;
+        EXPECT_TRUE(reset_calls.empty()) << item;
+        EXPECT_EQ(series_list.current, -1) << item;
+        f.key('x');
+        EXPECT_EQ(reset_calls.size(), 1u) << item;
+        EXPECT_EQ(series_list.current, item == ENTER_NEXT ? menu_series_chosen : -1) << item;
+        EXPECT_EQ(menu_page, MENU_NONE) << item;
+    }
+}
+
 // Reset Points writes the standings without an event, so the next start reads no points back;
 // a write that fails keeps the old file, says so, and the reset holds for this run.
 TEST(ui_menu_series, ResetPointsRewritesTheStandings) {

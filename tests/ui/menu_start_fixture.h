@@ -9,9 +9,11 @@
 
 #include "core/console.h"
 #include "core/net_state.h"
+#include "core/settings.h"
 #include "core/vfs.h"
 #include "race/demo.h"
 #include "race/race.h"
+#include "terrain/terrain.h"
 #include "tests/ui/menu_test_keys.h"
 #include "tests/ui/ui_screen.h"
 #include "ui/menu.h"
@@ -69,6 +71,24 @@ struct menu_fixture : ui_screen {
         }
         menu_handle_key(code);
     }
+};
+
+// The editor on a track with changes not saved, for the life of the record; saved() as after a
+// Save.
+struct unsaved_edits {
+    terrain_field field{};
+    terrain_field *old_terrain = terrain_current;
+    int old_editor = game_settings.editor_mode;
+    unsaved_edits() {
+        field.modified_flags = TERRAIN_CHANGED_ANY | TERRAIN_CHANGED_UNSAVED;
+        terrain_current = &field;
+        game_settings.editor_mode = 1;
+    }
+    ~unsaved_edits() {
+        terrain_current = old_terrain;
+        game_settings.editor_mode = old_editor;
+    }
+    void saved() { field.modified_flags &= ~TERRAIN_CHANGED_UNSAVED; }
 };
 
 // The console's lines holding the text.
