@@ -115,10 +115,7 @@ void menu_keys_series_event(int code) {
         if (widget_is_activate(&event_enter, code)) menu_enter_next_event();
         break;
     case 2:
-        if (widget_is_activate(&event_practice, code)) {
-            menu_page = MENU_NONE;
-            menu_start_series_event();
-        }
+        if (widget_is_activate(&event_practice, code)) menu_start_series_event();
         break;
     case 3:
         if (widget_is_activate(&event_reset, code)) menu_reset_series_points();
