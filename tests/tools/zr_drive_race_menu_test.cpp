@@ -364,8 +364,8 @@ TEST(tools_zr_drive_race_menu, PlaybackWithoutDemosSaysWhy) {
     EXPECT_LT(inside(page, second, light), 0.01);
 }
 
-// Keys: a series whose four motos are all raced: "Enter Next Event" keeps its page open and the
-// log says why nothing started.
+// Keys: a series whose four motos are all raced: "Enter Next Event" keeps its page open and a
+// message line (and the log) says why nothing started.
 TEST(tools_zr_drive_race_menu, FinishedSeriesSaysWhyNothingStarts) {
     drive_run r;
     std::string line;
@@ -378,6 +378,9 @@ TEST(tools_zr_drive_race_menu, FinishedSeriesSaysWhyNothingStarts) {
     ASSERT_TRUE(png_shot_full_screen(page));
     expect_title(page, "Sample Series");
     EXPECT_GT(inside(page, item(1), png_shot_highlight), 0.6);   // "Enter Next Event" still selected
+    // The reason in the message line at the top: grey letters over the dark sky.
+    EXPECT_GT(page.share(0, 0, 400, 14, [](const unsigned char *c) { return c[0] > 100 && std::abs(c[0] - c[2]) < 25; }),
+              0.03);
     std::string log = r.log();
     EXPECT_EQ(count_of(log, "Sample Series is over: every event has been raced"), 1) << log;
     EXPECT_EQ(count_of(log, "Resetting"), 0) << log;
