@@ -42,5 +42,7 @@ int widget_text_set(text_field_widget *f, const char *text) {
     while (n < f->max_length && text[n]) n++;
     memcpy(f->text, text, (size_t)n);
     f->text[n] = 0;
+    // Typing goes on after the text, as in a field the player left.
+    f->caret = n;
     return 1;
 }

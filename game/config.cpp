@@ -30,75 +30,91 @@ char *config_split_line(char *line) {
     return value;
 }
 
-static void config_apply_line(char *line) {
+// One line of "@config" (its number counted from 1): a line that cannot be taken is named with
+// the reason, and the setting stays as it was.
+static void config_apply_line(char *line, int number) {
+    const char *why = nullptr;
     char *value = config_split_line(line);
-    if (!value) return;
-    if (setup_parse_key(line, value)) return;
-    const setting_key *k = settings_find(line);
-    if (k) config_apply_value(*k, value);
+    if (!value) {
+        if (line[strspn(line, " \t\r")])
+            console_printf("Warning: config line %d: \"%.60s\": no '='\n", number, line);
+        return;
+    }
+    if (!setup_parse_key(line, value, &why)) {
+        const setting_key *k = settings_find(line);
+        why = k ? config_apply_reason(*k, value) : "no such setting";
+    }
+    if (why) console_printf("Warning: config line %d: %.64s=%.60s: %s\n", number, line, value, why);
 }
 
 void config_read() {
     file_stream *s = stream_open("@config", "rb");
     if (!s) return;
     char line[CONFIG_LINE_MAX + 1];
-    while (config_read_line(s, line)) config_apply_line(line);
+    int number = 0;
+    while (config_read_line(s, line)) config_apply_line(line, ++number);
     stream_close(s);
 }
 
-static int config_apply_int(const setting_key &k, const char *value) {
+static const char *config_apply_int(const setting_key &k, const char *value) {
     int v;
-    if (!util_parse_int(value, &v)) return 0;
+    if (!util_parse_int(value, &v)) return "not a whole number";
     if (v < k.minimum || v > k.maximum)
         v = k.flags & SETTING_OUT_OF_RANGE_DEFAULT ? (int)k.number
             : v < k.minimum                        ? (int)k.minimum
                                                    : (int)k.maximum;
     *k.target.integer = v;
-    return 1;
+    return nullptr;
 }
 
-static int config_apply_buffer(const setting_key &k, const char *value) {
+static const char *config_apply_buffer(const setting_key &k, const char *value) {
     size_t n = strlen(value);
-    if ((k.flags & SETTING_TOO_LONG_IGNORED) && n >= (size_t)k.max_length) return 0;
+    if ((k.flags & SETTING_TOO_LONG_IGNORED) && n >= (size_t)k.max_length) return "too long";
     if (n > (size_t)k.max_length) n = (size_t)k.max_length;
     memcpy(k.target.buffer, value, n);
     k.target.buffer[n] = 0;
-    return 1;
+    return nullptr;
 }
 
-int config_apply_value(const setting_key &k, const char *value) {
+static const char *select_option(choice_widget *c, const char *value) {
+    return widget_choice_select(c, value) ? nullptr : "not one of its options";
+}
+
+const char *config_apply_reason(const setting_key &k, const char *value) {
     double v;
     switch (k.kind) {
     case SETTING_INT:
         return config_apply_int(k, value);
     case SETTING_FLOAT:
-        if (!util_parse_number(value, &v)) return 0;
+        if (!util_parse_number(value, &v)) return "not a number";
         *k.target.real = (float)(v < k.minimum ? k.minimum : v > k.maximum ? k.maximum : v);
-        return 1;
+        return nullptr;
     case SETTING_SLIDER:
-        return widget_slider_parse(k.target.slider, value);
+        return widget_slider_parse(k.target.slider, value) ? nullptr : "not a number";
     case SETTING_CHOICE:
-        return widget_choice_select(k.target.choice, value);
+        return select_option(k.target.choice, value);
     case SETTING_TEXT:
-        return widget_text_set(k.target.field, value);
+        widget_text_set(k.target.field, value);
+        return nullptr;
     case SETTING_BUFFER:
         return config_apply_buffer(k, value);
     case SETTING_BINDING:
-        config_parse_binding(k.target.binding, value);
-        return 1;
+        return config_parse_binding(k.target.binding, value) ? nullptr : "an axis range that is not a number";
     case SETTING_TRACK:
         settings.track_key = util_intern(value);
-        return 1;
+        return nullptr;
     case SETTING_USE_FBO:
-        if (strcmp(value, "Yes") == 0)
-            return widget_choice_select(&settings.render_texture, "Hardware/Direct");
-        if (strcmp(value, "No") == 0)
-            return widget_choice_select(&settings.render_texture, "Hardware/Copy");
-        return 0;
+        if (strcmp(value, "Yes") == 0) return select_option(&settings.render_texture, "Hardware/Direct");
+        if (strcmp(value, "No") == 0) return select_option(&settings.render_texture, "Hardware/Copy");
+        return "neither Yes nor No";
     case SETTING_IGNORED:
-        return 0;
+        return nullptr;
     }
-    return 0;
+    return nullptr;
+}
+
+int config_apply_value(const setting_key &k, const char *value) {
+    return k.kind != SETTING_IGNORED && !config_apply_reason(k, value);
 }
 
 // "(min,max" with two finite numbers: 1; 0 when it does not read; -1 when a number is not finite.
@@ -117,14 +133,14 @@ static int config_read_range(const char *value, float *minimum, float *maximum) 
     return 1;
 }
 
-void config_parse_binding(control_binding *b, const char *value) {
+int config_parse_binding(control_binding *b, const char *value) {
     while (isspace((unsigned char)*value)) value++;
     const char *key_name = nullptr, *axis_name = nullptr;
     float minimum = 0.0f, maximum = 1.0f;
     const char *close = strchr(value, ')');
     if (value[0] == '(' && close) {
         int read = config_read_range(value, &minimum, &maximum);
-        if (read < 0) return;   // the binding stays as it was
+        if (read < 0) return 0;   // the binding stays as it was
         if (read > 0) {
             axis_name = util_intern(close + 1);
             // Kept as written so the file reads back the same; the frame loop treats such an
@@ -144,6 +160,7 @@ void config_parse_binding(control_binding *b, const char *value) {
     b->axis = nullptr;
     b->axis_min = minimum;
     b->axis_max = maximum;
+    return 1;
 }
 
 // "key=text\n", the text up to its first line break so that it stays one line.

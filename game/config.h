@@ -44,11 +44,15 @@ char *config_split_line(char *line);
 int config_write();
 // Applies one value to a key's record by the key's kind: 1 when the value was taken.
 int config_apply_value(const setting_key &k, const char *value);
+// The same: null when the value was taken (and for a key read and ignored), else why not, in a
+// few words ("not a number"); the setting then stays as it was.
+const char *config_apply_reason(const setting_key &k, const char *value);
 // Writes one key's line ("key=value\n"): 1, or 0 on a write error. A binding with neither key
 // nor axis writes nothing.
 int config_write_value(file_stream *s, const setting_key &k);
-// Fills a binding from its written form: "(k)name", "(min,max)axis" or a bare key name.
-void config_parse_binding(control_binding *b, const char *value);
+// Fills a binding from its written form: "(k)name", "(min,max)axis" or a bare key name: 1, or 0
+// with the binding as it was when a range number is not finite.
+int config_parse_binding(control_binding *b, const char *value);
 // Selects in the Track choice the track named by track_name (--track), else by the
 // configuration's "track" (a name that selects nothing leaves the choice as it is).
 // 0 when --track names no track or more than one (said on standard error): start-up ends.

@@ -44,10 +44,10 @@ void frame_loop_begin() {
 }
 
 void frame_stage(const char *label) {
-    if (frame_loop.stutter_threshold == 0.0) return;
+    // The mark moves with the reports off too, so switching them on measures from the last stage.
     double now = frame_io.now();
     double seconds = now - frame_loop.stage_mark;
-    if (seconds > frame_loop.stutter_threshold) {
+    if (frame_loop.stutter_threshold > 0.0 && seconds > frame_loop.stutter_threshold) {
         char text[128];
         snprintf(text, sizeof text, "Stutter in %s - %f seconds", label, seconds);
         console_print(text);
@@ -144,7 +144,16 @@ static void read_pointer() {
     int moved = x != frame_loop.pointer_x || y != frame_loop.pointer_y;
     frame_loop.pointer_x = view_state.mouse_x = x;
     frame_loop.pointer_y = view_state.mouse_y = y;
-    if (menu_page != MENU_NONE) {
+    int wx, wy;
+    plyx_window_origin(game_window, &wx, &wy);
+    // A window that moved (a mode switch) moves a still pointer across the page: that is no
+    // pointing by the player, so the hover only notes where the pointer now is.
+    int window_moved = wx != frame_loop.window_x || wy != frame_loop.window_y;
+    frame_loop.window_x = wx;
+    frame_loop.window_y = wy;
+    if (window_moved) {
+        menu_hover_rest();
+    } else if (menu_page != MENU_NONE) {
         if (!menu_left_button)
             menu_hover_item();
         else if (moved)

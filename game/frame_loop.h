@@ -23,6 +23,7 @@ struct frame_loop_state {
     double stage_mark;           // real time the last stage ended
     control_record axes;         // the nine control axes of the current tick
     int pointer_x, pointer_y;    // last readings of the pointer axes
+    int window_x, window_y;      // where the window's corner was at those readings
     int last_event_page;         // menu_page at the previous event
     int screenshot_counter;
     int screenshot_pending;      // the screenshot key asked for the next finished frame

@@ -54,10 +54,10 @@ static void key_reset(const setting_key &k, int startup) {
         text_field_widget *f = k.target.field;
         f->label = k.label;
         f->max_length = k.max_length;
-        f->caret = 0;
         f->insert_mode = 1;
         f->rect = {0, 0, 0, 0};
         copy_text(f->text, k.max_length, text);
+        f->caret = (int)strlen(f->text);   // typing goes on after the text
         break;
     }
     case SETTING_BUFFER:

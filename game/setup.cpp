@@ -69,13 +69,15 @@ static const stability_row STABILITY_PRESET[SETUP_PRESET_ROWS] = {
     {&S.restricted_lock, {45, 15, 10, 5, 2.5, 1}},
 };
 
-int setup_parse_key(const char *key, const char *value) {
+int setup_parse_key(const char *key, const char *value, const char **why) {
     const setting_key *k = settings_find(key);
     if (!k || !(k->flags & SETTING_SETUP)) return 0;
     // Old setup files name four bikes without their year.
     if (strcmp(key, "bike") == 0) value = bike_model_alias(value);
+    const char *refused = config_apply_reason(*k, value);
+    if (why) *why = refused;
     // The stability keys that follow in the file override the preset.
-    if (config_apply_value(*k, value) && strcmp(key, "stability") == 0)
+    if (!refused && k->kind != SETTING_IGNORED && strcmp(key, "stability") == 0)
         setup_apply_stability_preset((int)S.stability.value);
     return 1;
 }

@@ -32,8 +32,9 @@ struct setup_bike_calls {
 extern setup_report_state setup_report;
 extern setup_bike_calls setup_bike;
 
-// Applies one setup key: 1 when the key belongs to the setup, else 0.
-int setup_parse_key(const char *key, const char *value);
+// Applies one setup key: 1 when the key belongs to the setup, else 0. why, when given, gets
+// null for a value taken, else the reason it was not.
+int setup_parse_key(const char *key, const char *value, const char **why = nullptr);
 // Writes the setup block: 1, or 0 on a write error.
 int setup_write(file_stream *s);
 // Reads a setup file ('@' name) as "@config" is read, applying only the setup keys: 1, or 0 when

@@ -161,6 +161,8 @@ void *plyx_gl_proc_address(const char *name);
 window_context *plyx_window_open(const char *title, int width, int height, int flags);
 void plyx_window_close(window_context *w);
 int plyx_window_request_mode(window_context *w, int width, int height, int flags);
+// Where the window's top-left corner lies on the desktop, in pixels (0, 0 without a window).
+void plyx_window_origin(window_context *w, int *x, int *y);
 // The list ending in an all-zero row: the desktop mode first, then every distinct reported mode.
 const display_mode *plyx_display_modes();
 void plyx_pump_messages(window_context *w);

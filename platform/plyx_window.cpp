@@ -168,6 +168,11 @@ int plyx_window_request_mode(window_context *w, int width, int height, int flags
     return 1;
 }
 
+void plyx_window_origin(window_context *w, int *x, int *y) {
+    *x = *y = 0;
+    if (w && w->window) SDL_GetWindowPosition(w->window, x, y);
+}
+
 static void window_apply_request(window_context *w) {
     w->request_pending = 0;
     window_set_switching(w, 1);

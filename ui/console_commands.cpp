@@ -60,9 +60,11 @@ static void read_int(const char *argument, int *value, int lo, int hi) {
     if (console_scan(argument, "d", &v) == 1) *value = std::clamp((int)v, lo, hi);
 }
 
-// 1 when the viewed slot holds a rider.
-static int rider_in_view() {
-    return viewed_slot >= 0 && viewed_slot < RIDER_SLOTS && rider_has_bike(viewed_slot);
+// 1 when the viewed slot holds a rider; else 0, and the command's word is told it needs one.
+static int rider_in_view(const char *word) {
+    if (viewed_slot >= 0 && viewed_slot < RIDER_SLOTS && rider_has_bike(viewed_slot)) return 1;
+    console_printf("%s needs a rider in view", word);
+    return 0;
 }
 
 static int cmd_renderstats(const char *) {
@@ -89,7 +91,7 @@ static int cmd_bbopt(const char *argument) {
 // The pipe of the viewed rider's engine sound: length, spread, gain, first and last tap over
 // the defaults of its engine class.
 static int cmd_pipe(const char *argument) {
-    if (!rider_in_view()) return 0;
+    if (!rider_in_view("pipe")) return 0;
     const char *engine = bike_engine_class(rider_slot_at(viewed_slot));
     bool four_stroke = engine && (strcmp(engine, "250f") == 0 || strcmp(engine, "450f") == 0);
     double v[5] = {1.75, 0.3, -0.75, 0, 15};
@@ -111,7 +113,7 @@ static int cmd_namedemo(const char *argument) {
 }
 
 static int cmd_camangle(const char *argument) {
-    if (!rider_in_view()) return 0;
+    if (!rider_in_view("camangle")) return 0;
     double v[2];
     if (console_scan(argument, "ff", v) != 2) {
         console_print("Usage: camangle <yaw> <pitch>");
@@ -126,6 +128,8 @@ static int cmd_camangle(const char *argument) {
 }
 
 static int cmd_fov(const char *argument) {
+    // The word may run on in letters ("/fovx 90"): the number follows them.
+    while (isalpha((unsigned char)*argument)) argument++;
     console_print(widget_slider_parse(&settings.fov, argument) ? "fov set" : "Usage: fov <degrees>");
     return 1;
 }

@@ -65,6 +65,8 @@ void menu_draw_page() {
 }
 
 int menu_handle_key(int code) {
+    // A drag belongs to the slider the click began on, and to none when it began elsewhere.
+    if (code == menu_key_codes.cursor_left && code >= 0) widget_drag_slider = nullptr;
     if (menu_page_changed) return code;
     const menu_page_row *row = menu_page_row_of(menu_page);
     if (!row || !row->keys) return code;
@@ -88,6 +90,12 @@ void menu_hover_item() {
     if (!row) return;
     int hit = widget_list_hit(row->items);
     if (hit >= 0) menu_selected = hit;
+}
+
+void menu_hover_rest() {
+    hover_known = 1;
+    hover_x = view_state.mouse_x;
+    hover_y = view_state.mouse_y;
 }
 
 int menu_navigate(const widget_rect *const *items, int code) {

@@ -63,6 +63,9 @@ int menu_handle_key(int code);
 // only notes where it is): the first item of the page's list the pointer lies strictly inside;
 // over no item the selection stays.
 void menu_hover_item();
+// Notes the pointer where it is now without selecting anything: the pointer's place in the
+// window changed without the player moving it (the window moved).
+void menu_hover_rest();
 // The shared up and down rule over a page's null-ended item list: one item on, past hidden
 // items in the direction of travel, never beyond the first or last item; with no visible item
 // that way the selection stays. 1 when the code was up or down, else 0.

@@ -20,6 +20,8 @@ static widget back_button = {"Back to Main Menu", {-1, -1, -1, -1}};
 static widget prev_button = {"Prev Page", {-1, -1, -1, -1}};
 static widget next_button = {"Next Page", {-1, -1, -1, -1}};
 static widget rows[CHOOSER_ROWS];
+// Over the empty list: why there is nothing to pick.
+static widget no_demos = {"No demos yet: race with Record Demo on to make one", {-1, -1, -1, -1}};
 
 static const int FIRST_ROW = 3;
 static const int NEXT_ITEM = FIRST_ROW + CHOOSER_ROWS;
@@ -52,6 +54,7 @@ void menu_draw_playback() {
     menu_layout_choice(&l, 1, &settings.playback_mode);
     menu_layout_button(&l, 2, &prev_button);
     for (int r = 0; r < CHOOSER_ROWS; r++) menu_layout_list_row(&l, FIRST_ROW + r, &rows[r]);
+    if (!rows[0].label) menu_layout_caption(&l, FIRST_ROW, &no_demos);
     menu_layout_button(&l, NEXT_ITEM, &next_button);
     menu_layout_end(&l);
 }

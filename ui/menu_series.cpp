@@ -111,7 +111,6 @@ static void enter_next_event() {
 }
 
 static void practice_event() {
-    menu_page = MENU_NONE;
     menu_start_series_event();
 }
 

@@ -86,6 +86,14 @@ void menu_paint_select(paint_list *l, const char *value) {
             return;
         }
     }
+    // A texture outside the list is still the one the rider wears: shown by its file's name.
+    const char *slash = strrchr(value, '/');
+    const char *base = slash ? slash + 1 : value[0] == '@' ? value + 1 : value;
+    append(&l->values, util_intern(value));
+    append(&l->display, util_intern(base[0] ? base : value));
+    l->choice->options = (const char **)l->display.items;
+    l->choice->option_count = l->display.count;
+    l->choice->current = l->values.count - 1;
 }
 
 void menu_paint_lists_build() {

@@ -36,9 +36,10 @@ void menu_paint_list_build(paint_list *l, const char *prefix);
 std::string menu_bike_paint_prefix(const char *model);
 // At start-up, once the file index is built: the four lists (Bike Graphics for the Bike choice's
 // model), each with the entry selected whose value is the texture name the setup holds, or
-// "default" when that is empty or not listed.
+// "default" when that is empty.
 void menu_paint_lists_build();
-// Selects the entry whose value equals the text; "default" for an empty, null or unlisted one.
+// Selects the entry whose value equals the text; "default" for an empty or null one. A text
+// not listed becomes an extra entry, shown by the part after its last '/', and is selected.
 void menu_paint_select(paint_list *l, const char *value);
 // The value of option i: an '@' name, or null for "default" and for an index outside the list.
 const char *menu_paint_value(const paint_list *l, int i);

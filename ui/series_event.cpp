@@ -50,9 +50,15 @@ static void series_lineup(const series_record *r) {
 }
 
 int menu_start_series_event() {
-    if (menu_series_chosen < 0 || menu_series_chosen >= series_list.count) return 0;
+    if (menu_series_chosen < 0 || menu_series_chosen >= series_list.count) {
+        console_print("No series chosen");
+        return 0;
+    }
     const series_record *r = &series_list.items[menu_series_chosen];
-    if (r->completed < 0 || r->completed >= r->event_count) return 0;
+    if (r->completed < 0 || r->completed >= r->event_count) {
+        console_printf("%.200s is over: every event has been raced", r->name ? r->name : "The series");
+        return 0;
+    }
     const series_event &e = r->events[r->completed];
     series_lineup(r);
     if (e.track >= 0 && e.track < track_catalogue.count)
@@ -63,8 +69,10 @@ int menu_start_series_event() {
 }
 
 int menu_enter_next_event() {
-    if (menu_series_chosen >= 0 && menu_series_chosen == series_list.current) return 0;
-    menu_page = MENU_NONE;
+    if (menu_series_chosen >= 0 && menu_series_chosen == series_list.current) {
+        console_print("This series' next event is being raced already");
+        return 0;
+    }
     int chosen = menu_series_chosen;
     if (!menu_start_series_event()) return 0;
     series_list.current = chosen;

@@ -125,8 +125,11 @@ inline int widget_is_activate(const widget *w, int key) {
 }
 // Type-ahead, Tab, Backspace, and the activate, left, right and click keys step the option.
 void widget_choice_key(choice_widget *c, int key);
-// Left and right by one step; a click or drag on the track sets the nearest step.
+// Left and right by one step; a click on the track sets the nearest step and begins a drag;
+// the drags of the slider a drag began on follow the pointer to either end of the track.
 void widget_slider_key(slider_widget *s, int key);
+// The slider the held click began on; the menus forget it at every click.
+extern const slider_widget *widget_drag_slider;
 // Caret keys, Backspace, Delete and typed characters, in insert or overwrite mode.
 void widget_text_key(text_field_widget *f, int key);
 // A character the widgets take as typed text: 32..126, the stock font's glyphs.

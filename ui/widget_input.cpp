@@ -10,6 +10,7 @@
 
 char choice_search_text[256];
 const choice_widget *choice_search_owner = nullptr;
+const slider_widget *widget_drag_slider = nullptr;
 
 int widget_is_printable(int key) {
     return key >= 32 && key <= 126;
@@ -106,10 +107,14 @@ void widget_slider_key(slider_widget *s, int key) {
         v = s->value - s->step;
     } else if (is_key(key, k.right)) {
         v = s->value + s->step;
-    } else if ((is_key(key, k.cursor_left) || key == WIDGET_DRAG_KEY) && widget_rect_hit(&s->rect)) {
+    } else if ((is_key(key, k.cursor_left) && widget_rect_hit(&s->rect)) ||
+               (key == WIDGET_DRAG_KEY && widget_drag_slider == s)) {
         int left = s->track_left_x, right = s->track_right_x, x = view_state.mouse_x;
+        if (key != WIDGET_DRAG_KEY) widget_drag_slider = s;
         // A track of no width (a narrow window) or a step of none places nothing.
         if (!(right > left) || !(s->step > 0) || !std::isfinite(s->step)) return;
+        // A drag that began here follows the pointer to either end, wherever it goes.
+        if (key == WIDGET_DRAG_KEY) x = std::clamp(x, left, right);
         if (x < left - WIDGET_SLIDER_REACH || x > right + WIDGET_SLIDER_REACH) return;
         double steps = (double)(x - left) / (right - left) * (s->maximum - s->minimum) / s->step;
         v = s->minimum + std::floor(steps + 0.5) * s->step;

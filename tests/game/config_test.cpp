@@ -13,6 +13,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "core/digest.h"
@@ -346,6 +347,59 @@ TEST(game_config, HostileFilesLeaveSaneSettings) {
     settings_reset();
     config_read();
     expect_all_finite("noise");
+}
+
+// Every line that cannot be taken gets one warning naming its line, key and why; the good lines
+// around them still apply, and blank lines and keys read and ignored say nothing.
+TEST(game_config, BadLinesAreNamed) {
+    temp_dir t;
+    config_fixture(t);
+    config_lists();
+    ASSERT_TRUE(test_write_file(home_file(t, "config"),
+                                "fov=abc\n"
+                                "laps=7\n"
+                                "bike=nosuchbike\n"
+                                "video_mode=Nonexistent\n"
+                                "slot00=Bogus\n"
+                                "record=Maybe\n"
+                                "\n"
+                                "nosuchkey=1\n"
+                                "xres=wide\n"
+                                "name=Bob\n"
+                                "ground_texture_distance=5\n"
+                                "just some words\n"
+                                "throttle_key=(nan,1)axis\n"
+                                "use_fbo=Maybe\n"
+                                "server_name_hist03=" + std::string(127, 'h') + "\n"));
+    settings_reset();
+    config_lists();
+    console_clear();
+    config_read();
+    EXPECT_EQ(settings.laps.value, 7);
+    EXPECT_STREQ(settings.rider_name.text, "Bob");
+    EXPECT_EQ(settings.fov.value, 110);
+    EXPECT_STREQ(choice_text(&settings.bike), "yz250f(2017)");
+    EXPECT_STREQ(choice_text(&settings.record_demo), "No");
+    std::vector<std::string> want = {
+        "Warning: config line 1: fov=abc: not a number",
+        "Warning: config line 3: bike=nosuchbike: not one of its options",
+        "Warning: config line 4: video_mode=Nonexistent: not one of its options",
+        "Warning: config line 5: slot00=Bogus: not one of its options",
+        "Warning: config line 6: record=Maybe: not one of its options",
+        "Warning: config line 8: nosuchkey=1: no such setting",
+        "Warning: config line 9: xres=wide: not a whole number",
+        "Warning: config line 12: \"just some words\": no '='",
+        "Warning: config line 13: throttle_key=(nan,1)axis: an axis range that is not a number",
+        "Warning: config line 14: use_fbo=Maybe: neither Yes nor No",
+        "Warning: config line 15: server_name_hist03=" + std::string(60, 'h') + ": too long",
+    };
+    std::vector<std::string> lines;
+    for (int i = 0; i < console_log.head; i++) {
+        std::string line = console_log.lines[i];
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines, want);
 }
 
 // The old "@config" survives a write that fails, and the failure is reported.

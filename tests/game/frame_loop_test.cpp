@@ -1,6 +1,8 @@
 // The frame loop under a fake clock with no window: pacing, ticks, per-tick input, the gates of
-// the world tick, key dispatch, online time scaling and stage timing.
+// the world tick, key dispatch, online time scaling, stage timing, and the hover under a window
+// that moves.
 #include <gtest/gtest.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +34,7 @@
 #include "terrain/terrain.h"
 #include "tests/support/test_support.h"
 #include "ui/menu.h"
+#include "ui/menu_pages.h"
 
 struct fake_event {
     int code, pressed, seconds, microseconds;
@@ -434,6 +437,26 @@ TEST(game_frame_loop, StutterReportNamesTheStage) {
     EXPECT_EQ(console_log.head, 1);
 }
 
+TEST(game_frame_loop, StutterMeasuredFromThePreviousStageWhenSwitchedOn) {
+    // Stages pass with the reports off; switched on, the next stage counts from the last one.
+    fake_install();
+    console_clear();
+    frame_loop_begin();
+    frame_loop.stutter_threshold = 0;
+    for (int i = 0; i < 5; i++) {
+        fake.clock += 1.0;
+        frame_stage("draw");
+    }
+    frame_loop.stutter_threshold = 0.5;
+    fake.clock += 0.01;
+    frame_stage("getmessage");
+    EXPECT_EQ(console_log.head, 0) << console_log.lines[0];
+    fake.clock += 0.75;
+    frame_stage("flip");
+    int last = (console_log.head + CONSOLE_LINES - 1) % CONSOLE_LINES;
+    EXPECT_STREQ(console_log.lines[last], "Stutter in flip - 0.750000 seconds");
+}
+
 TEST(game_frame_loop, FailedSwapEndsTheLoop) {
     // A real window, so that a frame begins and is drawn; the swap is made to fail.
     temp_dir t;
@@ -451,6 +474,61 @@ TEST(game_frame_loop, FailedSwapEndsTheLoop) {
         return 0;
     };
     EXPECT_EQ(frame_loop_pass(), 0);
+    game_window = nullptr;
+    plyx_gl_close(w);
+    plyx_shutdown();
+}
+
+// The hover follows the player's pointer: a window that moves under a still pointer (as a mode
+// switch moves it) brings another item under it, and that item is not selected.
+TEST(game_frame_loop, WindowMovingUnderAStillPointerSelectsNothing) {
+    temp_dir t;
+    test_isolate_home(t);
+    window_context *w = plyx_gl_open("frame loop", 320, 240, 24 | OPEN_NO_MODE_SWITCH, 0, 16, 0, 0);
+    ASSERT_NE(w, nullptr) << plyx_last_error();
+    fake_install();
+    game_window = w;
+    controls_bind_all(w);
+    // The main page's first two items, as drawing would leave them: y 20..40 and 60..80.
+    *const_cast<widget_rect *>(menu_main_items[0]) = {10, 20, 300, 40};
+    *const_cast<widget_rect *>(menu_main_items[1]) = {10, 60, 300, 80};
+    menu_page = frame_loop.last_event_page = MENU_MAIN;
+    menu_selected = 0;
+    auto place_window = [&](int x, int y) {
+        SDL_SetWindowPosition(w->window, x, y);
+        plyx_pump_messages(w);
+        int wx, wy;
+        plyx_window_origin(w, &wx, &wy);
+        return wx == x && wy == y;
+    };
+    auto point = [&](int x, int y) {
+        SDL_WarpMouseInWindow(w->window, x, y);
+        plyx_pump_messages(w);
+    };
+    ASSERT_TRUE(place_window(100, 100));
+    point(150, 30);
+    frame_loop_begin();
+    ASSERT_EQ(frame_loop_pass(), 1);
+    EXPECT_EQ(view_state.mouse_y, 30);
+    point(150, 70);
+    ASSERT_EQ(frame_loop_pass(), 1);
+    EXPECT_EQ(menu_selected, 1);   // pointed at by the player
+    point(150, 30);
+    ASSERT_EQ(frame_loop_pass(), 1);
+    EXPECT_EQ(menu_selected, 0);
+    // The window moves up 40 pixels: the still pointer now lies over item 1.
+    ASSERT_TRUE(place_window(100, 60));
+    ASSERT_EQ(frame_loop_pass(), 1);
+    EXPECT_EQ(view_state.mouse_y, 70);
+    EXPECT_EQ(menu_selected, 0);
+    ASSERT_EQ(frame_loop_pass(), 1);
+    EXPECT_EQ(menu_selected, 0);
+    // The player's next move selects again.
+    point(150, 72);
+    ASSERT_EQ(frame_loop_pass(), 1);
+    EXPECT_EQ(menu_selected, 1);
+    menu_page = MENU_NONE;
+    controls_close_all();
     game_window = nullptr;
     plyx_gl_close(w);
     plyx_shutdown();

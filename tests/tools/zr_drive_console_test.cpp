@@ -64,7 +64,7 @@ TEST(tools_zr_drive_console, CommandsTypedInARace) {
     const std::vector<std::string> replies = {
         "Track info saved to tracks/practice.trackinfo", "Keyframe added", "Keyframe added", "pos = { ",
         "pos = { ", "Camera keys saved", "Keyframes cleared", "Camera keys updated", "Warning: bad file name",
-        "Setup written", "Usage: fov <degrees>", "fov set", "Map scale set to 8.000000",
+        "Setup written", "fov set", "fov set", "Map scale set to 8.000000",
         "Billboard optimization window is now 1024", "Stutter threshold set to 0.000000", "FPS display ON",
         "Not currently recording a demo", "Not connected to server"};
     std::string log = test_read_file(folder + "lastlog.txt");

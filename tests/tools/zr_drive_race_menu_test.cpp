@@ -332,3 +332,56 @@ TEST(tools_zr_drive_race_menu, ResetPointsByKeys) {
     EXPECT_GT(heading_differs(660, 700), 10.0);
     EXPECT_EQ(test_read_file(r.folder() + "series/sample.series_standings"), "");
 }
+
+// The mouse: on New Race, Laps pressed on its track and dragged far right and below the page
+// ends at 50; Minutes pressed and dragged far left ends at 0; the pointer let go far away
+// moves neither again.
+TEST(tools_zr_drive_race_menu, SliderDraggedPastItsEndsReachesThem) {
+    drive_run r;
+    widget_rect laps = item(6), minutes = item(5);
+    auto on_track = [](const widget_rect &s) {
+        return std::to_string(s.x0 + (s.x1 - s.x0) * 3 / 4) + "," + std::to_string((s.y0 + s.y1) / 2);
+    };
+    r.run({"--key", "enter@100", "--move", on_track(laps) + "@120", "--press", "left@124-160", "--move",
+           "1020,700@140", "--move", on_track(minutes) + "@180", "--press", "left@184-220", "--move",
+           "2,5@200", "--move", "600,300@240", "--quit", "260"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string config = r.config();
+    EXPECT_TRUE(has_line(config, "laps=50.000000")) << config;
+    EXPECT_TRUE(has_line(config, "minutes=0.000000")) << config;
+}
+
+// Playback Race with no demos says so in the list's first row; the rows below stay bare.
+TEST(tools_zr_drive_race_menu, PlaybackWithoutDemosSaysWhy) {
+    drive_run r;
+    r.run({"--key", "down@100", "--key", "enter@110", "--shot", "140", "--quit", "150"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    png_shot page(r.file(1));
+    ASSERT_TRUE(png_shot_full_screen(page));
+    expect_title(page, "Playback Race");
+    widget_rect first = item(3, 3, 20), second = item(4, 3, 20);
+    EXPECT_GT(inside(page, first, light), 0.03);
+    EXPECT_LT(inside(page, second, light), 0.01);
+}
+
+// Keys: a series whose four motos are all raced: "Enter Next Event" keeps its page open and a
+// message line (and the log) says why nothing started.
+TEST(tools_zr_drive_race_menu, FinishedSeriesSaysWhyNothingStarts) {
+    drive_run r;
+    std::string line;
+    for (int i = 1; i <= 20; i++) line += std::to_string(i) + " ";
+    test_write_file(r.folder() + "series/sample.series_standings", line + "\n" + line + "\n" + line + "\n" + line + "\n");
+    r.run({"--key", "down@100", "--key", "down@110", "--key", "enter@120", "--key", "down@130", "--key",
+           "enter@140", "--key", "down@150", "--key", "enter@160", "--shot", "180", "--quit", "190"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    png_shot page(r.file(1));
+    ASSERT_TRUE(png_shot_full_screen(page));
+    expect_title(page, "Sample Series");
+    EXPECT_GT(inside(page, item(1), png_shot_highlight), 0.6);   // "Enter Next Event" still selected
+    // The reason in the message line at the top: grey letters over the dark sky.
+    EXPECT_GT(page.share(0, 0, 400, 14, [](const unsigned char *c) { return c[0] > 100 && std::abs(c[0] - c[2]) < 25; }),
+              0.03);
+    std::string log = r.log();
+    EXPECT_EQ(count_of(log, "Sample Series is over: every event has been raced"), 1) << log;
+    EXPECT_EQ(count_of(log, "Resetting"), 0) << log;
+}

@@ -100,6 +100,17 @@ TEST(tools_zr_drive_settings, BikeSetupNumberAndStability) {
     EXPECT_GT(page.share(440, 22, 584, 38, png_shot_highlight), 0.05);
 }
 
+// Bike Setup's Name (item 4) opens with the caret after the name: Backspace takes its last
+// letter and the typed one goes at the end.
+TEST(tools_zr_drive_settings, NameFieldOpensWithTheCaretAtTheEnd) {
+    drive_run r;
+    r.run(drive_keys(8, {"down", "down", "down", "down", "down", "enter", "down", "down", "down", "down",
+                         "backspace"}) +
+          std::vector<std::string>{"--type", "X@104", "--quit", "120"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(value_of(r.config(), "name"), "Joe MotocrosX");
+}
+
 bool jersey_red(const unsigned char *c) {
     return c[0] > 150 && c[1] < 80 && c[2] < 80;
 }
@@ -216,9 +227,9 @@ TEST(tools_zr_drive_settings, JoinRestartAndLeaveAServer) {
     drive_run r;
     std::string server = "127.0.0.1:" + std::to_string(test_free_udp_port());
     std::vector<std::string> drive =
-        drive_keys(8, {"down", "down", "down", "down", "enter", "down", "down", "down", "delete",
-                       "delete", "delete", "delete", "delete", "delete", "delete", "delete",
-                       "delete"}) +
+        drive_keys(8, {"down", "down", "down", "down", "enter", "down", "down", "down", "backspace",
+                       "backspace", "backspace", "backspace", "backspace", "backspace", "backspace",
+                       "backspace", "backspace"}) +
         std::vector<std::string>{"--type", server + "@144"} + drive_keys(152, {"up", "up", "enter"}) +
         drive_keys(1600, {"esc", "down", "down", "down", "down", "enter", "down", "down", "enter"}) +
         drive_keys(1800, {"esc", "down", "down", "down", "down", "enter", "down", "enter"}) +

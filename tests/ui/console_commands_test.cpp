@@ -101,9 +101,10 @@ TEST(ui_console_commands, LinesTheirMessagesAndEffects) {
     } rows[] = {
         {"/fov 90", 1, "fov set", [] { return settings.fov.value == 90; }},
         {"/fov70", 1, "fov set", [] { return settings.fov.value == 70; }},
-        {"/fovx 90", 1, "Usage: fov <degrees>", [] { return settings.fov.value == 70; }},
-        {"/fov", 1, "Usage: fov <degrees>", [] { return settings.fov.value == 70; }},
-        {"/fov nan", 1, "Usage: fov <degrees>", [] { return settings.fov.value == 70; }},
+        {"/fovx 90", 1, "fov set", [] { return settings.fov.value == 90; }},
+        {"/fovnan", 1, "Usage: fov <degrees>", [] { return settings.fov.value == 90; }},
+        {"/fov", 1, "Usage: fov <degrees>", [] { return settings.fov.value == 90; }},
+        {"/fov nan", 1, "Usage: fov <degrees>", [] { return settings.fov.value == 90; }},
         {"/fov 1000", 1, "fov set", [] { return settings.fov.value == 170; }},
         {"/togglefps", 1, "FPS display ON", [] { return settings.draw_fps == 1; }},
         {"/togglefps", 1, "FPS display OFF", [] { return settings.draw_fps == 0; }},
@@ -222,8 +223,10 @@ TEST(ui_console_commands, CommandsThatNeedARiderRefuseWithoutOne) {
         viewed_slot = slot;
         console_clear();
         EXPECT_EQ(console_run_line("/camangle 90 10"), 0) << slot;
+        EXPECT_EQ(console_test_last(), "camangle needs a rider in view") << slot;
         EXPECT_EQ(console_run_line("/pipe"), 0) << slot;
-        EXPECT_EQ(console_log.head, 0) << slot;
+        EXPECT_EQ(console_test_last(), "pipe needs a rider in view") << slot;
+        EXPECT_EQ(console_log.head, 2) << slot;
         EXPECT_EQ(free_camera.yaw, 0.25f);
     }
 }

@@ -326,12 +326,13 @@ TEST(ui_console_files, ReadSetupSetsTheSetupAndTheViewedLocalRiderOnly) {
         EXPECT_STREQ(settings.rider_number.text, "7");
         EXPECT_STREQ(settings.rider_texture, "@paint/rider_body-red.png");
         EXPECT_STREQ(settings.wheel_texture, "@paint/wheels-blue.png");
-        // The paint choices show what was read; a paint the data lacks shows "default".
+        // The paint choices show what was read; a paint the data lacks by its file's name.
         EXPECT_STREQ(menu_paint_value(&paint_lists[PAINT_RIDER_BODY], paint_rider_body.current),
                      "@paint/rider_body-red.png");
         EXPECT_STREQ(menu_paint_value(&paint_lists[PAINT_BIKE], paint_bike.current),
                      "@paint/yz250f(2017)-green.png");
-        EXPECT_EQ(paint_wheels.current, 0);
+        EXPECT_STREQ(menu_paint_value(&paint_lists[PAINT_WHEELS], paint_wheels.current), "@paint/wheels-blue.png");
+        EXPECT_STREQ(paint_wheels.options[paint_wheels.current], "wheels-blue.png");
         EXPECT_EQ(paint_rider_head.current, 0);
         EXPECT_EQ(settings.fov.value, 110);   // not a setup key
         EXPECT_EQ(net_client.client_info_changed, 1);

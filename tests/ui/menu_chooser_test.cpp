@@ -185,7 +185,10 @@ TEST(ui_paint_lists, StartUpSelectionAndBikeChange) {
     strcpy(settings.bike_texture, "@paint/yz250f(2017)-green.png");
     menu_paint_lists_build();
     EXPECT_EQ(paint_wheels.current, 1);
-    EXPECT_EQ(paint_rider_body.current, 0);
+    // A riding gear outside the list is what the rider wears: shown by its file's name.
+    EXPECT_EQ(texts_of(paint_lists[PAINT_RIDER_BODY].display), (texts{"default", "red", "rider_body-gone.png"}));
+    EXPECT_EQ(paint_rider_body.current, 2);
+    EXPECT_EQ((void *)paint_rider_body.options, paint_lists[PAINT_RIDER_BODY].display.items);
     EXPECT_EQ(paint_rider_head.current, 0);
     EXPECT_EQ(paint_bike.current, 1);
     EXPECT_EQ(texts_of(paint_lists[PAINT_BIKE].display), (texts{"default", "green"}));
@@ -212,6 +215,13 @@ TEST(ui_paint_lists, StartUpSelectionAndBikeChange) {
     menu_select_callback(1);
     EXPECT_STREQ(settings.rider_texture, "@paint/rider_body-red.png");
     EXPECT_EQ(net_client.client_info_changed, 1);
+    // "default" picked from the outside texture really is the default.
+    menu_paint_lists_build();
+    strcpy(settings.rider_texture, "@my_gear.png");
+    menu_paint_select(&paint_lists[PAINT_RIDER_BODY], settings.rider_texture);
+    EXPECT_STREQ(paint_rider_body.options[paint_rider_body.current], "my_gear.png");
+    menu_select_callback(0);
+    EXPECT_STREQ(settings.rider_texture, "");
     menu_free_paint_lists();
     vfs_shutdown();
 }

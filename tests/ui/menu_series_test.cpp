@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "race/catalogue.h"
@@ -55,6 +56,10 @@ void press_on_event_page(menu_fixture &f, int item) {
 
 const int ENTER_NEXT = 1, PRACTICE = 2, RESET_POINTS = 3;
 
+std::string last_console_line() {
+    return console_log.head > 0 ? console_log.lines[console_log.head - 1] : "";
+}
+
 }  // namespace
 
 TEST(ui_menu_series, EnterAndPracticeNextEvent) {
@@ -75,22 +80,26 @@ TEST(ui_menu_series, EnterAndPracticeNextEvent) {
     EXPECT_EQ(r.roles[2], 1);
     EXPECT_EQ(r.laps, 4);
     EXPECT_EQ(r.skill, 2);
+    console_clear();
     press_on_event_page(f, ENTER_NEXT);
     EXPECT_EQ(reset_calls.size(), 1u);
     EXPECT_EQ(menu_page, MENU_SERIES_EVENT);
+    EXPECT_EQ(last_console_line(), "This series' next event is being raced already");
     // Practice: a race, not raced for points.
     series_list.current = series_list.current_event = -1;
     press_on_event_page(f, PRACTICE);
     EXPECT_EQ(reset_calls.size(), 2u);
     EXPECT_EQ(series_list.current, -1);
     EXPECT_EQ(menu_page, MENU_NONE);
-    // With no event left neither starts a race, and the menus stay closed.
+    // With no event left neither starts a race: the page stays and says why.
     cup.r().completed = cup.r().event_count;
     for (int item : {ENTER_NEXT, PRACTICE}) {
+        console_clear();
         press_on_event_page(f, item);
         EXPECT_EQ(reset_calls.size(), 2u) << item;
-        EXPECT_EQ(menu_page, MENU_NONE) << item;
+        EXPECT_EQ(menu_page, MENU_SERIES_EVENT) << item;
         EXPECT_EQ(series_list.current, -1) << item;
+        EXPECT_EQ(last_console_line(), "Cup is over: every event has been raced") << item;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
 #include <functional>
 
 #include "gfx/font.h"
@@ -150,7 +151,7 @@ TEST(ui_widget_draw, CaretAtTheEndIsASpaceWide) {
     text_field_widget f = {"Name", 7, text, 0, 1, {0, 0, 0, 0}};
     widget_text_set(&f, "abcdef");
     f.caret = 6;
-    widget_text_set(&f, "ab");   // the caret is left past the end
+    strcpy(text, "ab");   // shortened behind the field's back: the caret is left past the end
     int beyond = -1, at_end = -1;
     s.draw(1, -2, [&](layout_pen, layout_cell) {
         beyond = widget_draw_caret(&f, 1, 1, 1, 5);

@@ -112,8 +112,7 @@ TEST(ui_widget_keys, SliderStepsClicksAndDrags) {
         {"10 px left of the track", 0.75, 0.25, 0, 1, 200, 300, CLICK, 190, 20, 0},
         {"20 px left of the track", 0.75, 0.25, 0, 1, 200, 300, CLICK, 180, 20, 0.75},
         {"12 px right of the track", 0.25, 0.25, 0, 1, 200, 300, CLICK, 312, 20, 1},
-        {"a drag inside", 0, 1, 0, 100, 200, 300, WIDGET_DRAG_KEY, 233, 20, 33},
-        {"a drag outside the rectangle", 5, 1, 0, 100, 200, 300, WIDGET_DRAG_KEY, 233, 40, 5},
+        {"a drag that began nowhere", 5, 1, 0, 100, 200, 300, WIDGET_DRAG_KEY, 233, 20, 5},
         {"a track of no width", 5, 1, 0, 100, 250, 250, CLICK, 250, 20, 5},
         {"a track the wrong way round", 5, 1, 0, 100, 300, 200, CLICK, 250, 20, 5},
         {"a step of none", 5, 0, 0, 100, 200, 300, CLICK, 250, 20, 5},
@@ -122,10 +121,47 @@ TEST(ui_widget_keys, SliderStepsClicksAndDrags) {
     };
     for (auto &c : cases) {
         slider_widget s = {"Value", c.value, c.step, c.minimum, c.maximum, {100, 10, 400, 30}, c.left, c.right};
+        widget_drag_slider = nullptr;
         point_at(c.mouse_x, c.mouse_y);
         widget_slider_key(&s, c.key);
         EXPECT_DOUBLE_EQ(s.value, c.result) << c.what;
     }
+}
+
+// A drag that began with a click on the slider follows the pointer anywhere, to either end;
+// a drag that began on another slider, or after a click elsewhere, moves nothing.
+TEST(ui_widget_keys, SliderDragFollowsThePointerToEitherEnd) {
+    set_keys();
+    slider_widget laps = {"Laps", 5, 1, 1, 50, {100, 10, 300, 30}, 200, 300};
+    slider_widget other = {"Minutes", 5, 1, 1, 50, {100, 40, 300, 60}, 200, 300};
+    point_at(250, 20);
+    widget_slider_key(&laps, CLICK);
+    EXPECT_DOUBLE_EQ(laps.value, 26);
+    struct {
+        int x, y;
+        double value;
+    } path[] = {
+        {233, 20, 17},    // inside
+        {299, 20, 50},    // the rectangle's last pixel
+        {340, 20, 50},    // past the track's end and its reach
+        {700, 300, 50},   // far right, below the page
+        {260, 5, 30},     // above the rectangle
+        {150, 20, 1},     // over the caption
+        {-40, 90, 1},     // far left
+    };
+    for (auto &p : path) {
+        point_at(p.x, p.y);
+        widget_slider_key(&other, WIDGET_DRAG_KEY);
+        widget_slider_key(&laps, WIDGET_DRAG_KEY);
+        EXPECT_DOUBLE_EQ(laps.value, p.value) << p.x << "," << p.y;
+    }
+    EXPECT_DOUBLE_EQ(other.value, 5);
+    // A click away from every slider: its drag moves none.
+    point_at(600, 200);
+    menu_handle_key(CLICK);
+    point_at(260, 20);
+    widget_slider_key(&laps, WIDGET_DRAG_KEY);
+    EXPECT_DOUBLE_EQ(laps.value, 1);
 }
 
 TEST(ui_widget_keys, TextEditing) {
@@ -162,13 +198,19 @@ TEST(ui_widget_keys, TextEditing) {
         EXPECT_STREQ(buffer, c.result) << c.what;
         EXPECT_EQ(f.caret, c.caret_after) << c.what;
     }
-    // A shorter text set behind the caret's back: the caret is left where it was, and the next
-    // key brings it back to the end of the text before acting.
+    // A text set puts the caret at its end, so typing and Backspace work after the old text.
     char buffer[4] = "";
     text_field_widget f = {"Name", 3, buffer, 0, 1, {0, 0, 0, 0}};
-    widget_text_set(&f, "abc");
-    f.caret = 3;
-    widget_text_set(&f, "a");
+    widget_text_set(&f, "ab");
+    EXPECT_EQ(f.caret, 2);
+    widget_text_key(&f, 8);
+    widget_text_key(&f, 'x');
+    EXPECT_STREQ(buffer, "ax");
+    widget_text_set(&f, "abcdef");
+    EXPECT_EQ(f.caret, 3);
+    // A shorter text written behind the field's back: the caret is left where it was, and the
+    // next key brings it back to the end of the text before acting.
+    strcpy(buffer, "a");
     EXPECT_EQ(f.caret, 3);
     widget_text_key(&f, 127);
     EXPECT_STREQ(buffer, "a");
