@@ -34,15 +34,14 @@ int editor_item_shown(int item, int mode) {
     return mode == EDITOR_MODE_DECALS;
 }
 
-// Says on the log and the status that the race will refuse the laps the file now holds; 0 when
-// it takes them, or when the file holds no timing at all.
-static int warn_refused_laps(const char *done) {
+// Says on the log that the race will refuse the laps the file now holds: 1, or 0 when it takes
+// them or the file holds no timing at all.
+static int warn_refused_laps() {
     timing_file_view t = timing_file();
     if (t.count <= 0 && t.lengths[0] <= 0 && t.lengths[1] <= 0) return 0;
     const char *refusal = timing_refusal(t.count, t.laps, t.lengths);
     if (!refusal) return 0;
-    console_printf("Warning: %s; the race will refuse the laps of '%s': %s\n", done, track_name ? track_name : "",
-                   refusal);
+    console_printf("Warning: saved; the race will refuse the laps of '%s': %s\n", track_name ? track_name : "", refusal);
     return 1;
 }
 
@@ -93,7 +92,7 @@ int editor_save() {
         return 0;
     }
     f->modified_flags &= ~TERRAIN_CHANGED_UNSAVED;
-    editor_set_status(warn_refused_laps("saved") ? "Saved; the race will refuse the laps" : "Saved!");
+    editor_set_status(warn_refused_laps() ? "Saved; the race will refuse the laps" : "Saved!");
     return 1;
 }
 
