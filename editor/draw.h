@@ -21,6 +21,8 @@ void editor_draw_collidable();
 void editor_draw_overlay(int mode, float x, float z);
 // The panel over the window's left side, in the widgets' state under the scene's projection.
 void editor_draw_panel();
+// 1 when the text fits a row of the panel uncut (panel_draw.cpp cuts what does not).
+int editor_row_fits(const char *text);
 
 constexpr int EDITOR_RING_SEGMENTS = 64;
 constexpr int EDITOR_TEXTURE_LEVEL = 6;     // every fan drawn with the LOD textures

@@ -58,11 +58,13 @@ void editor_billboard_removed(int row) {
 
 // ---- Timing gates ----------------------------------------------------------------------------
 
+// Every checkpoint the file holds, whether the race took its laps or not.
 void editor_pick_gate(float x, float z) {
     editor_state_record &s = editor_state;
     float r = editor_pick_radius();
-    for (int i = 0; i < timing_gates.count; i++) {
-        const checkpoint &c = timing_gates.checkpoints[i];
+    timing_file_view timing = timing_file();
+    for (int i = 0; i < timing.count; i++) {
+        const checkpoint &c = timing.checkpoints[i];
         int state = 0;
         double length = std::hypot((double)c.b[0], (double)c.b[2]);
         if (within(x, z, c.a[0], c.a[2], r)) {
@@ -81,8 +83,8 @@ void editor_pick_gate(float x, float z) {
     s.drag_state = 0;
     s.selected_gate = -1;
     // Inside a checkpoint on the side it is passed toward: selected for the switch points.
-    for (int i = 0; i < timing_gates.count; i++) {
-        const checkpoint &c = timing_gates.checkpoints[i];
+    for (int i = 0; i < timing.count; i++) {
+        const checkpoint &c = timing.checkpoints[i];
         double dot = ((double)c.a[0] - x) * c.b[0] + ((double)c.a[2] - z) * c.b[2];
         if (within(x, z, c.a[0], c.a[2], c.value) && dot < 0) {
             s.selected_gate = i;
@@ -94,8 +96,11 @@ void editor_pick_gate(float x, float z) {
 void editor_drag_gate(float x, float z) {
     editor_state_record &s = editor_state;
     int i = s.selected_gate;
-    if (edit_locked() || i < 0 || i >= timing_gates.count) return;
-    checkpoint &c = timing_gates.checkpoints[i];
+    timing_file_view timing = timing_file();
+    if (edit_locked() || i < 0 || i >= timing.count) return;
+    checkpoint &c = timing.checkpoints[i];
+    // The centre and the handle stay where the timing file's reader takes a checkpoint.
+    if (!editor_keep_near(&x, &z)) return;
     if (s.drag_state == 1) {
         if (c.a[0] == x && c.a[1] == 0 && c.a[2] == z) return;
         c.a[0] = x;

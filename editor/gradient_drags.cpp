@@ -4,6 +4,7 @@
 
 #include "editor/ground.h"
 #include "editor/state.h"
+#include "terrain/terrain.h"
 
 namespace {
 
@@ -108,24 +109,35 @@ void editor_drag_gradient(float x, float z) {
     if (!g || (state != 1 && state != 2) || !std::isfinite(x) || !std::isfinite(z)) return;
     editor_mark_changed();
     int plain = editor_gradient_is_plain(g);
+    // Every end stays where the "edinfo" reader takes it.
     if (state == 1) {
-        // A plain gradient's start moves alone; any other moves whole.
+        // A plain gradient's start moves alone; any other moves whole, stopping at the bound.
+        if (plain) {
+            editor_keep_near(&x, &z);
+            g->start_x = x, g->start_z = z;
+            return;
+        }
         float dx = x - g->start_x, dz = z - g->start_z;
         g->start_x = x, g->start_z = z;
-        if (!plain) g->end_x += dx, g->end_z += dz;
+        g->end_x += dx, g->end_z += dz;
+        editor_keep_gradient_near(g);
         return;
     }
     if (plain) {
+        editor_keep_near(&x, &z);
         g->end_x = x, g->end_z = z;
         return;
     }
     // The end turns about the start, as far from it as the profile is long; on the start itself
-    // there is no direction to turn to.
+    // there is no direction to turn to, and an end beyond the bound keeps its last place.
     double vx = (double)x - g->start_x, vz = (double)z - g->start_z, length = std::hypot(vx, vz);
     if (!(length > 0) || g->points.count < 1) return;
     double profile = editor_gradient_points(g)[g->points.count - 1].distance;
-    g->end_x = (float)(g->start_x + vx / length * profile);
-    g->end_z = (float)(g->start_z + vz / length * profile);
+    float end_x = (float)(g->start_x + vx / length * profile), end_z = (float)(g->start_z + vz / length * profile);
+    const terrain_field *f = editor_state.terrain;
+    if (f && !terrain_near(f, end_x, end_z)) return;
+    g->end_x = end_x;
+    g->end_z = end_z;
 }
 
 void editor_drag_profile_point(float x, float z) {

@@ -31,6 +31,27 @@ void editor_gradient_free(editor_gradient *g) {
     plyx_array_free(&g->types);
 }
 
+// The shift that brings the span a..b (either order) within low..high: 0 when it lies within
+// already, else toward the nearer side it passes.
+static float shift_within(float a, float b, float low, float high) {
+    float least = a < b ? a : b, most = a < b ? b : a;
+    if (least < low) return low - least;
+    if (most > high) return high - most;
+    return 0;
+}
+
+void editor_keep_gradient_near(editor_gradient *g) {
+    const terrain_field *f = editor_state.terrain;
+    if (!f) return;
+    float low, high;
+    terrain_near_bounds(f, &low, &high);
+    float dx = shift_within(g->start_x, g->end_x, low, high), dz = shift_within(g->start_z, g->end_z, low, high);
+    g->start_x += dx, g->end_x += dx;
+    g->start_z += dz, g->end_z += dz;
+    editor_keep_near(&g->start_x, &g->start_z);
+    editor_keep_near(&g->end_x, &g->end_z);
+}
+
 // Appends a point with its type, both or neither: 1 when both went in.
 static int append_point(editor_gradient *g, float distance, float height, uint8_t type) {
     editor_point p = {distance, height};
@@ -62,6 +83,7 @@ void editor_new_gradient() {
                            &g.start_z);
     g.end_x = g.start_x + EDITOR_NEW_GRADIENT_LENGTH;
     g.end_z = g.start_z;
+    editor_keep_gradient_near(&g);
     growable_array &list = editor_state.gradients;
     if (!plyx_array_init(&g.points, sizeof(editor_point), EDITOR_GRADIENT_CAPACITY) ||
         !plyx_array_init(&g.types, 1, EDITOR_GRADIENT_CAPACITY) || !plyx_array_append(&list, &g)) {
@@ -98,6 +120,7 @@ void editor_copy_gradient() {
     c.start_z = (float)(s.start_z - EDITOR_COPY_OFFSET * dx);
     c.end_x = (float)(s.end_x + EDITOR_COPY_OFFSET * dz);
     c.end_z = (float)(s.end_z - EDITOR_COPY_OFFSET * dx);
+    editor_keep_gradient_near(&c);
     empty_profile(&c);
     const editor_point *points = editor_gradient_points(&s);
     const uint8_t *types = editor_gradient_types(&s);

@@ -316,8 +316,9 @@ static void draw_snap_block(float x, float z) {
 
 static void draw_checkpoints() {
     float u = editor_marker_unit();
-    for (int i = 0; i < timing_gates.count; i++) {
-        const checkpoint &c = timing_gates.checkpoints[i];
+    timing_file_view timing = timing_file();
+    for (int i = 0; i < timing.count; i++) {
+        const checkpoint &c = timing.checkpoints[i];
         const float *ink = i == editor_state.selected_gate ? WHITE : BLACK;
         float bx = c.b[0], bz = c.b[2], length = std::hypot(bx, bz);
         ring_pair(c.a[0], c.a[2], 0.5f * u, ink, ink);

@@ -1,9 +1,16 @@
 // The side panel's items at work: a key or click on the focused item, Save, the switch points
 // of a timing gate and Snap to Gradient.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "core/console.h"
+#include "core/vfs.h"
+
+#include "editor/draw.h"
 #include "editor/edinfo.h"
 #include "editor/editor_pov.h"
 #include "editor/ground.h"
@@ -27,51 +34,93 @@ int editor_item_shown(int item, int mode) {
     return mode == EDITOR_MODE_DECALS;
 }
 
+// Says on the log that the race will refuse the laps the file now holds: 1, or 0 when it takes
+// them or the file holds no timing at all.
+static int warn_refused_laps() {
+    timing_file_view t = timing_file();
+    if (t.count <= 0 && t.lengths[0] <= 0 && t.lengths[1] <= 0) return 0;
+    const char *refusal = timing_refusal(t.count, t.laps, t.lengths);
+    if (!refusal) return 0;
+    console_printf("Warning: saved; the race will refuse the laps of '%s': %s\n", track_name ? track_name : "", refusal);
+    return 1;
+}
+
 int editor_save() {
     terrain_field *f = editor_state.terrain;
     if (!f) return 0;
     if (f->no_save) {
-        editor_set_status("Not saved: the track's heights could not be read");
+        console_print("Warning: the track was not saved: its heights could not be read from 'terrain.png' when it "
+                      "was loaded, and saving would put a flat field in their place\n");
+        editor_set_status("Not saved: terrain.png unreadable");
         return 0;
     }
     // In this order, each on its own: one that fails keeps none of the others from being written.
     struct {
         const char *name;
+        int (*write)(terrain_field *f);
         int written;
-    } files[] = {{"billboards", track_write_billboards()},
-                 {"timing_gates", track_write_timing_gates()},
-                 {"terrain", editor_save_terrain(f)},
-                 {"statues", track_write_statues()},
-                 {"edinfo", editor_save_edinfo()}};
-    char *text = editor_state.status_text;
-    size_t size = sizeof editor_state.status_text;
-    snprintf(text, size, "Save failed: ");
-    const char *separator = "";
-    for (const auto &file : files) {
+        std::string reason;   // the system's cause of a failure, "" when it gave none
+    } files[] = {{"billboards", [](terrain_field *) { return track_write_billboards(); }, 0, ""},
+                 {"timing_gates", [](terrain_field *) { return track_write_timing_gates(); }, 0, ""},
+                 {"terrain", editor_save_terrain, 0, ""},
+                 {"statues", [](terrain_field *) { return track_write_statues(); }, 0, ""},
+                 {"edinfo", [](terrain_field *) { return editor_save_edinfo(); }, 0, ""}};
+    int failed = 0;
+    for (auto &file : files) {
+        path_note_error(0);
+        file.written = file.write(f);
         if (file.written) continue;
-        size_t used = strlen(text);
-        snprintf(text + used, size - used, "%s%s", separator, file.name);
-        separator = ", ";
+        file.reason = path_last_error();
+        failed++;
     }
-    if (*separator) {
+    if (failed > 0) {
+        // The log names each file with its cause; the status names them all when they fit its row.
+        std::string names;
+        for (const auto &file : files) {
+            if (file.written) continue;
+            if (file.reason.empty())
+                console_printf("Warning: save failed: %s\n", file.name);
+            else
+                console_printf("Warning: save failed: %s (%s)\n", file.name, file.reason.c_str());
+            names += (names.empty() ? "" : ", ") + std::string(file.name);
+        }
+        char *text = editor_state.status_text;
+        size_t size = sizeof editor_state.status_text;
+        snprintf(text, size, "Save failed: %s", names.c_str());
+        if (!editor_row_fits(text)) snprintf(text, size, "Save failed: %d files, see the log", failed);
         editor_set_status(text);
         return 0;
     }
     f->modified_flags &= ~TERRAIN_CHANGED_UNSAVED;
-    editor_set_status("Saved!");
+    editor_set_status(warn_refused_laps() ? "Saved; the race will refuse the laps" : "Saved!");
     return 1;
 }
 
 void editor_set_switch_points(int set) {
     int gate = editor_state.selected_gate;
-    if (gate < 0 || gate >= timing_gates.count) return;
-    editor_mark_changed();
-    int *entries = (int *)timing_gates.lap_list.items;
-    int count = timing_gates.first_lap_length + timing_gates.lap_length;
-    if (!entries || count > timing_gates.lap_list.count) count = entries ? timing_gates.lap_list.count : 0;
+    timing_file_view t = timing_file();
+    if (gate < 0 || gate >= t.count) return;
     int from = set ? gate + TIMING_NO_SEGMENT : gate, to = set ? gate : gate + TIMING_NO_SEGMENT;
-    for (int i = 0; i < count; i++)
-        if (entries[i] == from) entries[i] = to;
+    std::vector<int> after[2];
+    for (int part = 0; part < 2; part++) {
+        after[part].assign(t.laps[part], t.laps[part] + t.lengths[part]);
+        for (int &entry : after[part])
+            if (entry == from) entry = to;
+    }
+    const int *const laps[2] = {after[0].data(), after[1].data()};
+    // A clear that would leave laps the race refuses, where it took them, is refused itself.
+    const char *refusal = timing_refusal(t.count, laps, t.lengths);
+    if (refusal && !timing_refusal(t.count, t.laps, t.lengths)) {
+        console_printf("Warning: switch point of checkpoint %d not cleared: after it %s, and the race would "
+                       "refuse the laps\n", gate, refusal);
+        editor_set_status("Refused: laps need 3 switch points");
+        return;
+    }
+    for (int part = 0; part < 2; part++)
+        if (!std::equal(after[part].begin(), after[part].end(), t.laps[part])) {
+            std::copy(after[part].begin(), after[part].end(), t.laps[part]);
+            editor_mark_changed();
+        }
 }
 
 void editor_snap_to_gradient() {

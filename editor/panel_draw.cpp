@@ -55,11 +55,15 @@ static void slider_row(float row, slider_widget &s, int item) {
     });
 }
 
+int editor_row_fits(const char *text) {
+    return font_text_width(text) <= EDITOR_ROW_WIDTH;
+}
+
 // A read-out, cut to the row's width.
 static void text_row(float row, const char *text) {
     char shown[256];
     snprintf(shown, sizeof shown, "%s", text);
-    for (size_t n = strlen(shown); n > 0 && font_text_width(shown) > EDITOR_ROW_WIDTH; n--) shown[n - 1] = 0;
+    for (size_t n = strlen(shown); n > 0 && !editor_row_fits(shown); n--) shown[n - 1] = 0;
     widget w = {shown, {}};
     at_row(row, [&](const layout_pen &pen) { widget_label(&w, 0, pen, panel_cell, EDITOR_ROW_WIDTH, 0, 0); });
 }
@@ -94,11 +98,12 @@ static void draw_band() {
 // How the selected gate's entries stand in the lap lists.
 static const char *switch_point_text() {
     int gate = editor_state.selected_gate, yes = 0, no = 0;
-    const int *entries = (const int *)timing_gates.lap_list.items;
-    for (int i = 0; gate >= 0 && entries && i < timing_gates.lap_list.count; i++) {
-        yes += entries[i] == gate;
-        no += entries[i] == gate + TIMING_NO_SEGMENT;
-    }
+    timing_file_view timing = timing_file();
+    for (int part = 0; part < 2 && gate >= 0; part++)
+        for (int i = 0; i < timing.lengths[part]; i++) {
+            yes += timing.laps[part][i] == gate;
+            no += timing.laps[part][i] == gate + TIMING_NO_SEGMENT;
+        }
     if (yes && no) return "Switch Point: Mixed";
     if (yes) return "Switch Point: Yes";
     if (no) return "Switch Point: No";

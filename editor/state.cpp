@@ -132,6 +132,11 @@ float editor_normalise_yaw(float current, float a) {
     return (float)yaw;
 }
 
+int editor_keep_near(float *x, float *z) {
+    const terrain_field *f = editor_state.terrain;
+    return f && terrain_keep_near(f, x, z);
+}
+
 int editor_billboard_exists(int row) {
     return row >= track_first_file_billboard && row >= 0 && row < track_billboards.count;
 }

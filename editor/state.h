@@ -124,6 +124,9 @@ void editor_set_from_terrain();
 // segment i (the curve of Curve points).
 float editor_gradient_slope(int i);
 float editor_gradient_curve(int i, float f);
+// Shifts a gradient whole (then moves an end alone, if it is longer than the bound allows) so
+// that both ends lie where the "edinfo" reader takes them.
+void editor_keep_gradient_near(editor_gradient *g);
 // Frees a gradient's profile.
 void editor_gradient_free(editor_gradient *g);
 
@@ -139,6 +142,9 @@ float editor_extent();
 float editor_world_per_pixel();
 // The marker unit: a hundredth of the visible height, at least one world unit.
 float editor_marker_unit();
+// Moves world (x, z) onto the nearest point the track's readers take for a checkpoint or a
+// gradient's end (terrain_keep_near): 1, or 0 without a terrain or for a non-finite point.
+int editor_keep_near(float *x, float *z);
 // The terrain height at world (x, z) on the grid's triangles, the grid's border continuing.
 float editor_height_at(const terrain_field *f, float x, float z);
 // The yaw a statue turned toward angle a takes (a yaw of 3.25 or more stays).

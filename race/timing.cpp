@@ -44,6 +44,47 @@ void timing_gates_clear() {
     for (std::vector<int> &lap : timing_kept.laps) lap.clear();
 }
 
+timing_file_view timing_file() {
+    timing_file_view v = {};
+    if (timing_gates.count > 0) {
+        int *entries = (int *)timing_gates.lap_list.items;
+        int first = timing_gates.first_lap_length, normal = timing_gates.lap_length;
+        if (!entries || first + normal > timing_gates.lap_list.count) first = normal = 0;
+        v.checkpoints = timing_gates.checkpoints;
+        v.count = timing_gates.count;
+        v.laps[0] = entries;
+        v.laps[1] = entries ? entries + first : nullptr;
+        v.lengths[0] = first;
+        v.lengths[1] = normal;
+        return v;
+    }
+    v.checkpoints = timing_kept.checkpoints.data();
+    v.count = (int)timing_kept.checkpoints.size();
+    for (int part = 0; part < 2; part++) {
+        v.laps[part] = timing_kept.laps[part].data();
+        v.lengths[part] = (int)timing_kept.laps[part].size();
+    }
+    return v;
+}
+
+// Fewer entries or switch points than this in a lap and the race refuses the timing.
+static const int LAP_ENTRIES_MIN = 3;
+
+const char *timing_refusal(int checkpoints, const int *const laps[2], const int lengths[2]) {
+    static const char *const short_lap[2] = {"the first lap has fewer than 3 checkpoints",
+                                             "a normal lap has fewer than 3 checkpoints"};
+    static const char *const few_points[2] = {"the first lap has fewer than 3 switch points",
+                                              "a normal lap has fewer than 3 switch points"};
+    if (checkpoints < 1) return "no checkpoint";
+    for (int part = 0; part < 2; part++) {
+        if (lengths[part] < LAP_ENTRIES_MIN || !laps[part]) return short_lap[part];
+        int timed = 0;
+        for (int i = 0; i < lengths[part]; i++) timed += laps[part][i] < TIMING_NO_SEGMENT;
+        if (timed < LAP_ENTRIES_MIN) return few_points[part];
+    }
+    return nullptr;
+}
+
 static int lap_entry(int i) {
     return ((const int *)timing_gates.lap_list.items)[i];
 }
@@ -219,7 +260,11 @@ void track_read_timing_gates(const char *path) {
     if (strcmp(word, "normallap:") == 0)
         normal = read_lap(s, path, TIMING_LAP_LIST_MAX - first, count, &normal_timed, &timing_kept.laps[1]);
     stream_close(s);
-    if (count < 1 || first <= 2 || normal <= 2 || first_timed <= 2 || normal_timed <= 2) {
+    const int *entries = (const int *)timing_gates.lap_list.items;
+    const int *const laps[2] = {entries, entries + first};
+    const int lengths[2] = {first, normal};
+    if (const char *refusal = timing_refusal(count, laps, lengths)) {
+        console_printf("Warning: the race can't use the laps in '%.900s': %s\n", path, refusal);
         timing_gates.lap_list.count = 0;
         timing_kept.checkpoints.assign(timing_gates.checkpoints, timing_gates.checkpoints + count);
         return;

@@ -53,6 +53,20 @@ void track_read_timing_gates(const char *path);
 int track_write_timing_gates();
 // Forgets the gates and the timing (the line store is freed separately).
 void timing_gates_clear();
+
+// The timing the file holds, as the editor shows and changes it: the race's own checkpoints and
+// lap lists when it accepted them, else those kept as read (which the writer writes back).
+struct timing_file_view {
+    checkpoint *checkpoints;
+    int count;
+    int *laps[2];       // the first lap's entries, a normal lap's
+    int lengths[2];
+};
+timing_file_view timing_file();
+// Why the race refuses timing of this many checkpoints and these lap entries (null when it
+// accepts it): a lap of fewer than three entries, or of fewer than three below 100000 (switch
+// points), or no checkpoint.
+const char *timing_refusal(int checkpoints, const int *const laps[2], const int lengths[2]);
 // The number of lap-list entries below 100000 among timing indices 0..n-1: the segment a rider
 // is in after passing n timing points. 0 for n <= 0 or without timing.
 int rider_count_timed_points(int n);

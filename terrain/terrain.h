@@ -247,8 +247,14 @@ float terrain_height_at(const terrain_field *f, float x, float z);
 // The same surface on the heights as loaded (the current heights when no loaded copy exists).
 float terrain_loaded_height_at(const terrain_field *f, float x, float z);
 // 1 when world (x, z) is finite and within one extent of the field on every side (from -extent
-// to 2 x extent): what the readers take for a decal, a starting gate or a checkpoint.
+// to 2 x extent): what the readers take for a decal, a starting gate, a checkpoint or a
+// gradient's end.
 int terrain_near(const terrain_field *f, float x, float z);
+// The same square's lowest and highest coordinate (both axes alike).
+void terrain_near_bounds(const terrain_field *f, float *low, float *high);
+// Moves finite (x, z) onto the nearest point terrain_near takes (unchanged when it takes it
+// already): 1, or 0 for a non-finite coordinate, which is left alone.
+int terrain_keep_near(const terrain_field *f, float *x, float *z);
 // The upward normal (not normalised) of the triangle under world (x, z).
 void terrain_normal_at(const terrain_field *f, float x, float z, vec3 *normal);
 // Sets one sample and marks the shading, normal-map texels and triangles that depend on it.

@@ -84,9 +84,24 @@ static float surface_height_in(const terrain_field *f, const float *grid, float 
     return h01 + u * (h11 - h01) + (1 - v) * (h00 - h01);
 }
 
+void terrain_near_bounds(const terrain_field *f, float *low, float *high) {
+    *low = -f->extent;
+    *high = 2 * f->extent;
+}
+
 int terrain_near(const terrain_field *f, float x, float z) {
-    float e = f->extent;
-    return std::isfinite(x) && std::isfinite(z) && x >= -e && x <= 2 * e && z >= -e && z <= 2 * e;
+    float low, high;
+    terrain_near_bounds(f, &low, &high);
+    return std::isfinite(x) && std::isfinite(z) && x >= low && x <= high && z >= low && z <= high;
+}
+
+int terrain_keep_near(const terrain_field *f, float *x, float *z) {
+    if (!std::isfinite(*x) || !std::isfinite(*z)) return 0;
+    float low, high;
+    terrain_near_bounds(f, &low, &high);
+    *x = *x < low ? low : *x > high ? high : *x;
+    *z = *z < low ? low : *z > high ? high : *z;
+    return 1;
 }
 
 float terrain_height_at(const terrain_field *f, float x, float z) {

@@ -5,6 +5,9 @@
 // one file; Esc and Tab out of the editor.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -112,6 +115,42 @@ TEST(editor_drive, ASaveThatCannotWriteSaysSo) {
     EXPECT_NE(test_read_file(r.folder() + "lastlog.txt").find("Can't open 'billboards'"), std::string::npos);
     // "Save failed: billboards" runs far further along the status row than "Saved!".
     EXPECT_GT(editor_text_end(saved, 28), 120);
+}
+
+// A read-only track folder: all five of Save's files fail. The status, too short to name them,
+// says so first and points to the log; the log names each with the system's cause. The game runs
+// as a user without the rights to the folder (root writes anywhere).
+TEST(editor_drive, AReadOnlyTrackFolderIsNamedOnTheLog) {
+    drive_run r;
+    r.run(editor_drive_options({"--key", "tab@4", "--move", "700,600@8", "--type", "s@12", "--quit", "20"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string folder = editor_track_file(r, "");
+    std::string gates = test_read_file(folder + "timing_gates");
+    ASSERT_FALSE(gates.empty());
+    std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", test_binary_dir() + "/tools/zr-drive"};
+    if (geteuid() == 0) {
+        if (!test_file_exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run the game as another user";
+        std::string ignored;
+        ASSERT_EQ(test_run({"chown", "-R", "65534:65534", r.home.path}, {}, &ignored), 0) << ignored;
+        argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    std::vector<std::string> options = editor_drive_options(
+        {"--key", "tab@4", "--move", "700,600@8", "--type", "s@12", "--shot", "20", "--quit", "28"});
+    argv.insert(argv.end(), options.begin(), options.end());
+    r.status = test_run(argv, {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + r.home.path}, &r.out, 300);
+    chmod(folder.c_str(), 0755);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(test_read_file(folder + "timing_gates"), gates);
+    std::string log = r.log();
+    for (const char *name : {"billboards", "timing_gates", "terrain", "statues", "edinfo"})
+        EXPECT_NE(log.find(std::string("Warning: save failed: ") + name + " (permission denied)\n"), std::string::npos)
+            << name << " in " << log;
+    // "Save failed: 5 files, see the log" ends short of the row's end, where a cut status would run.
+    png_shot failed(r.file(1));
+    ASSERT_TRUE(editor_screen_size(failed));
+    EXPECT_GT(editor_text_end(failed, 25), 180);
+    EXPECT_LT(editor_text_end(failed, 25), 225);
 }
 
 // Esc over the editor opens the main menu; Tab leaves for the chase view, the bike on the ground.

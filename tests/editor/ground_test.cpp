@@ -274,6 +274,55 @@ TEST(editor_ground, GradientPlacementDrags) {
     EXPECT_FLOAT_EQ(g.end_x, 160);
 }
 
+// Every way of making or moving a gradient leaves its ends where the "edinfo" reader takes them:
+// from -256 to 512 ft on this field 256 ft across.
+TEST(editor_ground, GradientEndsStayWhereTheReaderTakesThem) {
+    editor_field e = ground_field([](int, int) { return 0.0f; });
+    const std::vector<editor_point> profile = {{0, 0}, {25, 5}, {50, 0}};
+    struct drag_case {
+        const char *what;
+        float x0, z0, x1, z1;
+        bool profiled;
+        int drag;
+        float x, z;
+        float after[4];
+    } cases[] = {
+        {"a plain start alone", 100, 128, 150, 128, false, 1, 1000, -1000, {512, -256, 150, 128}},
+        {"a plain end alone", 100, 128, 150, 128, false, 2, -1000, 1000, {100, 128, -256, 512}},
+        {"a profiled gradient moves whole up to the bound", 100, 128, 150, 128, true, 1, 600, 128,
+         {462, 128, 512, 128}},
+        {"its end turns within the bound", 480, 128, 430, 128, true, 2, 480, 0, {480, 128, 480, 78}},
+        {"and keeps its place where the turn would pass it", 480, 128, 430, 128, true, 2, 1000, 128,
+         {480, 128, 430, 128}},
+    };
+    for (const drag_case &c : cases) {
+        editor_gradient &g = editor_test_gradient(c.x0, c.z0, c.x1, c.z1, c.profiled ? profile : std::vector<editor_point>{});
+        editor_state.drag_state = c.drag;
+        editor_drag_gradient(c.x, c.z);
+        EXPECT_FLOAT_EQ(g.start_x, c.after[0]) << c.what;
+        EXPECT_FLOAT_EQ(g.start_z, c.after[1]) << c.what;
+        EXPECT_FLOAT_EQ(g.end_x, c.after[2]) << c.what;
+        EXPECT_FLOAT_EQ(g.end_z, c.after[3]) << c.what;
+    }
+    // New Gradient with the view's centre far off the field, and a copy beside a gradient on
+    // the bound: each moved back within whole.
+    editor_state.view_centre_x = editor_state.view_centre_z = 600;
+    editor_new_gradient();
+    const editor_gradient *made = editor_selected_gradient();
+    ASSERT_NE(made, nullptr);
+    EXPECT_FLOAT_EQ(made->start_x, 462);
+    EXPECT_FLOAT_EQ(made->start_z, 512);
+    EXPECT_FLOAT_EQ(made->end_x, 512);
+    EXPECT_FLOAT_EQ(made->end_z, 512);
+    editor_test_gradient(512, 0, 512, 50);   // its copy would lie 10 ft further in +x
+    editor_copy_gradient();
+    const editor_gradient *copy = editor_selected_gradient();
+    EXPECT_FLOAT_EQ(copy->start_x, 512);
+    EXPECT_FLOAT_EQ(copy->start_z, 0);
+    EXPECT_FLOAT_EQ(copy->end_x, 512);
+    EXPECT_FLOAT_EQ(copy->end_z, 50);
+}
+
 // Gradient Edit: a profile point follows the pointer on the graph (Granularity rounding its
 // distance and height); the ends only rise and fall; a point dragged past its neighbour goes,
 // with its type.

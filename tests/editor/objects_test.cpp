@@ -111,6 +111,10 @@ TEST(editor_gates, DragTable) {
         {"the same point moves nothing", 1, 0, 50, 50, {{50, 0, 50}, {1, 0, 0}, 10, 0}, 0},
         {"the handle sets direction and radius", 2, 0, 53, 54, {{50, 0, 50}, {3, 0, 4}, 5, 0}, 1},
         {"onto the centre it is refused", 2, 0, 50, 50, {{50, 0, 50}, {1, 0, 0}, 10, 0}, 0},
+        // The field is 256 ft across: the timing file's reader takes -256 to 512 ft.
+        {"the centre stops where the reader takes it", 1, 0, 2000, -3000, {{512, 0, -256}, {1, 0, 0}, 10, 0}, 1},
+        {"and so does the handle", 2, 0, 2000, 50, {{50, 0, 50}, {462, 0, 0}, 462, 0}, 1},
+        {"a point of no place moves nothing", 1, 0, NAN, 80, {{50, 0, 50}, {1, 0, 0}, 10, 0}, 0},
         {"the edit lock", 1, 1, 70, 80, {{50, 0, 50}, {1, 0, 0}, 10, 0}, 0},
         {"a press on nothing", 0, 0, 70, 80, {{50, 0, 50}, {1, 0, 0}, 10, 0}, 0},
     };

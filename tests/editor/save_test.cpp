@@ -28,7 +28,8 @@ TEST(editor_save, WritesEveryFileAndClearsTheUnsavedBit) {
     EXPECT_FALSE(test_file_exists(t.saved + "billboards.tmp"));
 }
 
-// With every writer but "edinfo" failing, each still runs, in order, and the status names them.
+// With every writer but "edinfo" failing, each still runs, in order; the status, too short for
+// their names, counts them and points to the log, which names each.
 TEST(editor_save, WritersRunInOrderEachOnItsOwn) {
     editor_track t;
     ASSERT_TRUE(t.ready());
@@ -37,12 +38,13 @@ TEST(editor_save, WritersRunInOrderEachOnItsOwn) {
     terrain_current->modified_flags = TERRAIN_CHANGED_ALL;
     console_clear();
     EXPECT_EQ(editor_save(), 0);
-    EXPECT_STREQ(editor_state.status, "Save failed: billboards, timing_gates, terrain, statues");
+    EXPECT_STREQ(editor_state.status, "Save failed: 4 files, see the log");
     EXPECT_EQ(terrain_current->modified_flags, TERRAIN_CHANGED_ALL);
     std::string console = editor_console_text();
     size_t at = 0;
     for (const char *line : {"Can't open 'billboards'", "Can't open 'timing_gates'", "Can't open 'terrain.png'",
-                             "Can't open 'statues'"}) {
+                             "Can't open 'statues'", "Warning: save failed: billboards", "Warning: save failed: timing_gates",
+                             "Warning: save failed: terrain", "Warning: save failed: statues"}) {
         size_t found = console.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << " after " << at << " in " << console;
         at = found;
@@ -85,8 +87,13 @@ TEST(editor_save, ATrackWithoutItsHeightsIsNotSaved) {
     ASSERT_TRUE(t.ready());
     terrain_current->no_save = 1;
     terrain_current->modified_flags = TERRAIN_CHANGED_ALL;
+    console_clear();
     EXPECT_EQ(editor_save(), 0);
-    EXPECT_STREQ(editor_state.status, "Not saved: the track's heights could not be read");
+    EXPECT_STREQ(editor_state.status, "Not saved: terrain.png unreadable");
+    EXPECT_NE(editor_console_text().find("Warning: the track was not saved: its heights could not be read from "
+                                         "'terrain.png'"),
+              std::string::npos)
+        << editor_console_text();
     EXPECT_EQ(terrain_current->modified_flags, TERRAIN_CHANGED_ALL);
     EXPECT_FALSE(test_file_exists(t.saved));
     terrain_current->no_save = 0;
