@@ -21,7 +21,9 @@ void physics_close();
 // bodies made through physics_body_create and run again with the iterative solver, a last
 // resort counted in physics_fallback_steps and said once a race with a "Warning: " line. When
 // there are such bodies and all of them are disabled, nothing could move and the step is left
-// out.
+// out. Islands of those bodies past the size physics_iterative_rows sets are stepped with the
+// iterative solver, the rest exactly as by one exact step of the whole world (a body made
+// elsewhere and joined to none of them would be stepped by both).
 int physics_step();
 // A new race: the next fallback to the iterative solver is said again.
 void physics_new_race();
@@ -43,8 +45,7 @@ int physics_islands(const std::vector<dBodyID> &bodies, std::vector<int> *island
 int physics_joint_rows(dJointID joint);
 // The rows from which the live islands of these sizes are stepped iteratively (0: none is): the
 // largest sizes go, each size whole, until none left is past PHYSICS_DIRECT_ROWS and their cubes
-// add up to at most PHYSICS_DIRECT_COST. The step splits only when every body was made through
-// physics_body_create (one made elsewhere, apart from them, would be stepped twice).
+// add up to at most PHYSICS_DIRECT_COST.
 int physics_iterative_rows(const std::vector<int> &live_rows);
 
 // An engine vector (a body's position or velocity, say) in the program's single precision.

@@ -37,8 +37,13 @@ static int body_index(const std::vector<dBodyID> &sorted, dBodyID b) {
 }
 
 int physics_islands(const std::vector<dBodyID> &bodies, std::vector<int> *island, std::vector<int> *rows) {
-    std::vector<int> parent(bodies.size()), own_rows(bodies.size(), 0);
+    static std::vector<int> parent, own_rows, number;
+    parent.resize(bodies.size());
     std::iota(parent.begin(), parent.end(), 0);
+    own_rows.assign(bodies.size(), 0);
+    // A joint is taken at its first body (rows counted, bodies joined, once): a joint of two
+    // bodies is seen as many times at its first body as at its second unless one is not listed.
+    long seen_first = 0, seen_second = 0;
     for (size_t i = 0; i < bodies.size(); i++) {
         dBodyID b = bodies[i];
         int n = dBodyGetNumJoints(b);
@@ -46,17 +51,22 @@ int physics_islands(const std::vector<dBodyID> &bodies, std::vector<int> *island
             dJointID j = dBodyGetJoint(b, k);
             if (!dJointIsEnabled(j)) continue;   // the engine leaves it out of the islands
             dBodyID a = dJointGetBody(j, 0), c = dJointGetBody(j, 1);
-            dBodyID first = a ? a : c;
-            if (first == b) own_rows[i] += physics_joint_rows(j);   // counted once, at its first body
+            if ((a ? a : c) != b) {
+                seen_second++;
+                continue;
+            }
+            own_rows[i] += physics_joint_rows(j);
             if (!a || !c) continue;
-            int ia = body_index(bodies, a), ic = body_index(bodies, c);
-            if (ia < 0 || ic < 0) return 0;
-            parent[find_root(parent, ia)] = find_root(parent, ic);
+            seen_first++;
+            int ic = body_index(bodies, c);
+            if (ic < 0) return 0;
+            parent[find_root(parent, (int)i)] = find_root(parent, ic);
         }
     }
+    if (seen_first != seen_second) return 0;
     // Islands numbered in the order of their first body; a body's island and each island's rows.
-    std::vector<int> number(bodies.size(), -1);
-    island->assign(bodies.size(), 0);
+    number.assign(bodies.size(), -1);
+    island->resize(bodies.size());
     rows->clear();
     for (size_t i = 0; i < bodies.size(); i++) {
         int r = find_root(parent, (int)i);

@@ -368,3 +368,28 @@ TEST(bike_physics, OnlyTheLargeIslandLeavesTheExactSolver) {
         EXPECT_FALSE(chain.back() == not_want.back());
     }
 }
+
+// A body made outside physics_body_create and joined to a large island makes its islands unknown:
+// the engine would wake the island's disabled bodies through it and step them twice, so the
+// whole world takes the exact step.
+TEST(bike_physics, AnIslandWithABodyMadeElsewhereStaysExact) {
+    ASSERT_EQ(physics_open(), 1);
+    {
+        const int links = PHYSICS_DIRECT_ROWS / 3 + 4;
+        island_world w(links, true);
+        dBodyID stranger = dBodyCreate(physics_world);
+        dBodySetPosition(stranger, 0.5 * (links + 1), 100, 0);
+        dJointID first = w.ball(stranger, w.chain.back(), 0.5 * links + 0.25, 100, 0);
+        int splits = physics_split_steps;
+        ASSERT_EQ(physics_step(), 1);
+        EXPECT_EQ(physics_split_steps, splits);
+        EXPECT_EQ(physics_iterative_bodies, 0);
+        // Joined the other way round: the same.
+        dJointDisable(first);
+        w.ball(w.chain.back(), stranger, 0.5 * links + 0.25, 100, 0);
+        ASSERT_EQ(physics_step(), 1);
+        EXPECT_EQ(physics_split_steps, splits);
+        dBodyDestroy(stranger);
+    }
+    physics_close();
+}

@@ -47,7 +47,6 @@ struct pile_figures {
     int iterative_most = 0; // bodies stepped iteratively in one tick, at most
     float lowest = 1e9f;    // the lowest body centre above the ground
     float overlap = 0;      // the deepest overlap of neighbours, after the first second
-    float overlap_at_start = 0;
     std::vector<dReal> end; // every body's position at the end
 };
 
@@ -62,8 +61,6 @@ class pile_up : public bike_ride {
                 return f;
             }
         }
-        for (int slot = 0; slot + 1 < n; slot++)
-            f.overlap_at_start = std::max(f.overlap_at_start, deepest_overlap(&rider_table[slot], &rider_table[slot + 1]));
         for (int t = 0; t < 3 * 128; t++) {
             if (t == 128)
                 for (int slot = 0; slot < n; slot++) rider_set_throttle(&rider_table[slot], 0.5f);
@@ -128,8 +125,7 @@ TEST_F(pile_up, ALargePackStepsIterativelyAndHoldsTogether) {
     EXPECT_EQ(large.iterative_most, 40 * BIKE_BODIES);
     expect_sound();
     printf("lowest body centre above ground: 10 bikes %.3f ft, 40 bikes %.3f ft\n", small.lowest, large.lowest);
-    printf("deepest overlap of neighbours: at the start %.3f ft, 10 bikes %.3f ft, 40 bikes %.3f ft\n",
-           large.overlap_at_start, small.overlap, large.overlap);
+    printf("deepest overlap of neighbours: 10 bikes %.3f ft, 40 bikes %.3f ft\n", small.overlap, large.overlap);
     EXPECT_GT(large.lowest, 0.5f * small.lowest);
     EXPECT_LE(large.overlap, 2 * small.overlap);
     pile_figures again = ride(40);

@@ -136,6 +136,8 @@ TEST(tools_ride_log_race, RecordedRacePlaysBackTheSame) {
     EXPECT_NE(line_after(recorded, "recorded to '" + demo + "' ("), "") << recorded;
     std::string states = line_after(recorded, "states ");
     ASSERT_EQ(states.size(), 40u) << recorded;
+    // An ordinary race's islands are all small enough for the exact solver.
+    EXPECT_EQ(recorded.find("stepped iteratively"), std::string::npos) << recorded;
 
     results_file first = read_results(h.dir() + "results.txt");
     EXPECT_TRUE(first.crlf);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "bike/packed_state.h"
+#include "bike/physics.h"
 #include "core/console.h"
 #include "core/digest.h"
 #include "core/folders.h"
@@ -409,6 +410,7 @@ int race_mode_run(const race_run_options &o, const race_mode_options &m) {
         printf("positions packed again: %d of %d differ\n", positions_differ, positions);
     }
     if (!m.seeks.empty()) printf("seeks %d: revisited %d ticks, %d differ\n", seeks, revisited, differ);
+    if (physics_split_steps) printf("%d steps with an island stepped iteratively\n", physics_split_steps);
     for (int i = 0; i < CONSOLE_LINES; i++)
         if (strncmp(console_log.lines[i], "Warning", 7) == 0) printf("%.255s\n", console_log.lines[i]);
     return code;
