@@ -1,24 +1,167 @@
-// Whole files written over old ones: a temporary file beside the target, renamed into place.
+// Whole files written over old ones: a fresh temporary beside the target, made exclusively and
+// never through a link, flushed to the disk, then renamed into place and the folder flushed.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "core/folders.h"
+#include "core/mem.h"
 #include "core/stream.h"
 #include "core/vfs.h"
 
-static std::string temporary_of(const char *name) {
-    return std::string(name) + ".tmp";
+int path_fail_step = PATH_STEP_NONE;
+int path_fail_errno = EIO;
+
+// The test hook: 1 (and errno set) when the step is the one to fail; it fails once.
+static int path_step_fails(int step) {
+    if (path_fail_step != step) return 0;
+    path_fail_step = PATH_STEP_NONE;
+    errno = path_fail_errno;
+    return 1;
 }
 
-file_stream *path_replace_open(const char *name) {
-    return stream_open(temporary_of(name).c_str(), "wb");
+// Notes errno as the cause of a failed step and returns 0.
+static int path_failed() {
+    path_note_error(errno ? errno : EIO);
+    return 0;
 }
+
+int path_write_target(const char *name, char *out, size_t size) {
+    const char *prefix = "";
+    if (name[0] == '@') {
+        name++;
+        prefix = path_search_dir(0);
+        if (!prefix) return 0;
+        // A name joined to the home folder may not climb out of it.
+        if (name[0] == '/' || name[0] == '\\') return 0;
+        for (const char *p = name; *p;) {
+            size_t n = strcspn(p, "/\\");
+            if (n == 2 && p[0] == '.' && p[1] == '.') return 0;
+            p += n;
+            if (*p) p++;
+        }
+    }
+    int n = snprintf(out, size, "%s%s", prefix, name);
+    return n >= 0 && (size_t)n < size;
+}
+
+// The folder part of a real path ("." when it has none), without its last '/'.
+static std::string folder_of(const std::string &path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int path_is_temporary(const char *file_name) {
+    size_t n = strlen(file_name), m = strlen(PATH_TEMPORARY_SUFFIX);
+    return file_name[0] == '.' && n > m && strcmp(file_name + n - m, PATH_TEMPORARY_SUFFIX) == 0;
+}
+
+int path_temporary_is_stale(const char *file_name) {
+    if (!path_is_temporary(file_name)) return 0;
+    // ".<name>.<process>-<counter>.zr-tmp": stale when its process is gone.
+    std::string name(file_name, strlen(file_name) - strlen(PATH_TEMPORARY_SUFFIX));
+    size_t dot = name.find_last_of('.'), dash = name.find_last_of('-');
+    if (dot == std::string::npos || dash == std::string::npos || dash < dot) return 1;
+    long pid = strtol(name.c_str() + dot + 1, nullptr, 10);
+    if (pid <= 0 || pid == (long)getpid()) return pid <= 0;
+    return kill((pid_t)pid, 0) != 0 && errno == ESRCH;
+}
+
+file_stream *path_temporary_open(const char *name) {
+    char target[VFS_NAME_MAX + 1];
+    if (!path_write_target(name, target, sizeof target)) {
+        path_note_error(ENAMETOOLONG);
+        return nullptr;
+    }
+    std::string path = target, folder = folder_of(path);
+    std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    if (base.size() > PATH_TEMPORARY_BASE_MAX) base.resize(PATH_TEMPORARY_BASE_MAX);
+    // A leading '.' and the suffix make a name no file-name check lets a player choose; the
+    // process and a counter make it unique, and O_EXCL with O_NOFOLLOW never opens what is
+    // already there, a link least of all.
+    static std::atomic<unsigned> counter;
+    path_make_dirs(path.c_str());
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char unique[48];
+        snprintf(unique, sizeof unique, ".%ld-%u", (long)getpid(), counter++);
+        std::string temporary = folder + "/." + base + unique + PATH_TEMPORARY_SUFFIX;
+        if (temporary.size() > VFS_NAME_MAX) {
+            path_note_error(ENAMETOOLONG);
+            return nullptr;
+        }
+        if (path_step_fails(PATH_STEP_OPEN)) return path_failed(), nullptr;
+        int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return path_failed(), nullptr;
+        }
+        FILE *f = fdopen(fd, "wb");
+        file_stream *s = f ? (file_stream *)mem_alloc(sizeof(file_stream)) : nullptr;
+        if (!s) {
+            int err = errno ? errno : ENOMEM;
+            if (f) fclose(f); else close(fd);
+            unlink(temporary.c_str());
+            path_note_error(err);
+            return nullptr;
+        }
+        stream_attach(s, f, 0, STREAM_WHOLE_FILE, temporary.c_str());
+        return s;
+    }
+    path_note_error(EEXIST);
+    return nullptr;
+}
+
+int path_temporary_close(file_stream *s, int good, char *temporary, size_t size) {
+    std::string path = s->name;
+    if (temporary) snprintf(temporary, size, "%s", path.c_str());
+    if (good && (stream_flush(s) != 0 || ferror(s->file) || path_step_fails(PATH_STEP_WRITE)))
+        good = path_failed();
+    if (good && (fflush(s->file) != 0 || fsync(fileno(s->file)) != 0 || path_step_fails(PATH_STEP_SYNC)))
+        good = path_failed();
+    errno = 0;
+    if (!stream_close(s) && good) good = path_failed();
+    if (!good) unlink(path.c_str());
+    return good;
+}
+
+int path_sync_folder(const char *name) {
+    char target[VFS_NAME_MAX + 1];
+    if (!path_write_target(name, target, sizeof target)) return 0;
+    int fd = open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return path_failed();
+    int good = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
+    if (!good) path_failed();
+    close(fd);
+    return good;
+}
+
+file_stream *path_replace_open(const char *name) { return path_temporary_open(name); }
 
 int path_replace_close(file_stream *s, const char *name, int good) {
-    std::string temporary = temporary_of(name);
-    if (stream_flush(s) != 0) good = 0;
-    if (!stream_close(s)) good = 0;
-    if (good) good = path_rename_replace(temporary.c_str(), name);
-    if (!good) path_remove(temporary.c_str());
-    return good;
+    char temporary[VFS_NAME_MAX + 1];
+    char target[VFS_NAME_MAX + 1];
+    if (!path_temporary_close(s, good, temporary, sizeof temporary)) return 0;
+    if (!path_write_target(name, target, sizeof target)) {
+        unlink(temporary);
+        path_note_error(ENAMETOOLONG);
+        return 0;
+    }
+    if (path_step_fails(PATH_STEP_RENAME) || rename(temporary, target) != 0) {
+        path_failed();
+        unlink(temporary);
+        return 0;
+    }
+    path_sync_folder(name);
+    path_note_error(0);
+    return 1;
 }
 
 int path_replace_file(const char *name, int (*write)(file_stream *s, void *context), void *context) {

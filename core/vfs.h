@@ -3,6 +3,7 @@
 // search path only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/stream.h"
@@ -36,15 +37,38 @@ int stream_open_file(file_stream *s, const char *path, const char *mode);
 int path_rename_replace(const char *from, const char *to);
 // Removes the file (an '@' name: in the first search path): 1 on success.
 int path_remove(const char *name);
-// A whole file written over an old one goes to "<name>.tmp" beside it and is renamed into place
-// only when every write, the flush and the close succeeded; otherwise the temporary file is
-// removed and the old file stays whole. The caller says what failed.
-// The stream of "<name>.tmp", or null when it cannot be made.
+// A whole file written over an old one goes to a fresh temporary beside it (see
+// path_temporary_open) and is renamed into place only when every write, the flush to the disk
+// and the close succeeded; the folder is flushed after the rename. Otherwise the temporary is
+// removed, the old file stays whole and path_last_error() says why. The caller says what failed.
+// The stream of the temporary, or null when it cannot be made.
 file_stream *path_replace_open(const char *name);
 // Ends a stream from path_replace_open: 1 when good was 1 and the file replaced name, else 0.
 int path_replace_close(file_stream *s, const char *name, int good);
 // Both in one: write() fills the stream and returns 1, or 0 to abandon it.
 int path_replace_file(const char *name, int (*write)(file_stream *s, void *context), void *context);
+// For files that change together: a new temporary beside name, created exclusively and never
+// through a link, under a name no player or game file can have (".<name>.<unique>.zr-tmp"); its
+// real path is the stream's name. Null (the cause noted) when it cannot be made.
+file_stream *path_temporary_open(const char *name);
+// Flushes a stream from path_temporary_open to the disk and closes it: 1 when good was 1 and
+// all of that succeeded, with the temporary's real path copied to temporary; else 0 and the
+// temporary removed.
+int path_temporary_close(file_stream *s, int good, char *temporary, size_t size);
+// Flushes the folder holding name to the disk: 1, or 0 with the cause noted.
+int path_sync_folder(const char *name);
+// The real path a write of name goes to ('@' names: the first search path, the home folder):
+// 1, or 0 when it does not fit or an '@' name could climb out of the folder (an absolute name
+// or a ".." component).
+int path_write_target(const char *name, char *out, size_t size);
+// 1 when a file's name (without its folder) is one path_temporary_open makes.
+int path_is_temporary(const char *file_name);
+// 1 when it is one whose process is no longer running (left by a save that died).
+int path_temporary_is_stale(const char *file_name);
+// Test hook: the next writer step of this kind fails once, with path_fail_errno.
+enum path_step { PATH_STEP_NONE, PATH_STEP_OPEN, PATH_STEP_WRITE, PATH_STEP_SYNC, PATH_STEP_RENAME };
+extern int path_fail_step;
+extern int path_fail_errno;
 // The cause of the last failed file step of this thread ("no space left", "read-only",
 // "permission denied", ...), or "" when none was noted; the short text of an errno value; and
 // noting an errno value as that cause (0 clears it).
@@ -74,4 +98,6 @@ constexpr int VFS_PATH_MAX = 1023;       // bytes of a path that writes make fol
 constexpr int VFS_BACKUP_PATH_MAX = 1000;
 constexpr int VFS_BACKUP_MAX = 9999;
 constexpr int VFS_SCAN_DEPTH_MAX = 64;
+constexpr size_t PATH_TEMPORARY_BASE_MAX = 160;  // bytes of the target's name kept in a temporary's
+constexpr const char *PATH_TEMPORARY_SUFFIX = ".zr-tmp";
 constexpr int SAF_LINE_MAX = 1023;       // header line with its newline

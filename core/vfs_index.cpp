@@ -1,7 +1,9 @@
 // The file index: every loose file under the search paths and every archive member, sorted by
 // name ignoring letter case, with the list of unique names.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -78,6 +80,11 @@ static void vfs_scan_folder(const char *folder, scan_context *ctx) {
     while (struct dirent *de = readdir(d)) {
         const char *name = de->d_name;
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+        // A save's temporary is never data; one left by a save that died is removed.
+        if (path_is_temporary(name)) {
+            if (ctx->source == 0 && path_temporary_is_stale(name)) unlinkat(dirfd(d), name, 0);
+            continue;
+        }
         struct stat st;
         // Follows symlinks; a dangling one has no status and is skipped.
         if (fstatat(dirfd(d), name, &st, 0) != 0) continue;

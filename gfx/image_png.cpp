@@ -416,7 +416,7 @@ int image_read_png_grey(const char *name, uint16_t **samples, int *width, int *h
     return 1;
 }
 
-// Writes rows through "<name>.tmp" and renames it into place.
+// Writes rows through a temporary and renames it into place.
 static int image_png_write(const char *name, int width, int height, int depth, int colour,
                            png_bytep *row_table, int transforms) {
     file_stream *s = path_replace_open(name);

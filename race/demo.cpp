@@ -29,7 +29,7 @@ demo_recording_summary demo_last_recording = {};
 // The open recording.
 static struct {
     file_stream *stream;          // null: not recording
-    std::string kept;  // the '@' name it is kept under (written as "<kept>.tmp" until finished)
+    std::string kept;  // the '@' name it is kept under (written to a temporary until finished)
     uint32_t last_length;
     long long bytes;
     int frames;
@@ -93,7 +93,7 @@ void demo_start_recording() {
     }
     rec.stream = path_replace_open(rec.kept.c_str());
     if (!rec.stream) {
-        console_printf("Warning: couldn't create '%.900s.tmp'\n", rec.kept.c_str());
+        console_printf("Warning: couldn't create '%.900s' (%s)\n", rec.kept.c_str(), path_last_error());
         return;
     }
     demo_header h;
