@@ -25,6 +25,13 @@ std::string editor_pov_identifier(const char *file_name) {
     return out;
 }
 
+bool editor_pov_safe_file_name(const char *file_name) {
+    if (!file_name || !*file_name) return false;
+    for (const char *c = file_name; *c; c++)
+        if (!is_letter_or_digit(*c) && *c != '_' && *c != '-' && *c != '.' && *c != '/') return false;
+    return true;
+}
+
 int editor_pov_name(file_stream *s, const char *file_name) {
     return stream_puts(s, editor_pov_identifier(file_name).c_str()) >= 0;
 }

@@ -65,11 +65,20 @@ static void write_statues(file_stream *s) {
         stream_puts(s, "\tobject {\n\t\t");
         editor_pov_name(s, name);
         stream_puts(s, "\n");
-        if (const char *texture = texture_name(t.texture)) {
+        const char *texture = texture_name(t.texture);
+        const char *file = texture && texture[0] == '@' ? texture + 1 : texture;
+        if (file && !editor_pov_safe_file_name(file)) {
+            // Quotes, "#" and the like would let a track's names write to the scene language.
+            console_printf("Warning: statue %d: texture '%s' has characters the scene cannot hold, left out of "
+                           "'track.pov'\n",
+                           i + 1, texture);
+            texture = file = nullptr;
+        }
+        if (texture) {
             size_t n = strlen(texture);
             const char *type = n > 4 && strcmp(texture + n - 4, ".ppm") == 0 ? "ppm" : "png";
             stream_printf(s, "\t\ttexture { uv_mapping pigment { image_map { %s \"%s\"} } scale <1,-1,1> }\n", type,
-                          texture[0] == '@' ? texture + 1 : texture);
+                          file);
         }
         const float *m = t.orientation;
         // Column by column: POV-Ray's matrix multiplies row vectors.

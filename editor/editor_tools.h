@@ -101,6 +101,9 @@ void editor_scale_decal_group(float scale);
 std::string editor_pov_identifier(const char *file_name);
 // Writes editor_pov_identifier(file_name) to the stream: 1, or 0 when the write failed.
 int editor_pov_name(file_stream *s, const char *file_name);
+// Whether a file name may stand inside quotes in the scene: only letters, digits and "_-./",
+// not empty. The scene language reads directives, so nothing else is ever written there.
+bool editor_pov_safe_file_name(const char *file_name);
 
 constexpr float EDITOR_ZOOM_KEY_MIN = -3;     // "-" stops here
 constexpr float EDITOR_ZOOM_KEY_MAX = 16;     // "=" stops here

@@ -1,5 +1,6 @@
 // Gradients: making, copying and flattening them, their profile taken from the ground, and the
 // shape of a profile between its points (straight, or a curve through Curve points).
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -243,4 +244,22 @@ float editor_gradient_curve(int i, float f) {
     float h0 = points[i].height, h1 = points[i + 1].height;
     float m0 = editor_gradient_slope(i) * span, m1 = editor_gradient_slope(i + 1) * span;
     return h0 + m0 * f + (3 * (h1 - h0) - 2 * m0 - m1) * f * f + (m0 + m1 + 2 * (h0 - h1)) * f * f * f;
+}
+
+// The line clipped against the widened box, one pair of slabs at a time: the part of the line
+// from t0 to t1 (0 start, 1 end) lies inside every slab so far.
+int editor_gradient_in_view(const editor_gradient *g, float centre_x, float centre_z, float half_x, float half_z,
+                            float reach) {
+    double t0 = 0, t1 = 1;
+    auto slab = [&](double start, double end, double low, double high) {
+        double d = end - start;
+        if (d == 0) return start >= low && start <= high;
+        double a = (low - start) / d, b = (high - start) / d;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        return t0 <= t1;
+    };
+    return slab(g->start_x, g->end_x, (double)centre_x - half_x - reach, (double)centre_x + half_x + reach) &&
+           slab(g->start_z, g->end_z, (double)centre_z - half_z - reach, (double)centre_z + half_z + reach);
 }

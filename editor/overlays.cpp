@@ -212,10 +212,19 @@ static void draw_gradient(const editor_gradient &g, int selected, int mode) {
     }
 }
 
+// The gradients whose marks reach into the window, and the selected one with its circle: a
+// track may hold tens of thousands.
 static void draw_gradients(int mode) {
     const editor_gradient *list = (const editor_gradient *)editor_state.gradients.items;
-    for (int i = 0; list && i < editor_state.gradients.count; i++)
-        draw_gradient(list[i], i == editor_state.selected_gradient, mode);
+    float w = editor_world_per_pixel(), half_x = view_state.width / 2 * w, half_z = view_state.height / 2 * w;
+    // The cross arms and the end rings reach 2 and 0.6875 marker units from the line.
+    float reach = 2 * editor_marker_unit();
+    for (int i = 0; list && i < editor_state.gradients.count; i++) {
+        int selected = i == editor_state.selected_gradient;
+        if (selected || editor_gradient_in_view(&list[i], editor_state.view_centre_x, editor_state.view_centre_z,
+                                                half_x, half_z, reach))
+            draw_gradient(list[i], selected, mode);
+    }
 }
 
 // The selected gradient's profile as a graph from its start: distance right, height up.

@@ -129,6 +129,10 @@ float editor_gradient_curve(int i, float f);
 void editor_keep_gradient_near(editor_gradient *g);
 // Frees a gradient's profile.
 void editor_gradient_free(editor_gradient *g);
+// Whether a gradient's line, widened by reach on every side, meets the box of half sizes
+// half_x by half_z about (centre_x, centre_z): the drawing leaves out the gradients it misses.
+int editor_gradient_in_view(const editor_gradient *g, float centre_x, float centre_z, float half_x, float half_z,
+                            float reach);
 
 // ---- Geometry and helpers (state.cpp) -----------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/empty_files.h"
 #include "core/util.h"
 #include "core/vfs.h"
 #include "game/setup.h"
@@ -17,7 +18,7 @@ int config_read_line(file_stream *s, char *line) {
     while ((c = stream_getc(s)) >= 0 && c != '\n')
         if (n < CONFIG_LINE_MAX) line[n++] = (char)c;
     line[n] = 0;
-    return c >= 0 || n > 0;
+    return c >= 0 ? 1 : n > 0 ? CONFIG_LINE_UNENDED : 0;
 }
 
 char *config_split_line(char *line) {
@@ -48,11 +49,19 @@ static void config_apply_line(char *line, int number) {
 }
 
 void config_read() {
-    file_stream *s = stream_open("@config", "rb");
+    file_stream *s = stream_open_unless_empty("@config");
     if (!s) return;
     char line[CONFIG_LINE_MAX + 1];
     int number = 0;
-    while (config_read_line(s, line)) config_apply_line(line, ++number);
+    for (int got; (got = config_read_line(s, line));) {
+        number++;
+        // A file cut short: its last line may be cut too ("xres=6" of "xres=640").
+        if (got == CONFIG_LINE_UNENDED)
+            console_printf("Warning: config line %d: \"%.60s\": no line end, the file is cut short: not read\n",
+                           number, line);
+        else
+            config_apply_line(line, number);
+    }
     stream_close(s);
 }
 

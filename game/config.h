@@ -31,12 +31,14 @@ void config_build_video_modes(const display_mode *rows);
 // The window size of a Video Mode option; 0 x 0 for the first two and for an unknown index.
 void config_video_mode_size(int index, int *width, int *height);
 
-// Reads "@config" when it exists.
+// Reads "@config" when it exists (an empty one passed over for the one it shadows).
 void config_read();
 // One line of at most CONFIG_LINE_MAX bytes into line (CONFIG_LINE_MAX + 1 bytes), without its
-// line feed; the rest of a longer line is dropped. 0 at the end of the file (an empty last line
-// after the last line feed is no line).
+// line feed; the rest of a longer line is dropped. 1 for a line, CONFIG_LINE_UNENDED for a last
+// line without its line feed (a file cut short: its readers drop it with a warning), 0 at the
+// end of the file (an empty last line after the last line feed is no line).
 int config_read_line(file_stream *s, char *line);
+constexpr int CONFIG_LINE_UNENDED = 2;
 // Splits a "key=value" line at its first '=', the value's carriage returns and line feeds cut
 // from its end: the value, or null for a line without '='.
 char *config_split_line(char *line);

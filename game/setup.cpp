@@ -7,6 +7,7 @@
 
 #include "bike/bike_models.h"
 #include "core/console.h"
+#include "core/empty_files.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/vfs.h"
@@ -91,15 +92,33 @@ int setup_write(file_stream *s) {
 }
 
 int setup_read_file(const char *name) {
-    file_stream *s = stream_open(name, "rb");
-    if (!s) return 0;
+    bool empty = false;
+    file_stream *s = stream_open_unless_empty(name, &empty);
+    if (!s) return empty ? 0 : -1;
     char line[CONFIG_LINE_MAX + 1];
-    while (config_read_line(s, line)) {
+    int number = 0, taken = 0;
+    for (int got; (got = config_read_line(s, line));) {
+        number++;
+        // A file cut short: its last line may be cut too ("rear_sprocket=4" of "...=48").
+        if (got == CONFIG_LINE_UNENDED) {
+            console_printf("Warning: setup line %d: \"%.60s\": no line end, the file is cut short: not read\n",
+                           number, line);
+            continue;
+        }
         char *value = config_split_line(line);
-        if (value) setup_parse_key(line, value);
+        if (!value) {
+            if (line[strspn(line, " \t\r")]) console_printf("Warning: setup line %d: \"%.60s\": no '='\n", number, line);
+            continue;
+        }
+        const char *why = nullptr;
+        if (!setup_parse_key(line, value, &why)) why = "not a setup setting";
+        if (why)
+            console_printf("Warning: setup line %d: %.64s=%.60s: %s\n", number, line, value, why);
+        else
+            taken++;
     }
     stream_close(s);
-    return 1;
+    return taken;
 }
 
 static int setup_write_block(file_stream *s, void *) {

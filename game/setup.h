@@ -37,8 +37,9 @@ extern setup_bike_calls setup_bike;
 int setup_parse_key(const char *key, const char *value, const char **why = nullptr);
 // Writes the setup block: 1, or 0 on a write error.
 int setup_write(file_stream *s);
-// Reads a setup file ('@' name) as "@config" is read, applying only the setup keys: 1, or 0 when
-// it does not open.
+// Reads a setup file ('@' name) as "@config" is read, applying only the setup keys: the number
+// of setup lines taken (0: nothing changed, an empty file among them), or -1 when no file of
+// the name opens. Each line not taken gets a "Warning: " line with its number.
 int setup_read_file(const char *name);
 // Writes the setup block to a file ('@' name) through "<name>.tmp", renamed over the old one
 // only when every write succeeded: 1, or 0 with the old file whole.

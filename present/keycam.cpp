@@ -23,6 +23,10 @@ int camera_keys_insert(const camera_key &key) {
     return 1;
 }
 
+void camera_keys_sort(std::vector<camera_key> &keys) {
+    std::stable_sort(keys.begin(), keys.end(), [](const camera_key &a, const camera_key &b) { return a.tick < b.tick; });
+}
+
 static double quat_length(const camera_key &k) {
     return std::sqrt((double)k.qx * k.qx + (double)k.qy * k.qy + (double)k.qz * k.qz +
                      (double)k.qw * k.qw);

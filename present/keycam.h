@@ -20,6 +20,9 @@ extern int keycam_mode;
 
 // Inserts a key after every key of the same or an earlier tick: 1, or 0 when memory runs out.
 int camera_keys_insert(const camera_key &key);
+// Puts keys in tick order, keys of the same tick in their order as given: the order inserting
+// them one by one would give, in one sort.
+void camera_keys_sort(std::vector<camera_key> &keys);
 // 1 when the key can be played: every value finite and a quaternion of length 1e-6 or more.
 int camera_key_usable(const camera_key &key);
 // The view the keys give at the race tick: eye, view rotation (row-major 3 x 3, columns right,

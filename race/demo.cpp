@@ -29,7 +29,8 @@ demo_recording_summary demo_last_recording = {};
 // The open recording.
 static struct {
     file_stream *stream;          // null: not recording
-    std::string kept;  // the '@' name it is kept under (written to a temporary until finished)
+    std::string kept;  // the '@' name it is kept under (written as a temporary until finished)
+    int backups;       // older default demos to keep once it is finished (0: none)
     uint32_t last_length;
     long long bytes;
     int frames;
@@ -57,13 +58,30 @@ static std::string default_name(int k) {
     return name;
 }
 
+static const char DEFAULT_DEMO[] = "@demos/default.zrdemo";
+// A normal recording with backups is finished under this name first: the old ones turn over
+// only once the new demo is whole. It never ends in ".zrdemo", so no list shows it.
+static const char HELD_DEMO[] = "@demos/default.zrdemo.new";
+
+// The name the recording is finished under.
+static std::string written_name() {
+    return rec.backups > 0 ? HELD_DEMO : rec.kept;
+}
+
+// The older default demos move one place up ("default%02d", 00 the newest), the oldest of
+// n dropped, and the default becomes "default00".
+static void turn_backups_over(int n) {
+    for (int k = n - 2; k >= 0; k--) path_rename_replace(default_name(k).c_str(), default_name(k + 1).c_str());
+    if (n > 0) path_rename_replace(DEFAULT_DEMO, default_name(0).c_str());
+}
+
 static const char *text_or_empty(const char *t) {
     return t ? t : "";
 }
 
 // Ends the recording after a failed write: the temporary file goes, the old demo stays.
 static void abandon_recording() {
-    path_replace_close(rec.stream, rec.kept.c_str(), 0);
+    path_replace_close(rec.stream, written_name().c_str(), 0);
     rec.stream = nullptr;
     console_print("Warning: demo not saved: write failed\n");
 }
@@ -82,18 +100,18 @@ static void keep_recording();
 void demo_start_recording() {
     if (rec.stream) demo_finish_recording();
     rec.time_trial = race_state.time_trial;
+    rec.backups = 0;
     if (rec.time_trial) {
         if (!track_name) return;
         rec.kept = std::string("@") + track_name + "/lastlap.zrdemo";
     } else {
-        int n = std::clamp(settings.demo_backups, 0, DEMO_BACKUPS_MAX);
-        for (int k = n - 2; k >= 0; k--) path_rename_replace(default_name(k).c_str(), default_name(k + 1).c_str());
-        if (n > 0) path_rename_replace("@demos/default.zrdemo", default_name(0).c_str());
-        rec.kept = "@demos/default.zrdemo";
+        rec.kept = DEFAULT_DEMO;
+        rec.backups = std::clamp(settings.demo_backups, 0, DEMO_BACKUPS_MAX);
     }
-    rec.stream = path_replace_open(rec.kept.c_str());
+    rec.stream = path_replace_open(written_name().c_str());
     if (!rec.stream) {
-        console_printf("Warning: couldn't create '%.900s' (%s)\n", rec.kept.c_str(), path_last_error());
+        console_printf("Warning: couldn't create '%.900s' (%s)
+", written_name().c_str(), path_last_error());
         return;
     }
     demo_header h;
@@ -195,11 +213,18 @@ static void keep_recording() {
     if (!rec.stream) return;
     file_stream *s = rec.stream;
     rec.stream = nullptr;
-    if (!path_replace_close(s, rec.kept.c_str(), 1)) {
+    if (!path_replace_close(s, written_name().c_str(), 1)) {
         console_print("Warning: demo not saved: write failed\n");
         return;
     }
     std::string kept = rec.kept;
+    if (rec.backups > 0) {
+        turn_backups_over(rec.backups);
+        if (!path_rename_replace(HELD_DEMO, kept.c_str())) {
+            console_printf("Warning: couldn't rename the demo to '%.900s'\n", kept.c_str());
+            kept = HELD_DEMO;
+        }
+    }
     if (rec.name[0] && !rec.time_trial) {
         std::string named = std::string("@demos/") + rec.name;
         if (path_rename_replace(kept.c_str(), named.c_str()))

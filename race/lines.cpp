@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/empty_files.h"
 #include "core/mem.h"
 #include "core/settings.h"
 #include "core/stream.h"
@@ -147,7 +148,8 @@ int autopilot_read_lines(int level) {
     const char *file = lines_file_name(level);
     if (!file || !track_name || line_store.row_count <= 0) return 0;
     std::string name = std::string("@") + track_name + "/" + file;
-    file_stream *s = stream_open(name.c_str(), "rb");
+    // An empty file in the home (a save cut short) must not hide the track's own lines.
+    file_stream *s = stream_open_unless_empty(name.c_str());
     if (!s) return 0;
     int matched = lines_read(s, name.c_str());
     stream_close(s);

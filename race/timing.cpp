@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/empty_files.h"
 #include "core/settings.h"
 #include "core/stream.h"
 #include "core/util.h"
@@ -219,7 +220,8 @@ void track_read_timing_gates(const char *path) {
     timing_gates_clear();
     line_store_free();
     if (!timing_gates.lap_list.items) plyx_array_init(&timing_gates.lap_list, sizeof(int), 64);
-    file_stream *s = stream_open(path, "rb");
+    // An empty file in the home (a save cut short) must not hide the track's own gates.
+    file_stream *s = stream_open_unless_empty(path);
     if (!s) return;
     char word[TIMING_WORD_MAX + 1] = "";
     if (stream_scanf(s, " %80s", word) != 1) word[0] = 0;

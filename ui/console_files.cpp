@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/console.h"
+#include "core/empty_files.h"
 #include "core/net_state.h"
 #include "core/settings.h"
 #include "core/vfs.h"
@@ -138,30 +141,45 @@ int console_cmd_writekeys(const char *argument) {
 }
 
 int console_read_keys(const char *path) {
-    file_stream *s = stream_open(path, "rb");
-    if (!s) return 0;
-    camera_keys.clear();
-    int good = 1;
+    bool empty = false;
+    file_stream *s = stream_open_unless_empty(path, &empty);
+    if (!s) return empty ? CONSOLE_KEYS_NONE : CONSOLE_KEYS_NO_FILE;
+    std::vector<camera_key> keys;
+    int good = 1, number = 0;
     char line[1024];
     // Line by line: a short line must not take its missing numbers from the next one.
     while (good && track_read_line(s, line, sizeof line)) {
+        number++;
+        size_t n = strlen(line);
+        if (n + 1 < sizeof line && (n == 0 || line[n - 1] != '\n') && stream_peekc(s) < 0) {
+            // The last line without its end: a file cut short, whose numbers may be cut too.
+            console_printf("Warning: key frame line %d: no line end, the file is cut short: not read\n", number);
+            break;
+        }
         double v[9];
-        good = console_scan(line, "ffffffffd", v) == 9 && camera_keys.size() < (size_t)CONSOLE_KEYS_MAX;
+        good = console_scan(line, "ffffffffd", v) == 9 && keys.size() < (size_t)CONSOLE_KEYS_MAX;
         for (int i = 0; good && i < 8; i++) good = std::fabs(v[i]) <= FLT_MAX;
         if (!good) break;
-        camera_key k = {(float)v[0], (float)v[1], (float)v[2], (float)v[3], (float)v[4],
-                        (float)v[5], (float)v[6], (float)v[7], (int)v[8]};
-        // In tick order whatever the file's order, so deletekey finds its neighbours.
-        good = camera_keys_insert(k);
+        keys.push_back({(float)v[0], (float)v[1], (float)v[2], (float)v[3], (float)v[4], (float)v[5], (float)v[6],
+                        (float)v[7], (int)v[8]});
     }
     stream_close(s);
-    return good;
+    if (keys.empty()) return CONSOLE_KEYS_NONE;
+    // In tick order whatever the file's order, so deletekey finds its neighbours: sorted once,
+    // as a file in falling order would cost a move of every key read for each one.
+    camera_keys_sort(keys);
+    camera_keys = std::move(keys);
+    return good ? CONSOLE_KEYS_READ : CONSOLE_KEYS_PART;
 }
 
 int console_cmd_readkeys(const char *argument) {
     std::string path = file_in("@keycam/", argument);
     if (path.empty()) return 1;
-    console_print(console_read_keys(path.c_str()) ? "Camera keys updated" : "Error reading camera keys");
+    int read = console_read_keys(path.c_str());
+    if (read == CONSOLE_KEYS_NONE)
+        console_printf("Camera keys not changed: '%.300s' holds no key frame", path.c_str() + strlen("@keycam/"));
+    else
+        console_print(read == CONSOLE_KEYS_READ ? "Camera keys updated" : "Error reading camera keys");
     return 1;
 }
 
@@ -170,11 +188,15 @@ int console_cmd_readkeys(const char *argument) {
 int console_cmd_readsetup(const char *argument) {
     std::string path = file_in("@setups/", argument);
     if (path.empty()) return 1;
-    int read = menu_hooks.read_setup_file && menu_hooks.read_setup_file(path.c_str());
+    int read = menu_hooks.read_setup_file ? menu_hooks.read_setup_file(path.c_str()) : -1;
+    if (read == 0) {
+        console_printf("Setup not changed: '%.300s' holds no setting", path.c_str() + strlen("@setups/"));
+        return 1;
+    }
     // The paint choices follow the setup read: the bike's own list for its model, and in each
     // list the texture named ("default" when it is not listed).
-    if (read) menu_paint_lists_build();
-    console_print(read ? "Setup updated" : "Error reading setup");
+    if (read > 0) menu_paint_lists_build();
+    console_print(read > 0 ? "Setup updated" : "Error reading setup");
     net_client.client_info_changed = 1;
     int slot = viewed_slot;
     if (slot >= 0 && slot < RIDER_SLOTS && rider_status[slot] == 0 && rider_has_bike(slot) &&

@@ -62,9 +62,13 @@ int console_cmd_readkeys(const char *argument);
 int console_cmd_readsetup(const char *argument);
 int console_cmd_writesetup(const char *argument);
 int console_cmd_sendfile(const char *argument);
-// Reads a key-frame file ('@' name) in place of the keys: 1, or 0 at the first line that does
-// not give nine finite numbers or past the most keys (the keys read before it stay).
+// Reads a key-frame file ('@' name) in place of the keys: CONSOLE_KEYS_READ, or
+// CONSOLE_KEYS_PART at the first line that does not give nine finite numbers or past the most
+// keys (the keys read before it stay). A last line without its line end is dropped with a
+// warning. CONSOLE_KEYS_NONE, the keys unchanged, when the file holds no key before such a
+// line (or is empty), and CONSOLE_KEYS_NO_FILE when no file of the name opens.
 int console_read_keys(const char *path);
+constexpr int CONSOLE_KEYS_READ = 1, CONSOLE_KEYS_PART = 0, CONSOLE_KEYS_NONE = -1, CONSOLE_KEYS_NO_FILE = -2;
 
 constexpr int CONSOLE_INPUT_LENGTH = 119;
 constexpr int CONSOLE_SCROLL_BACK_MAX = 950;

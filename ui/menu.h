@@ -24,7 +24,8 @@ extern menu_key_code_table menu_key_codes;
 struct menu_hook_table {
     void (*request_quit)();   // the frame loop ends after the current pass, then shuts down
     // The console's: the frame loop's eight pass-time counters and stutter threshold (seconds,
-    // 0 off), and a setup file ('@' name) read into or written from the setup (1, or 0).
+    // 0 off), and a setup file ('@' name) read into the setup (the lines taken, or -1 when it
+    // cannot be read) or written from it (1, or 0).
     int *frame_histogram;
     double *stutter_threshold;
     int (*read_setup_file)(const char *name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "tests/editor/editor_fixture.h"
 
@@ -236,4 +237,38 @@ TEST(editor_gradients, ScreenPointsAndMarkerUnit) {
     EXPECT_EQ(editor_marker_unit(), 1);
     EXPECT_FLOAT_EQ(editor_world_per_pixel(), 256.0f / 4096 / 768);
     editor_rows.zoom.value = 1;
+}
+
+// The drawing's culling: a view of half sizes 100 x 50 about (500, 300), marks reaching 4 units
+// from the line. Lines inside, crossing or grazing the box are drawn; lines beside it, beyond
+// its corner or past the reach are not, however long.
+TEST(editor_gradients, OnlyGradientsInViewAreDrawn) {
+    const struct {
+        float x0, z0, x1, z1;
+        int drawn;
+    } cases[] = {
+        {490, 290, 510, 310, 1},       // wholly inside
+        {0, 300, 10000, 300, 1},       // crosses from far left to far right
+        {500, -1e6f, 500, 1e6f, 1},    // crosses top to bottom
+        {603, 0, 603, 1000, 1},        // beside the right edge, within the reach
+        {605, 0, 605, 1000, 0},        // beside the right edge, past the reach
+        {400, 240, 400, 240, 0},       // a point above the top edge
+        {500, 300, 500, 300, 1},       // a point at the centre
+        {380, 300, 395, 300, 0},       // ends short of the left edge
+        {380, 300, 397, 300, 1},       // ends within the reach
+        {0, 0, 1000, 0, 0},            // far above
+        {550, 0, 700, 300, 0},         // passes beyond a corner, though its box meets the view
+        {600, 300, 700, 100, 1},       // from inside outward
+        {-1e6f, -1e6f, 1e6f, 1e6f, 0}, // the diagonal z = x passes far from the view
+        {-1e6f, -1e6f - 200, 1e6f, 1e6f - 200, 1},   // z = x - 200 crosses the centre
+    };
+    for (const auto &c : cases) {
+        editor_gradient g{};
+        g.start_x = c.x0, g.start_z = c.z0, g.end_x = c.x1, g.end_z = c.z1;
+        EXPECT_EQ(editor_gradient_in_view(&g, 500, 300, 100, 50, 4), c.drawn)
+            << c.x0 << "," << c.z0 << " - " << c.x1 << "," << c.z1;
+        std::swap(g.start_x, g.end_x);
+        std::swap(g.start_z, g.end_z);
+        EXPECT_EQ(editor_gradient_in_view(&g, 500, 300, 100, 50, 4), c.drawn) << "reversed";
+    }
 }

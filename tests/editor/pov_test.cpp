@@ -167,6 +167,36 @@ TEST(editor_pov, StatuesShareTheirModelsDeclarations) {
         << scene;
 }
 
+// A statue's texture name is written inside quotes, and the scene language can open and write
+// files: names with any character outside letters, digits and "_-./" are left out with a warning,
+// the statue itself and the good names stay.
+TEST(editor_pov, TextureNamesThatCouldWriteFilesAreLeftOut) {
+    const char *hostile[] = {
+        "@x.png\"} } } #fopen F \"/tmp/owned\" write #write(F, \"x\") #fclose F #declare q = {{ \"",
+        "a\\\".png",              // a backslash before a quote
+        "@#include\"evil.inc\"",
+        "tab\there.png",
+    };
+    scene_track t;
+    for (const char *name : hostile) {
+        track_objects_clear();
+        ASSERT_EQ(track_add_statue(10, 0, 20, 0.5f, "@models/box.jm", "@textures/wood.png", nullptr), 0);
+        ASSERT_EQ(track_add_statue(30, 0, 40, 0.5f, "@models/post.jm", name, nullptr), 1);
+        std::string scene = t.scene();
+        EXPECT_EQ(scene.find("#fopen"), std::string::npos) << scene;
+        EXPECT_EQ(scene.find("#include"), std::string::npos) << scene;
+        EXPECT_EQ(scene.find("evil"), std::string::npos) << scene;
+        EXPECT_EQ(scene.find("here"), std::string::npos) << scene;
+        // Every quote in the scene belongs to a good name or the ground's picture.
+        EXPECT_EQ(count_of(scene, "\""), 4) << scene;
+        EXPECT_NE(scene.find("image_map { png \"textures/wood.png\"} }"), std::string::npos) << scene;
+        EXPECT_EQ(count_of(scene, "\tobject {\n\t\t_post\n\t\tmatrix"), 1) << scene;
+        EXPECT_NE(editor_console_text().find("Warning: statue 2: texture '"), std::string::npos)
+            << editor_console_text();
+        EXPECT_NE(editor_console_text().find("left out of 'track.pov'"), std::string::npos);
+    }
+}
+
 // The particles' rows are left out, flying or not; the flaggers' rows and the track's own stay,
 // in row order; a billboard whose texture did not load has no macro to call.
 TEST(editor_pov, BillboardsWithoutTheFlyingDust) {

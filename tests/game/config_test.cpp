@@ -324,7 +324,13 @@ TEST(game_config, HostileFilesLeaveSaneSettings) {
          nullptr},
         {"=5\nnoequals\nunknown_key=3\nfov\n=\n", [] { return settings.fov.value == 110; },
          nullptr},
-        {"laps=9", [] { return settings.laps.value == 9; }, nullptr},   // no final line feed
+        // A file cut short: the last line, without its line feed, may be cut too.
+        {"laps=9", [] { return settings.laps.value == 5; },
+         "Warning: config line 1: \"laps=9\": no line end, the file is cut short: not read"},
+        {"laps=9\nxres=6", [] { return settings.laps.value == 9 && settings.xres == 640; },
+         "Warning: config line 2: \"xres=6\": no line end"},
+        {"throttle_key=(k)(",
+         [&] { return strcmp(throttle.key_name, "x") == 0; }, "Warning: config line 1: \"throttle_key=(k)(\""},
     };
     for (auto &c : cases) {
         ASSERT_TRUE(test_write_file(home_file(t, "config"), c.file));
@@ -347,6 +353,26 @@ TEST(game_config, HostileFilesLeaveSaneSettings) {
     settings_reset();
     config_read();
     expect_all_finite("noise");
+}
+
+// An empty "@config" (a save cut short) is said and passed over for the one it shadows.
+TEST(game_config, AnEmptyConfigIsPassedOver) {
+    for (bool behind : {true, false}) {
+        temp_dir t;
+        config_fixture(t);
+        ASSERT_TRUE(test_write_file(home_file(t, "config"), ""));
+        if (behind) {
+            ASSERT_TRUE(test_write_file(t.file("game/config"), "laps=9\n"));
+        }
+        settings_reset();
+        console_clear();
+        config_read();
+        EXPECT_EQ(settings.laps.value, behind ? 9 : 5);
+        std::string said = "Warning: '" + home_file(t, "config") + "' is empty: ";
+        EXPECT_TRUE(console_holds((said + (behind ? "read '" + t.file("game/config") + "' instead" : "not read")).c_str()))
+            << console_log.lines[0];
+        vfs_shutdown();
+    }
 }
 
 // Every line that cannot be taken gets one warning naming its line, key and why; the good lines

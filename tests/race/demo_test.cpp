@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <climits>
 #include <functional>
+#include <map>
 
 #include "core/settings.h"
 #include "core/stream.h"
@@ -198,27 +201,74 @@ TEST(race_demo, TimeTrialRecordsTheLapAndItsFirstFrameSetsTheOffset) {
     EXPECT_EQ(race_state.current_tick, 50000);
 }
 
+// The files of the demos folder, name and bytes.
+static std::map<std::string, std::string> demo_files(const std::string &folder) {
+    std::map<std::string, std::string> files;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') files[e->d_name] = test_read_file(folder + e->d_name);
+        closedir(d);
+    }
+    return files;
+}
+
+static void empty_folder(const std::string &folder) {
+    for (auto &f : demo_files(folder)) unlink((folder + f.first).c_str());
+}
+
+// The backups turn over only once the new demo is kept: while it records every old demo stays
+// in place, and a finished recording turns them over (the oldest dropped) and becomes the default.
 TEST(race_demo, BackupsRotateAndTheDefaultIsReplacedOnlyWhenFinished) {
     demo_env env;
     env.robots({0});
     std::string demos = env.home + "demos/";
+    using files = std::map<std::string, std::string>;
     struct {
         int backups;
-        std::vector<std::pair<std::string, std::string>> before, after_start;
+        files before, after;   // "default.zrdemo" after: the new demo
     } cases[] = {
         {3,
-         {{"default.zrdemo", "D"}, {"default00.zrdemo", "0"}, {"default01.zrdemo", "1"}},
+         {{"default.zrdemo", "D"}, {"default00.zrdemo", "0"}, {"default01.zrdemo", "1"}, {"default02.zrdemo", "2"}},
          {{"default00.zrdemo", "D"}, {"default01.zrdemo", "0"}, {"default02.zrdemo", "1"}}},
-        {0, {{"default.zrdemo", "D"}}, {{"default.zrdemo", "D"}}},
+        {2, {{"default00.zrdemo", "0"}}, {{"default01.zrdemo", "0"}}},
+        {0, {{"default.zrdemo", "D"}, {"default00.zrdemo", "0"}}, {{"default00.zrdemo", "0"}}},
     };
     for (auto &c : cases) {
-        test_write_file(demos + "x", "");
+        empty_folder(demos);
         for (auto &f : c.before) test_write_file(demos + f.first, f.second);
         settings.demo_backups = c.backups;
         record_ticks(20);
-        for (auto &f : c.after_start) EXPECT_EQ(test_read_file(demos + f.first), f.second) << c.backups << f.first;
+        for (auto &f : c.before) EXPECT_EQ(test_read_file(demos + f.first), f.second) << c.backups << f.first;
         demo_finish_recording();
-        EXPECT_EQ(test_read_file(demos + "default.zrdemo").substr(0, 4), "ZR06") << c.backups;
+        files left = demo_files(demos);
+        EXPECT_EQ(left["default.zrdemo"].substr(0, 4), "ZR06") << c.backups;
+        left.erase("default.zrdemo");
+        EXPECT_EQ(left, c.after) << c.backups;
+        EXPECT_STREQ(demo_last_recording.path, "@demos/default.zrdemo");
+    }
+    settings.demo_backups = 0;
+}
+
+// A recording that fails (a full disk at the first write or part-way) turns nothing over: every
+// backup and the default stay byte for byte, and no half demo is left under any name.
+TEST(race_demo, AFailedRecordingKeepsEveryBackup) {
+    demo_env env;
+    env.robots({0, 1, 2, 3});
+    std::string demos = env.home + "demos/";
+    const std::map<std::string, std::string> before = {{"default.zrdemo", "ZR06 0 0 0 0\ntracks/fake\n"},
+                                                       {"default00.zrdemo", "zero"},
+                                                       {"default01.zrdemo", "one"}};
+    for (long limit : {0L, 20000L}) {
+        empty_folder(demos);
+        for (auto &f : before) ASSERT_TRUE(test_write_file(demos + f.first, f.second));
+        settings.demo_backups = 2;
+        EXPECT_TRUE(test_in_child_with_file_limit(limit, [] {
+            record_ticks(2000);
+            bool stopped = !demo_recording();
+            demo_finish_recording();
+            return stopped && demo_console_has("Warning: demo not saved: write failed");
+        })) << limit;
+        EXPECT_EQ(demo_files(demos), before) << limit;
     }
     settings.demo_backups = 0;
 }

@@ -263,7 +263,9 @@ TEST(ui_console_commands, HostileArgumentsOnTheSplashAndInARace) {
     console_race race;
     ASSERT_TRUE(race.started);
     every_command();
-    // The key frames the race added are written and read back whole.
+    // The key frames the race added are written and read back whole (one at least: an empty
+    // file would change nothing).
+    EXPECT_EQ(console_run_line("/addkey"), 1);
     EXPECT_EQ(console_run_line("/writekeys k"), 1);
     EXPECT_EQ(console_run_line("/readkeys k"), 1);
     EXPECT_EQ(console_test_last(), "Camera keys updated");

@@ -162,23 +162,41 @@ TEST(ui_console_files, KeyFilesRoundTripAndBadLines) {
         const char *label, *text;
         std::vector<int> ticks;
         const char *reply;
+        const char *warning = nullptr;   // a line before the reply
     } cases[] = {
         {"a short third line", "1 2 3 0 0 0 1 90 10\n1 2 3 0 0 0 1 90 20\n1 2 3 0 0 0 1 90\n4 5 6 0 0 0 1 90 30\n",
          {10, 20}, "Error reading camera keys"},
-        {"out of tick order", "0 0 0 0 0 0 1 90 300\n0 0 0 0 0 0 1 90 100\n1 0 0 0 0 0 1 90 300\n0 0 0 0 0 0 1 90 200",
+        {"out of tick order", "0 0 0 0 0 0 1 90 300\n0 0 0 0 0 0 1 90 100\n1 0 0 0 0 0 1 90 300\n0 0 0 0 0 0 1 90 200\n",
          {100, 200, 300, 300}, "Camera keys updated"},
         {"nan", "0 0 0 0 0 0 1 90 1\n0 nan 0 0 0 0 1 90 2\n0 0 0 0 0 0 1 90 3\n", {1}, "Error reading camera keys"},
         {"beyond a float", "0 0 0 0 0 0 1 90 1\n1e39 0 0 0 0 0 1 90 2\n", {1}, "Error reading camera keys"},
         {"line ends of both kinds", "0 0 0 0 0 0 1 90 1\r\n0 0 0 0 0 0 1 90 2\r\n", {1, 2}, "Camera keys updated"},
         {"an empty line", "0 0 0 0 0 0 1 90 1\n\n0 0 0 0 0 0 1 90 2\n", {1}, "Error reading camera keys"},
-        {"empty file", "", {}, "Camera keys updated"},
+        // A file cut short: its last line, without its end, may be cut too ("90 2" of "90 25").
+        {"a last line without its end", "0 0 0 0 0 0 1 90 1\n0 0 0 0 0 0 1 90 2", {1}, "Camera keys updated",
+         "Warning: key frame line 2: no line end, the file is cut short: not read"},
+        // Nothing to read: the keys stay and the console says so.
+        {"empty file", "", {7, 8, 9}, "Camera keys not changed: 'hand made' holds no key frame",
+         "' is empty: not read"},
+        {"only a line without its end", "0 0 0 0 0 0 1 90 2", {7, 8, 9},
+         "Camera keys not changed: 'hand made' holds no key frame", "Warning: key frame line 1: no line end"},
+        {"no key on its first line", "keys\n0 0 0 0 0 0 1 90 2\n", {7, 8, 9},
+         "Camera keys not changed: 'hand made' holds no key frame"},
     };
     for (auto &c : cases) {
         ASSERT_TRUE(test_write_file(home.folder + "keycam/hand made", c.text));
         keys_at({7, 8, 9});
+        console_clear();
         EXPECT_EQ(console_run_line("/readkeys hand made"), 1);
         EXPECT_EQ(console_test_last(), c.reply) << c.label;
         EXPECT_EQ(key_ticks(), c.ticks) << c.label;
+        std::vector<std::string> lines = console_test_lines();
+        if (c.warning) {
+            ASSERT_EQ(lines.size(), 2u) << c.label;
+            EXPECT_NE(lines[0].find(c.warning), std::string::npos) << c.label << ": " << lines[0];
+        } else {
+            EXPECT_EQ(lines.size(), 1u) << c.label;
+        }
     }
     // Equal ticks keep the file's order.
     ASSERT_TRUE(test_write_file(home.folder + "keycam/hand made", "1 0 0 0 0 0 1 90 300\n0 0 0 0 0 0 1 90 100\n"
@@ -192,6 +210,40 @@ TEST(ui_console_files, KeyFilesRoundTripAndBadLines) {
     EXPECT_EQ(console_run_line("/readkeys nothing here"), 1);
     EXPECT_EQ(console_test_last(), "Error reading camera keys");
     EXPECT_EQ(key_ticks(), std::vector<int>{7});
+}
+
+// A file in any tick order reads to the keys in tick order, keys of one tick in the file's order:
+// the order inserting them one by one gives. Rising, falling and shuffled files of the same keys.
+TEST(ui_console_files, KeysInAnyFileOrderReadSorted) {
+    console_home home;
+    std::vector<camera_key> rising;
+    for (int i = 0; i < 3000; i++) rising.push_back({(float)i, 0, 0, 0, 0, 0, 1, 90, i / 3 * 7});
+    std::vector<camera_key> falling(rising.rbegin(), rising.rend()), shuffled = rising;
+    for (size_t i = 0; i < shuffled.size(); i++) std::swap(shuffled[i], shuffled[(i * 7919) % shuffled.size()]);
+    for (const auto *order : {&rising, &falling, &shuffled}) {
+        std::string text;
+        char line[200];
+        for (const camera_key &k : *order) {
+            snprintf(line, sizeof line, "%.4f 0 0 0 0 0 1 90 %d\n", k.x, k.tick);
+            text += line;
+        }
+        ASSERT_TRUE(test_write_file(home.folder + "keycam/order", text));
+        camera_keys.clear();
+        for (const camera_key &k : *order) ASSERT_EQ(camera_keys_insert(k), 1);
+        std::vector<std::pair<int, float>> inserted;
+        for (const camera_key &k : camera_keys) inserted.push_back({k.tick, k.x});
+        keys_at({1});
+        EXPECT_EQ(console_run_line("/readkeys order"), 1);
+        EXPECT_EQ(console_test_last(), "Camera keys updated");
+        std::vector<std::pair<int, float>> read;
+        for (const camera_key &k : camera_keys) read.push_back({k.tick, k.x});
+        EXPECT_EQ(read, inserted);
+        EXPECT_TRUE(std::is_sorted(read.begin(), read.end(),
+                                   [](const auto &a, const auto &b) { return a.first < b.first; }));
+        if (order == &falling) {
+            EXPECT_EQ(key_ticks().back(), rising.back().tick);
+        }
+    }
 }
 
 TEST(ui_console_files, ReadingStopsPastTheMostKeys) {
@@ -295,6 +347,50 @@ TEST(ui_console_files, TrackInfoOfThePracticeTrack) {
     EXPECT_EQ(test_read_file(folder + "tracks/practice.trackinfo"), expected);
 }
 
+// Setup files read line by line: each line not taken is named with its number and why, a last
+// line without its end (a file cut short) is not taken, and a file that gives no setting at all
+// changes nothing and says so.
+TEST(ui_console_files, SetupLinesNotTakenAreNamed) {
+    console_home home;
+    struct {
+        const char *label, *text;
+        double stability;
+        const char *number;
+        std::vector<std::string> lines;   // the console's, the reply last
+    } cases[] = {
+        {"good lines", "stability=40\nnumber=7\n", 40, "7", {"Setup updated"}},
+        {"bad lines among good ones", "stability=abc\n\nnumber=7\r\nfov=20\nsome words\n \t\r\n", 100, "7",
+         {"Warning: setup line 1: stability=abc: not a number",
+          "Warning: setup line 4: fov=20: not a setup setting", "Warning: setup line 5: \"some words\": no '='",
+          "Setup updated"}},
+        {"a last line without its end", "number=7\nstability=4", 100, "7",
+         {"Warning: setup line 2: \"stability=4\": no line end, the file is cut short: not read", "Setup updated"}},
+        {"only a line without its end", "stability=4", 100, "1",
+         {"Warning: setup line 1: \"stability=4\": no line end, the file is cut short: not read",
+          "Setup not changed: 'mine' holds no setting"}},
+        {"no setting", "fov=20\n", 100, "1",
+         {"Warning: setup line 1: fov=20: not a setup setting", "Setup not changed: 'mine' holds no setting"}},
+        {"empty", "", 100, "1",
+         {"Warning: '" + home.folder + "setups/mine' is empty: not read", "Setup not changed: 'mine' holds no setting"}},
+    };
+    for (auto &c : cases) {
+        ASSERT_TRUE(test_write_file(home.folder + "setups/mine", c.text));
+        settings.stability.value = 100;
+        snprintf(settings.rider_number.text, (size_t)settings.rider_number.max_length + 1, "1");
+        console_clear();
+        EXPECT_EQ(console_run_line("/readsetup mine"), 1);
+        EXPECT_EQ(settings.stability.value, c.stability) << c.label;
+        EXPECT_STREQ(settings.rider_number.text, c.number) << c.label;
+        std::vector<std::string> lines;
+        for (std::string line : console_test_lines()) {
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+            lines.push_back(line);
+        }
+        EXPECT_EQ(lines, c.lines) << c.label;
+    }
+    menu_free_paint_lists();
+}
+
 TEST(ui_console_files, ReadSetupSetsTheSetupAndTheViewedLocalRiderOnly) {
     practice_race_fixture race;
     for (int &role : race_lineup) role = 0;
@@ -308,7 +404,7 @@ TEST(ui_console_files, ReadSetupSetsTheSetupAndTheViewedLocalRiderOnly) {
                                 "bike=yz250f(2017)\nstability=40\nnumber=7\nfov=20\n"
                                 "rider_texture=@paint/rider_body-red.png\r\nno equals sign\n"
                                 "bike_texture=@paint/yz250f(2017)-green.png\n"
-                                "wheel_texture=@paint/wheels-blue.png"));
+                                "wheel_texture=@paint/wheels-blue.png\n"));
     struct {
         int slot;
         bool applied;
