@@ -110,8 +110,7 @@ void demo_start_recording() {
     }
     rec.stream = path_replace_open(written_name().c_str());
     if (!rec.stream) {
-        console_printf("Warning: couldn't create '%.900s' (%s)
-", written_name().c_str(), path_last_error());
+        console_printf("Warning: couldn't create '%.900s' (%s)\n", written_name().c_str(), path_last_error());
         return;
     }
     demo_header h;
