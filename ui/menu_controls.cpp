@@ -174,14 +174,14 @@ static void draw_binding_row(menu_layout *l, int index) {
     float width = l->row_width, B = widget_border;
     menu_layout_row(l, item, width);
     binding_rects[index] = widget_rect_at(l->pen, l->cell, width);
-    widget_draw_text_box(b->label, widget_colours_value.text, widget_colours_value.box,
-                         width * LABEL_SHARE - B, 0.5f);
+    widget_draw_fitted_box(b->label, widget_colours_value.text, widget_colours_value.box,
+                           width * LABEL_SHARE - B, 0.5f, 0);
     static char text[1100];
     menu_binding_text(b, text, sizeof text);
     const widget_colours &c = menu_selected == item ? widget_colours_selected : widget_colours_normal;
     glPushMatrix();
     glTranslatef(width * LABEL_SHARE + B, 0, 0);
-    widget_draw_text_box(text, c.text, c.box, width * (1 - LABEL_SHARE) - B, 0.5f);
+    widget_draw_fitted_box(text, c.text, c.box, width * (1 - LABEL_SHARE) - B, 0.5f, 0);
     glPopMatrix();
 }
 

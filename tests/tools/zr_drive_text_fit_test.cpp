@@ -148,8 +148,9 @@ TEST(tools_zr_drive_text_fit, SuspensionLabelsClearTheirNumbers) {
     ASSERT_GT(number_end - number_start, 30) << number_start << ".." << number_end;
     // Item 1 shows the same number there, and nothing of its label in the 20 pixels before it.
     std::vector<bool> long_columns = text_columns(page, 0, 1024, long_y0, long_y1);
-    for (int x = number_start - 20; x < number_start; x++) EXPECT_FALSE(long_columns[x]) << "column " << x;
-    int shown = 0;
+    int label_there = 0, shown = 0;
+    for (int x = number_start - 20; x < number_start; x++) label_there += long_columns[x];
+    EXPECT_EQ(label_there, 0) << "before x " << number_start;
     for (int x = number_start; x < number_end; x++) shown += long_columns[x];
     EXPECT_GT(shown, (number_end - number_start) / 3);
 }
