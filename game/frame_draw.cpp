@@ -23,13 +23,14 @@
 #include "ui/menu.h"
 #include "ui/widget.h"
 
-// White text with a shadow, centred across the screen on a line of a 30-line frame.
+// White text with a shadow, centred across the screen on a line of a 30-line frame (a rider's
+// name too wide for the screen cut at its width).
 static void draw_caption(const char *text, float line) {
     const int lines = 30;
     widget_push_lines_frame(lines);
     glTranslatef(0.0f, line, 0.0f);
     float width = view_state.half_y > 0 ? lines * view_state.half_x / view_state.half_y : 0;
-    font_draw_centered_shadowed(1, 1, 1, 1, 0.0f, width, text);
+    font_draw_centered_shadowed(1, 1, 1, 1, 0.0f, width, font_fit_text(text, width, 0).c_str());
     widget_pop_frame();
 }
 
