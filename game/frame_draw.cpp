@@ -23,13 +23,14 @@
 #include "ui/menu.h"
 #include "ui/widget.h"
 
-// White text with a shadow, centred across the screen on a line of a 30-line frame.
+// White text with a shadow, centred across the screen on a line of a 30-line frame (a rider's
+// name too wide for the screen cut at its width).
 static void draw_caption(const char *text, float line) {
     const int lines = 30;
     widget_push_lines_frame(lines);
     glTranslatef(0.0f, line, 0.0f);
     float width = view_state.half_y > 0 ? lines * view_state.half_x / view_state.half_y : 0;
-    font_draw_centered_shadowed(1, 1, 1, 1, 0.0f, width, text);
+    font_draw_centered_shadowed(1, 1, 1, 1, 0.0f, width, font_fit_text(text, width, 0).c_str());
     widget_pop_frame();
 }
 
@@ -44,7 +45,10 @@ int frame_draw() {
     scene_set_projection((float)surface->width, (float)surface->height, fov);
     view_state.width = surface->width;
     view_state.height = surface->height;
-    int slot = viewed_slot, hud = run_options.show_hud;
+    // The console's cover holds its own lines over the whole view: the HUD's and the captions'
+    // texts would show through it between them.
+    int covered = menu_page == MENU_CHAT;
+    int slot = viewed_slot, hud = run_options.show_hud && !covered;
     switch (frame_loop.view_mode) {
     case VIEW_ONBOARD:
         // The camera rides on the frame: the rider body sways on its springs and leaves the
@@ -73,8 +77,8 @@ int frame_draw() {
     if (hud) hud_draw(slot, rider_view);
     if (run_options.record_video && !frame_loop.paused && frame_loop.view_mode != VIEW_SPLASH)
         video_write_frame(stdout, surface->width, surface->height);
-    if (frame_loop.paused && run_options.show_pause_text) draw_caption("Paused", -1.0f);
-    if (frame_player_view() && net_connected() && net_client.slot == RIDER_NO_SLOT)
+    if (frame_loop.paused && run_options.show_pause_text && !covered) draw_caption("Paused", -1.0f);
+    if (!covered && frame_player_view() && net_connected() && net_client.slot == RIDER_NO_SLOT)
         draw_caption("Warmup mode - collisions disabled", -28.0f);
     menu_draw_page();
     screenshot_finish_frame(surface->width, surface->height);

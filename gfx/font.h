@@ -1,8 +1,10 @@
 // Bitmap fonts: glyph cells measured from separator markers in the font image, text drawn in
-// glyph-height units with ANSI escape colours, and digits painted into number-plate images.
+// glyph-height units with ANSI escape colours, texts fitted into boxes, and digits painted into
+// number-plate images.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct bitmap_font {
     uint32_t gl_name;            // 0 when none
@@ -53,3 +55,29 @@ constexpr int FONT_SHADOW_PASS = 32;
 constexpr int FONT_BATCH_QUADS = 256;
 constexpr int FONT_ESCAPE_PARAMS = 64;
 constexpr int FONT_PARAM_SATURATE = 99999;   // a parameter too long for any rule
+
+// --- Fitting texts into boxes (font_main's widths, in glyph heights) ---
+
+// The byte shown for a character the font has no glyph for.
+constexpr char FONT_STAND_IN = '?';
+// font_fit_text: escape sequences are colour codes, kept whole and without width (else their
+// ESC is a character the font lacks).
+constexpr int FONT_FIT_CODES = 1;
+
+// The text as one line of the main font shows it, cut after the last whole character that ends
+// within width: a character without a glyph (a control byte, a byte past 126, a well-formed
+// UTF-8 sequence as one character) becomes FONT_STAND_IN, a line break a space; tabs advance
+// to their stops as in drawing.
+std::string font_fit_text(const char *text, float width, int flags);
+
+// What a text field's box shows: length bytes of text (each byte one character, FONT_STAND_IN
+// for the ones without a glyph) with the caret at byte caret, in a box width wide. The text is
+// scrolled by the least number of characters that keeps the caret's cell (the character at the
+// caret, a space at the end of the text) inside the box.
+struct font_field_view {
+    std::string shown;   // the characters from first that fit the box whole
+    int first;           // the first byte shown
+    float caret_x;       // the caret's left edge from the box's left edge
+    float caret_width;
+};
+font_field_view font_fit_field(const char *text, int length, int caret, float width);

@@ -3,6 +3,7 @@
 // usable range the capture calibrates from the movement it saw.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "core/mem.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "gfx/font.h"
 #include "platform/plyx.h"
 #include "ui/menu.h"
 #include "ui/menu_layout.h"
@@ -38,6 +40,7 @@ widget back_to_main = {"Back to Main Menu", {}};
 widget_rect binding_rects[BINDING_COUNT];
 
 constexpr float LABEL_SHARE = 0.25f;
+constexpr float LABEL_SHARE_MOST = 0.5f;
 constexpr double SETTLE_SECONDS = 0.25;   // an axis at rest, or a key, binds after this
 constexpr float AXIS_TRAVEL = 0.5f;       // of full scale an axis must move to be bound
 constexpr float DEAD_ZONE = 0.0625f;      // of the travel left out at either end
@@ -166,22 +169,22 @@ void menu_watch_end() {
     if (capturing && debug_log()) plyx_log("Done watching pots\n");
 }
 
-// One binding's row: the label over its left quarter, what it is bound to over the rest; the
-// whole row is its rectangle.
-static void draw_binding_row(menu_layout *l, int index) {
+// One binding's row: the label over its left share of the row, what it is bound to over the
+// rest; the whole row is its rectangle.
+static void draw_binding_row(menu_layout *l, int index, float share) {
     const control_binding *b = &settings.bindings[index];
     int item = index + 1;
     float width = l->row_width, B = widget_border;
     menu_layout_row(l, item, width);
     binding_rects[index] = widget_rect_at(l->pen, l->cell, width);
-    widget_draw_text_box(b->label, widget_colours_value.text, widget_colours_value.box,
-                         width * LABEL_SHARE - B, 0.5f);
+    widget_draw_fitted_box(b->label, widget_colours_value.text, widget_colours_value.box,
+                           width * share - B, 0.5f, 0);
     static char text[1100];
     menu_binding_text(b, text, sizeof text);
     const widget_colours &c = menu_selected == item ? widget_colours_selected : widget_colours_normal;
     glPushMatrix();
-    glTranslatef(width * LABEL_SHARE + B, 0, 0);
-    widget_draw_text_box(text, c.text, c.box, width * (1 - LABEL_SHARE) - B, 0.5f);
+    glTranslatef(width * share + B, 0, 0);
+    widget_draw_fitted_box(text, c.text, c.box, width * (1 - share) - B, 0.5f, 0);
     glPopMatrix();
 }
 
@@ -189,7 +192,12 @@ void menu_draw_controls() {
     menu_layout l;
     menu_layout_begin(&l, "Customize Controls");
     menu_layout_button(&l, 0, &back_to_main);
-    for (int i = 0; i < BINDING_COUNT; i++) draw_binding_row(&l, i);
+    // The labels' share of a row: room for the widest label, never less than a quarter.
+    float widest = 0;
+    for (int i = 0; i < BINDING_COUNT; i++)
+        widest = std::max(widest, font_text_width(settings.bindings[i].label ? settings.bindings[i].label : ""));
+    float share = std::min(std::max(LABEL_SHARE, (widest + 2 * widget_border) / l.row_width), LABEL_SHARE_MOST);
+    for (int i = 0; i < BINDING_COUNT; i++) draw_binding_row(&l, i, share);
     menu_layout_end(&l);
 }
 

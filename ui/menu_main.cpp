@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "core/console.h"
 #include "core/frame_io.h"
@@ -40,6 +41,8 @@ static const float MAIN_TOP = 4.5f;            // the first button's pen, rows d
 static const float MAIN_BUTTON_WIDTH = 15;
 static const float MAIN_BUTTON_STEP = 1 + 1 + 3 * widget_border;   // a cell high, a gap of 1.375
 static const int DISCLAIMER_LINES = 40;
+static const float DISCLAIMER_TOP = 37;        // lines from the top
+static const float STAMP_SHARE = 1.0f / 32;    // of the view's height: the build stamp's text
 static const int QUIT_ROWS = 25;
 static const int CONSOLE_ROWS = 53;
 static const int CONSOLE_SHOWN = 50;
@@ -58,23 +61,29 @@ void menu_draw_backdrop() {
     const float w = view_state.half_x, h = view_state.half_y;
     push_view_fill(0.2f, 0.2f, 0.2f, 0.5f);
     glTranslatef(w, -h, 0);
-    glScalef(h / 16, h / 16, 1);
+    glScalef(2 * h * STAMP_SHARE, 2 * h * STAMP_SHARE, 1);
     font_draw_right_shadowed(0.75f, 0.75f, 0.75f, 1, 0, ZR_BUILD_STAMP);
     glPopMatrix();
 }
 
-// The two disclaimer lines, white fading out between 9 and 10 s of the program's clock.
+// The two disclaimer lines, white fading out between 9 and 10 s of the program's clock, at lines
+// 37 and 38 of 40, raised above the build stamp's top where the second line would run into it.
 static void draw_disclaimer() {
     float alpha = std::clamp((float)(10.0 - frame_io.now()), 0.0f, 1.0f);
     if (alpha <= 0 || !(view_state.half_y > 0)) return;
-    widget_push_lines_frame(DISCLAIMER_LINES);
+    static const char *const lines[2] = {"Although this software depicts real objects and places, it is not",
+                                         "endorsed by or affiliated with any of the subjects depicted."};
     float width = DISCLAIMER_LINES * view_state.half_x / view_state.half_y;
-    glTranslatef(0, -37, 0);
-    font_draw_centered(1, 1, 1, alpha, 0, width,
-                       "Although this software depicts real objects and places, it is not");
+    float stamp_height = DISCLAIMER_LINES * STAMP_SHARE;
+    float stamp_left = width - font_text_width(ZR_BUILD_STAMP) * stamp_height;
+    float top = DISCLAIMER_TOP;
+    if ((width + font_text_width(lines[1])) / 2 > stamp_left)
+        top = std::min(top, DISCLAIMER_LINES - stamp_height - 2);
+    widget_push_lines_frame(DISCLAIMER_LINES);
+    glTranslatef(0, -top, 0);
+    font_draw_centered(1, 1, 1, alpha, 0, width, lines[0]);
     glTranslatef(0, -1, 0);
-    font_draw_centered(1, 1, 1, alpha, 0, width,
-                       "endorsed by or affiliated with any of the subjects depicted.");
+    font_draw_centered(1, 1, 1, alpha, 0, width, lines[1]);
     widget_pop_frame();
 }
 
@@ -160,7 +169,9 @@ void menu_draw_console() {
             font_draw_centered_shadowed(0.75f, 0.75f, 0.75f, 1, 0, width, "^    ^    ^    ^    ^");
             continue;
         }
-        font_draw_grey_shadowed(console_log.lines[menu_console_ring_index(i)]);
+        // A line wider than the page is cut at its edge; its colour codes stay codes.
+        std::string line = font_fit_text(console_log.lines[menu_console_ring_index(i)], width, FONT_FIT_CODES);
+        font_draw_grey_shadowed(line.c_str());
     }
     widget_translate(&pen, cell, 0, -(1 + 3 * widget_border));
     float prompt = (font_text_width(console_input.label) + widget_border) / width;

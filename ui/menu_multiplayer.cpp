@@ -35,6 +35,7 @@ constexpr float TABLE_WIDTH = 38;
 constexpr float TABLE_GAP = 1;
 // The table's columns, in cells from its left edge.
 const float COLUMNS[5] = {0.25f, 4, 8.5f, 12, 22};
+constexpr float COLUMN_GAP = 0.5f;   // cells between a cut text and the next column
 const char *const HEADS[5] = {"Slot", "Ping", "No.", "Bike", "Name"};
 
 void connect_key() {
@@ -86,14 +87,15 @@ void history_key(int code) {
     }
 }
 
-// One band of the riders' table with its five texts.
+// One band of the riders' table with its five texts, each cut where the next column begins.
 void table_row(menu_layout *l, float x, float top, float shade, const char *const texts[5]) {
     menu_layout_at(l, x, top);
     widget_fill_rect(shade, shade, shade, 0.5f, 0, 1, TABLE_WIDTH, 0);
     for (int c = 0; c < 5; c++) {
+        float end = c < 4 ? COLUMNS[c + 1] - COLUMN_GAP : TABLE_WIDTH - COLUMNS[0];
         glPushMatrix();
         glTranslatef(COLUMNS[c], 0, 0);
-        font_draw_color(0.9f, 0.9f, 0.9f, 1, texts[c]);
+        font_draw_color(0.9f, 0.9f, 0.9f, 1, font_fit_text(texts[c], end - COLUMNS[c], 0).c_str());
         glPopMatrix();
     }
 }

@@ -220,7 +220,7 @@ void menu_draw_series_event() {
             snprintf(heading, sizeof heading, "%.900s Final Standings", r->name ? r->name : "");
         menu_layout_at(&l, (MENU_LAYOUT_COLUMNS - MENU_LIST_WIDTH) / 2, menu_layout_item_top(&l, 4) + 0.25f);
         static const float BAND[4] = {0, 0, 0, 0.6f};
-        widget_draw_text_box(heading, CELL_COLOUR, BAND, MENU_LIST_WIDTH, 0.5f);
+        widget_draw_fitted_box(heading, CELL_COLOUR, BAND, MENU_LIST_WIDTH, 0.5f, 0);
     }
     menu_layout_end(&l);
     if (r) draw_standings(r);

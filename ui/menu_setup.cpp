@@ -3,6 +3,7 @@
 // bike) and Advanced Stability Setup (9: the aids behind "Stability").
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -85,6 +86,7 @@ constexpr float BIKE_SETUP_WIDTH = 36;  // cells: room for the sliders' long lab
 constexpr float GROUP_GAP = 0.5f;       // cells between two groups of page 8
 constexpr float READOUT_WIDTH = 7.5f;   // cells of page 8's physical values
 constexpr float SUSPENSION_WIDTH = 36;  // cells of page 8's slider rows
+constexpr float SUSPENSION_LABEL_MOST = 0.75f;   // of a row: the track keeps the rest
 
 // The rider viewed is the player's own and simulated here: a change reaches its bike at once
 // (the applier itself refuses a moving bike).
@@ -165,10 +167,20 @@ float suspension_top(int item) {
     return top;
 }
 
-// A slider of a column of sliders with the page's label share, its box from x cells.
-void slider_at(menu_layout *l, slider_widget *s, int item, float x, float top, float width) {
+// Page 8's label share: room for its longest label beside its number box, measured with the
+// font (never less than the long-label share, never more than SUSPENSION_LABEL_MOST).
+float suspension_label_fraction() {
+    float widest = 0;
+    for (const slider_widget *s : SUSPENSION)
+        widest = std::max(widest, font_text_width(s->label) + widget_slider_number_width(s));
+    float f = (widest + 3 * widget_border) / SUSPENSION_WIDTH;
+    return std::clamp(f, MENU_LONG_LABEL_FRACTION, SUSPENSION_LABEL_MOST);
+}
+
+// A slider of a column of sliders with the page's label share f, its box from x cells.
+void slider_at(menu_layout *l, slider_widget *s, int item, float x, float top, float width, float f) {
     menu_layout_at(l, x, top);
-    widget_slider(s, menu_selected == item, l->pen, l->cell, width, 0.5f, MENU_LONG_LABEL_FRACTION);
+    widget_slider(s, menu_selected == item, l->pen, l->cell, width, 0.5f, f);
 }
 
 // The physical value beside a slider of page 8, centred in a small field, grey.
@@ -288,9 +300,10 @@ void menu_draw_suspension() {
     menu_layout_begin_rows(&l, "Suspension and Gearing", SUSPENSION_ROWS);
     menu_layout_button(&l, 0, &back_to_setup);
     float x = (menu_layout_columns(&l) - SUSPENSION_WIDTH - READOUT_WIDTH) / 2;
+    float f = suspension_label_fraction();
     for (int i = 0; i < SUSPENSION_COUNT; i++) {
         float top = suspension_top(i + 1);
-        slider_at(&l, SUSPENSION[i], i + 1, x, top, SUSPENSION_WIDTH);
+        slider_at(&l, SUSPENSION[i], i + 1, x, top, SUSPENSION_WIDTH, f);
         draw_readout(&l, SUSPENSION[i], x + SUSPENSION_WIDTH, top);
     }
     menu_layout_end(&l);

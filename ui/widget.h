@@ -75,7 +75,12 @@ void widget_draw_border(const float colour[4], float x0, float y0, float x1, flo
 void widget_draw_text_box(const char *text, const float text_colour[4], const float box_colour[4],
                           float min_width, float alignment);
 
-// --- Widgets (each stores its rectangle from the pen first) ---
+// A framed box over x 0..width, y 0..1 with as much of the text as fits inside it (font_fit_text
+// with flags), placed by alignment: the box of every widget, which never grows past its width.
+void widget_draw_fitted_box(const char *text, const float text_colour[4], const float box_colour[4],
+                            float width, float alignment, int flags);
+
+// --- Widgets (each stores its rectangle from the pen first; texts are cut at their boxes) ---
 
 // The pixel rectangle of a widget width cells wide at the pen.
 widget_rect widget_rect_at(const layout_pen &pen, const layout_cell &cell, float width);
@@ -94,6 +99,7 @@ void widget_choice(choice_widget *c, int selected, const layout_pen &pen, const 
                    float width, float alignment, float caption_fraction);
 void widget_slider(slider_widget *s, int selected, const layout_pen &pen, const layout_cell &cell,
                    float width, float alignment, float caption_fraction);
+// The field's text is scrolled so that the caret stays inside its box (font_fit_field).
 void widget_text_field(text_field_widget *f, int selected, const layout_pen &pen,
                        const layout_cell &cell, float width, float alignment,
                        float caption_fraction);
@@ -107,7 +113,8 @@ void widget_text_clamp_caret(text_field_widget *f);
 // The width in cells a slider keeps for its number: "%.2f" of max(maximum, 1000).
 float widget_slider_number_width(const slider_widget *s);
 // The text a choice's value box shows: the option's shown text (cut at 1023 characters), with
-// the type-ahead text in red when this choice owns it. out holds WIDGET_CHOICE_TEXT_SIZE bytes.
+// the type-ahead text in red when this choice owns it; characters the font lacks are shown as
+// FONT_STAND_IN. out holds WIDGET_CHOICE_TEXT_SIZE bytes.
 void widget_choice_value_text(const choice_widget *c, char *out);
 
 // --- Input (Part of every page's keys: codes as the frame loop hands them over) ---

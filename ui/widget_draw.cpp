@@ -136,6 +136,16 @@ void widget_draw_text_box(const char *text, const float text_colour[4], const fl
     glPopMatrix();
 }
 
+void widget_draw_fitted_box(const char *text, const float text_colour[4], const float box_colour[4],
+                            float width, float alignment, int flags) {
+    std::string shown = font_fit_text(text ? text : "", width, flags);
+    widget_draw_border(box_colour, 0, 1, width, 0);
+    glPushMatrix();
+    glTranslatef((width - font_text_width(shown.c_str())) * alignment, 0, 0);
+    draw_text(text_colour, shown.c_str());
+    glPopMatrix();
+}
+
 widget_rect widget_rect_at(const layout_pen &pen, const layout_cell &cell, float width) {
     return {pixel_of(pen.x, cell.x), pixel_of(pen.y + 1, cell.y), pixel_of(pen.x + width, cell.x),
             pixel_of(pen.y, cell.y)};
@@ -156,7 +166,7 @@ static const widget_colours &pair_of(int selected) {
 void widget_caption(widget *w, const layout_pen &pen, const layout_cell &cell, float width,
                     float alignment, const float text_colour[4], const float box_colour[4]) {
     w->rect = widget_rect_at(pen, cell, width);
-    widget_draw_text_box(w->label, text_colour, box_colour, width, alignment);
+    widget_draw_fitted_box(w->label, text_colour, box_colour, width, alignment, 0);
 }
 
 void widget_button(widget *w, int selected, const layout_pen &pen, const layout_cell &cell,
@@ -174,9 +184,9 @@ void widget_label(widget *w, int selected, const layout_pen &pen, const layout_c
 }
 
 // The caption part of a choice, slider or text field: the label in the value colours.
-static void caption_box(const char *label, float min_width, float alignment) {
-    widget_draw_text_box(label, widget_colours_value.text, widget_colours_value.box, min_width,
-                         alignment);
+static void caption_box(const char *label, float width, float alignment) {
+    widget_draw_fitted_box(label, widget_colours_value.text, widget_colours_value.box, width,
+                           alignment, 0);
 }
 
 static int same_letter(char a, char b) {
@@ -198,8 +208,10 @@ static long last_occurrence(const char *text, size_t t, const char *needle, size
 }
 
 void widget_choice_value_text(const choice_widget *c, char *out) {
-    const char *shown = choice_shown_text(c, c->current);
-    size_t n = strnlen(shown, WIDGET_CHOICE_CUT);
+    // The option as the font shows it: an escape in a name is no colour code.
+    std::string option = font_fit_text(choice_shown_text(c, c->current), INFINITY, 0);
+    const char *shown = option.c_str();
+    size_t n = std::min(option.size(), (size_t)WIDGET_CHOICE_CUT);
     size_t typed = strnlen(choice_search_text, WIDGET_SEARCH_MAX);
     long at = choice_search_owner == c ? last_occurrence(shown, n, choice_search_text, typed) : -1;
     if (at < 0) {
@@ -222,7 +234,7 @@ void widget_choice(choice_widget *c, int selected, const layout_pen &pen, const 
     const widget_colours &pair = pair_of(selected);
     glPushMatrix();
     glTranslatef(width * f + B, 0, 0);
-    widget_draw_text_box(value, pair.text, pair.box, width * (1 - f) - B, alignment);
+    widget_draw_fitted_box(value, pair.text, pair.box, width * (1 - f) - B, alignment, FONT_FIT_CODES);
     glPopMatrix();
 }
 
@@ -244,7 +256,7 @@ void widget_slider(slider_widget *s, int selected, const layout_pen &pen, const 
     snprintf(number, sizeof number, "%.2f", s->value);
     glPushMatrix();
     glTranslatef(width * f - n - B, 0, 0);
-    widget_draw_text_box(number, widget_colours_value.text, widget_colours_value.box, n, 1);
+    widget_draw_fitted_box(number, widget_colours_value.text, widget_colours_value.box, n, 1, 0);
     glPopMatrix();
     const widget_colours &pair = pair_of(selected);
     widget_draw_border(pair.box, track, 1, width, 0);
@@ -255,6 +267,14 @@ void widget_slider(slider_widget *s, int selected, const layout_pen &pen, const 
     widget_fill_colour_rect(pair.text, track, 1, track + (width - track) * (float)q, 0);
 }
 
+// The caret's untextured, unblended quad over y 0..1.
+static void caret_quad(float r, float g, float b, float x, float width) {
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glColor3f(r, g, b);
+    quad(x, 0, x + width, 1);
+}
+
 void widget_text_field(text_field_widget *f, int selected, const layout_pen &pen,
                        const layout_cell &cell, float width, float alignment,
                        float caption_fraction) {
@@ -262,11 +282,15 @@ void widget_text_field(text_field_widget *f, int selected, const layout_pen &pen
     f->rect = widget_rect_at(pen, cell, width);
     caption_box(f->label, width * fr - B, alignment);
     const widget_colours &pair = pair_of(selected);
+    const float box = width * (1 - fr) - B;
     glPushMatrix();
     glTranslatef(width * fr + B, 0, 0);
-    widget_draw_border(pair.box, 0, 1, width * (1 - fr) - B, 0);
-    if (selected) widget_draw_caret(f, 0.5f, 0.5f, 0.5f, f->caret);
-    if (f->text) draw_text(pair.text, f->text);
+    widget_draw_border(pair.box, 0, 1, box, 0);
+    // Scrolled so that the caret stays inside the box; the text cut at the box's right edge.
+    widget_text_clamp_caret(f);
+    font_field_view v = font_fit_field(f->text, widget_text_length(f), f->caret, box);
+    if (selected) caret_quad(0.5f, 0.5f, 0.5f, v.caret_x, v.caret_width);
+    draw_text(pair.text, v.shown.c_str());
     glPopMatrix();
 }
 
@@ -284,13 +308,7 @@ int widget_draw_caret(text_field_widget *f, float r, float g, float b, int posit
     int length = widget_text_length(f);
     if (position > length) return length;
     if (position < 0) position = 0;
-    std::string before(f->text ? f->text : "", (size_t)position);
-    float x0 = font_text_width(before.c_str());
-    unsigned char at = position < length ? (unsigned char)f->text[position] : ' ';
-    float w = font_main.advance[at];
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glColor3f(r, g, b);
-    quad(x0, 0, x0 + w, 1);
+    font_field_view v = font_fit_field(f->text, length, position, INFINITY);
+    caret_quad(r, g, b, v.caret_x, v.caret_width);
     return 0;
 }

@@ -1,6 +1,6 @@
-// zr-drive runs of the tools' tests: the real program on a 1024 x 768 private X screen with a
-// fresh home folder that later runs of the same record share, its screenshots by number, and
-// the files it leaves.
+// zr-drive runs of the tools' tests: the real program on a private X screen (1024 x 768 unless
+// the run says otherwise) with a fresh home folder that later runs of the same record share,
+// its screenshots by number, and the files it leaves.
 #pragma once
 
 #include <cstdio>
@@ -13,6 +13,7 @@ struct drive_run {
     temp_dir home;
     std::string out;
     int status = -1;
+    std::string screen = "1024x768x24";   // the private X screen, and so the game's view
     std::string folder() const { return home.path + "/ZR Simulator/"; }
     std::string file(int n) const {
         char name[32];
@@ -23,7 +24,7 @@ struct drive_run {
     std::string log() const { return test_read_file(folder() + "lastlog.txt"); }
     // Runs zr-drive with these options (the game's after "--"); status and output kept.
     void run(const std::vector<std::string> &options, double timeout_seconds = 300) {
-        std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
+        std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 " + screen,
                                          test_binary_dir() + "/tools/zr-drive"};
         argv.insert(argv.end(), options.begin(), options.end());
         status = test_run(argv, {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + home.path},
