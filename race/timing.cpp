@@ -151,8 +151,9 @@ static int off_terrain(float x, float z, const char *what, const char *path) {
 static int read_starting_gates(file_stream *s, const char *path) {
     char line[TIMING_LINE_MAX];
     int count = 0;
-    int32_t mark;
-    while ((mark = partial_read_mark(s)), read_whole_line(s, line)) {
+    for (;;) {
+        int32_t mark = partial_read_mark(s);
+        if (!read_whole_line(s, line)) break;
         if (starts_with_word(line, "checkpoints:")) {
             race_state.gate_count = count;
             return 1;
