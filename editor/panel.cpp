@@ -60,34 +60,54 @@ int editor_save() {
         int (*write)(terrain_field *f);
         int written;
         std::string reason;   // the system's cause of a failure, "" when it gave none
-    } files[] = {{"billboards", [](terrain_field *) { return track_write_billboards(); }, 0, ""},
-                 {"timing_gates", [](terrain_field *) { return track_write_timing_gates(); }, 0, ""},
-                 {"terrain", editor_save_terrain, 0, ""},
-                 {"statues", [](terrain_field *) { return track_write_statues(); }, 0, ""},
-                 {"edinfo", [](terrain_field *) { return editor_save_edinfo(); }, 0, ""}};
-    int failed = 0;
+        int bad_line;         // not written: the file did not read whole from this line on
+    } files[] = {{"billboards", [](terrain_field *) { return track_write_billboards(); }, 0, "", 0},
+                 {"timing_gates", [](terrain_field *) { return track_write_timing_gates(); }, 0, "", 0},
+                 {"terrain", editor_save_terrain, 0, "", 0},
+                 {"statues", [](terrain_field *) { return track_write_statues(); }, 0, "", 0},
+                 {"edinfo", [](terrain_field *) { return editor_save_edinfo(); }, 0, "", 0}};
+    int failed = 0, left = 0;
     for (auto &file : files) {
         path_note_error(0);
         file.written = file.write(f);
         if (file.written) continue;
         file.reason = path_last_error();
+        file.bad_line = track_file_bad_line(file.name);
         failed++;
+        left += file.bad_line > 0;
     }
     if (failed > 0) {
-        // The log names each file with its cause; the status names them all when they fit its row.
+        // The log names each file with its cause (the writer said why a file was left as it is);
+        // the status names them all when they fit its row.
         std::string names;
+        const char *first_left = nullptr;
+        int first_line = 0;
         for (const auto &file : files) {
             if (file.written) continue;
-            if (file.reason.empty())
+            if (file.bad_line) {
+                if (!first_left) {
+                    first_left = file.name;
+                    first_line = file.bad_line;
+                }
+            } else if (file.reason.empty()) {
                 console_printf("Warning: save failed: %s\n", file.name);
-            else
+            } else {
                 console_printf("Warning: save failed: %s (%s)\n", file.name, file.reason.c_str());
+            }
             names += (names.empty() ? "" : ", ") + std::string(file.name);
         }
         char *text = editor_state.status_text;
         size_t size = sizeof editor_state.status_text;
-        snprintf(text, size, "Save failed: %s", names.c_str());
-        if (!editor_row_fits(text)) snprintf(text, size, "Save failed: %d files, see the log", failed);
+        if (left == failed && left == 1) {
+            snprintf(text, size, "Not saved: %s has a bad line %d", first_left, first_line);
+            if (!editor_row_fits(text)) snprintf(text, size, "Not saved: %s, see the log", first_left);
+        } else if (left == failed) {
+            snprintf(text, size, "Not saved: %s have bad lines", names.c_str());
+            if (!editor_row_fits(text)) snprintf(text, size, "Not saved: %d files, see the log", failed);
+        } else {
+            snprintf(text, size, "Save failed: %s", names.c_str());
+            if (!editor_row_fits(text)) snprintf(text, size, "Save failed: %d files, see the log", failed);
+        }
         editor_set_status(text);
         return 0;
     }

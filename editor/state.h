@@ -94,7 +94,8 @@ extern const widget_rect *const editor_panel[];
 // Carries out the focused item for one input code (a key, the click code, WIDGET_DRAG_KEY).
 void editor_panel_activate(int code);
 // Save: every track file the editor changes, each writer on its own; the status says what
-// happened. 1 when everything was written.
+// happened. 1 when everything was written. A file that did not read whole is left as it is
+// ("Not saved: statues has a bad line 4").
 int editor_save();
 // Set AI Switch Point (set 1) and Clear AI Switch Point (set 0) on the selected gate.
 void editor_set_switch_points(int set);

@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/empty_files.h"
 #include "core/mem.h"
+#include "core/partial_read.h"
 #include "core/settings.h"
 #include "core/stream.h"
 #include "core/vfs.h"
@@ -95,18 +96,33 @@ static int read_slot(file_stream *s, line_slot *t) {
 
 int lines_read(file_stream *s, const char *name) {
     line_store_clear();
+    partial_read_begin(name);
     int rows = 0;
-    if (stream_scanf(s, "ct03 %d ", &rows) != 1 || rows != line_store.row_count) return 0;
+    if (stream_scanf(s, "ct03 %d ", &rows) != 1 || rows != line_store.row_count) {
+        // Lines of other timing gates (or no line file at all): nothing of it is used, and it is
+        // not written over either.
+        if (partial_read_note(s, name, 0) > 0)
+            console_printf("Warning: '%.900s' does not fit the track's timing gates; it is not used\n", name);
+        return 0;
+    }
     for (int r = 0; r < rows; r++) {
+        int32_t mark = partial_read_mark(s);
         int n = 0;
-        if (stream_scanf(s, " %d ", &n) != 1) break;
+        if (stream_scanf(s, " %d ", &n) != 1 || n < 0) {
+            partial_read_stop(s, name, mark);
+            break;
+        }
         if (game_settings.debug_level) plyx_log("%d: %d\n", r, n);
-        bool bad = n < 0;
         line_slot *row = line_store_row(r);
-        for (int k = 0; k < n && !bad; k++)
+        bool bad = false;
+        for (int k = 0; k < n && !bad; k++) {
+            mark = partial_read_mark(s);
             bad = !read_slot(s, k < LINE_SLOTS_PER_SEGMENT ? &row[k] : nullptr);
+            // Slots beyond the row's room are read past: the file holds more than is kept.
+            if (!bad && k == LINE_SLOTS_PER_SEGMENT) partial_read_note(s, name, mark);
+        }
         if (bad) {
-            console_printf("Warning: bad line file '%.900s'\n", name);
+            partial_read_stop(s, name, mark);
             break;
         }
     }
@@ -148,6 +164,7 @@ int autopilot_read_lines(int level) {
     const char *file = lines_file_name(level);
     if (!file || !track_name || line_store.row_count <= 0) return 0;
     std::string name = std::string("@") + track_name + "/" + file;
+    partial_read_begin(name.c_str());
     // An empty file in the home (a save cut short) must not hide the track's own lines.
     file_stream *s = stream_open_unless_empty(name.c_str());
     if (!s) return 0;

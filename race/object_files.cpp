@@ -6,6 +6,7 @@
 
 #include "bike/shape.h"
 #include "core/console.h"
+#include "core/partial_read.h"
 #include "core/stream.h"
 #include "core/vfs.h"
 #include "race/objects.h"
@@ -17,11 +18,19 @@ static void object_warning(const char *format, const char *file_name) {
     console_print(text);
 }
 
-// Whether another row may be read: false (with the warning) once the file gave the most rows.
-static bool object_row_allowed(int rows, const char *file_name) {
+// Whether another row may be read: false (with the warning, the file noted as read in part) once
+// the file gave the most rows.
+static bool object_row_allowed(file_stream *s, int rows, const char *file_name, int32_t mark) {
     if (rows < TRACK_FILE_ROWS_MAX) return true;
     object_warning("Warning: too many rows in '%.900s'; the rest is ignored\n", file_name);
+    partial_read_note(s, file_name, mark);
     return false;
+}
+
+// A row that scanned but cannot be used: warned, noted and left out.
+static void object_bad_row(file_stream *s, const char *file_name, int32_t mark) {
+    object_warning("Warning: bad row in '%.900s'\n", file_name);
+    partial_read_note(s, file_name, mark);
 }
 
 static bool all_finite(const float *v, int n) {
@@ -35,36 +44,42 @@ static const char *name_or_null(const char *name) {
 }
 
 int track_read_statues(file_stream *s, const char *file_name) {
+    partial_read_begin(file_name);
     int rows = 0;
     float v[4];
     char model[1024], texture[1024], shape[1024];
+    int32_t mark = partial_read_mark(s);
     while (stream_scanf(s, "[ %f %f %f ] %f %1023s %1023s %1023s ", &v[0], &v[1], &v[2], &v[3],
                         model, texture, shape) == 7) {
-        if (!object_row_allowed(rows, file_name)) break;
+        if (!object_row_allowed(s, rows, file_name, mark)) return rows;
         rows++;
-        if (!all_finite(v, 4)) {
-            object_warning("Warning: bad row in '%.900s'\n", file_name);
-            continue;
-        }
-        track_add_statue(v[0], v[1], v[2], v[3], name_or_null(model), name_or_null(texture),
-                         name_or_null(shape));
+        if (!all_finite(v, 4))
+            object_bad_row(s, file_name, mark);
+        else
+            track_add_statue(v[0], v[1], v[2], v[3], name_or_null(model), name_or_null(texture),
+                             name_or_null(shape));
+        mark = partial_read_mark(s);
     }
+    partial_read_stop(s, file_name, mark);
     return rows;
 }
 
 int track_read_billboards(file_stream *s, const char *file_name) {
+    partial_read_begin(file_name);
     int rows = 0;
     float v[5];
     char texture[1024];
+    int32_t mark = partial_read_mark(s);
     while (stream_scanf(s, "[ %f %f %f ] %f %f %1023s ", &v[0], &v[1], &v[2], &v[3], &v[4], texture) == 6) {
-        if (!object_row_allowed(rows, file_name)) break;
+        if (!object_row_allowed(s, rows, file_name, mark)) return rows;
         rows++;
-        if (!all_finite(v, 5)) {
-            object_warning("Warning: bad row in '%.900s'\n", file_name);
-            continue;
-        }
-        track_add_billboard(v[0], v[1], v[2], v[3], v[4], texture);
+        if (!all_finite(v, 5))
+            object_bad_row(s, file_name, mark);
+        else
+            track_add_billboard(v[0], v[1], v[2], v[3], v[4], texture);
+        mark = partial_read_mark(s);
     }
+    partial_read_stop(s, file_name, mark);
     return rows;
 }
 
@@ -81,7 +96,17 @@ static int track_file_job_write(file_stream *s, void *context) {
     return job->write(s);
 }
 
+int track_file_bad_line(const char *file) {
+    return track_name ? partial_read_line((std::string("@") + track_name + "/" + file).c_str()) : 0;
+}
+
 int track_write_file(const char *file, int (*write)(file_stream *s)) {
+    // The rows after a bad line were never read: the file stays as it is rather than lose them.
+    if (int line = track_file_bad_line(file)) {
+        console_printf("Warning: '%.200s' not saved: it has a bad line %d, and the rows from there on were not "
+                       "read; the file is left as it is\n", file, line);
+        return 0;
+    }
     track_file_job job = {write, 0};
     int good = 0;
     if (track_name) {

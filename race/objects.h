@@ -111,7 +111,9 @@ void track_orient_to_ground(float out[9], float x, float z, float yaw);
 int track_billboard_colour_tag(const char *text, uint8_t rgb[3], const char **name);
 
 // The "statues" and "billboards" files of a stream: rows appended until the first line that
-// does not parse; a row with a non-finite number is skipped with a warning. The rows read.
+// does not parse ("Warning: bad line N in '<file_name>'; the rest is ignored"); a row with a
+// non-finite number is skipped with a warning. Either way the file is noted as read in part
+// (partial_read_note), so that no Save writes it over. The rows read.
 int track_read_statues(file_stream *s, const char *file_name);
 int track_read_billboards(file_stream *s, const char *file_name);
 // Writes the file rows' file values over "@<track>/statues" or "/billboards" (a temporary file
@@ -122,7 +124,10 @@ int track_write_billboards();
 // Writes "@<track>/<file>" through write into a temporary file renamed into place: 1, or 0 with
 // the old file whole and "Can't open '<file>'" (no temporary file could be made) or "Warning:
 // couldn't write '<file>'" (write returned 0, or a flush, close or rename failed) on the console.
+// A file that did not read whole (track_file_bad_line) is left as it is: 0 with a warning.
 int track_write_file(const char *file, int (*write)(file_stream *s));
+// The 1-based line where reading "@<track>/<file>" went wrong, 0 when it read whole.
+int track_file_bad_line(const char *file);
 
 constexpr float STATUE_ROTATION_FREE_YAW = 3.25f;
 constexpr int TRACK_FILE_ROWS_MAX = 65536;

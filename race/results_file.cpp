@@ -6,6 +6,7 @@
 
 #include "bike/rider.h"
 #include "core/console.h"
+#include "core/partial_read.h"
 #include "core/stream.h"
 #include "core/vfs.h"
 #include "race/race.h"
@@ -14,7 +15,8 @@
 #include "race/track.h"
 
 int race_write_file(const char *name, int (*write)(file_stream *s, void *context), void *context) {
-    int good = path_replace_file(name, write, context);
+    // A file that did not read whole is set aside first: what was not read stays in it.
+    int good = partial_read_set_aside(name) && path_replace_file(name, write, context);
     if (!good) console_printf("Warning: couldn't write '%.900s'\n", name);
     return good;
 }

@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "core/mem.h"
+#include "core/partial_read.h"
 #include "core/settings.h"
 #include "core/stream.h"
 #include "core/util.h"
@@ -107,25 +108,28 @@ static int read_series_body(file_stream *s, const char *file, series_record *r) 
     return 1;
 }
 
-// The standings: one line of 1-based places per completed event, one place per rider.
+// The standings: one line of 1-based places per completed event, one place per rider. A bad
+// place, or more lines than the series has events, leaves the rest unread and noted.
 static void read_standings(series_record *r) {
+    partial_read_begin(r->standings_file);
     file_stream *s = stream_open(r->standings_file, "rb");
     if (!s) return;
     int riders = r->entrant_count + 1;
+    int32_t mark = partial_read_mark(s);
     while (r->completed < r->event_count) {
         int places[SERIES_SLOTS];
         int i = 0;
         for (; i < riders; i++) {
             int got = stream_scanf(s, "%d", &places[i]);
-            if (got == 1 && places[i] >= 1 && places[i] <= riders) continue;
-            // The end of the file ends the standings quietly; anything else is damage.
-            if (got != -1) console_printf("Warning: bad standings in '%.200s'\n", r->standings_file);
-            break;
+            if (got != 1 || places[i] < 1 || places[i] > riders) break;
         }
         if (i < riders) break;
         series_event &e = r->events[r->completed++];
         for (i = 0; i < riders; i++) e.places[i] = places[i] - 1;
+        mark = partial_read_mark(s);
     }
+    // The end of the file ends the standings quietly; anything else is not read.
+    partial_read_stop(s, r->standings_file, mark);
     stream_close(s);
 }
 

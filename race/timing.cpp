@@ -8,6 +8,7 @@
 
 #include "core/console.h"
 #include "core/empty_files.h"
+#include "core/partial_read.h"
 #include "core/settings.h"
 #include "core/stream.h"
 #include "core/util.h"
@@ -146,11 +147,14 @@ static int off_terrain(float x, float z, const char *what, const char *path) {
 }
 
 // The gate section after "startinggate:": 1 when it ended at the "checkpoints:" line. A gate
-// off the terrain is left out.
+// off the terrain, or beyond the most gates, is left out; a line that is no gate ends the file.
+// Either way the file is noted as read in part.
 static int read_starting_gates(file_stream *s, const char *path) {
     char line[TIMING_LINE_MAX];
     int count = 0;
-    while (read_whole_line(s, line)) {
+    for (;;) {
+        int32_t mark = partial_read_mark(s);
+        if (!read_whole_line(s, line)) break;
         if (starts_with_word(line, "checkpoints:")) {
             race_state.gate_count = count;
             return 1;
@@ -159,12 +163,19 @@ static int read_starting_gates(file_stream *s, const char *path) {
         char names[3][1024];
         int got = stream_scan_text(line, " [ %f %f %f ] %f %1023s %1023s %1023s", &v[0], &v[1],
                                    &v[2], &v[3], names[0], names[1], names[2]);
-        if (got < 4) break;
-        if (!all_finite(v, 4)) {
-            bad_number(path);
+        if (got < 4) {
+            partial_read_stop(s, path, mark);
             break;
         }
-        if (count >= TIMING_GATES_MAX || off_terrain(v[0], v[2], "starting gate", path)) continue;
+        if (!all_finite(v, 4)) {
+            bad_number(path);
+            partial_read_stop(s, path, mark);
+            break;
+        }
+        if (count >= TIMING_GATES_MAX || off_terrain(v[0], v[2], "starting gate", path)) {
+            partial_read_note(s, path, mark);
+            continue;
+        }
         starting_gate &g = starting_gates[count];
         float a = normalise_angle(v[3]);
         g.position[0] = v[0];
@@ -191,12 +202,16 @@ static int read_lap(file_stream *s, const char *path, int room, int checkpoints,
     int kept = 0, read = 0, dropped = 0;
     *timed = 0;
     int v;
+    int32_t mark = partial_read_mark(s);
     while (read < TIMING_LAP_LIST_MAX && stream_scanf(s, " %d", &v) == 1) {
         read++;
         if (kept >= room) {
+            // The entries left out make the file one read in part.
+            if (!dropped) partial_read_note(s, path, mark);
             dropped = 1;
             continue;
         }
+        mark = partial_read_mark(s);
         int entry = 0;
         if (v >= 0) {
             int index = v % TIMING_NO_SEGMENT;
@@ -216,10 +231,16 @@ static int read_lap(file_stream *s, const char *path, int room, int checkpoints,
     return kept;
 }
 
+// The word that follows, "" at the end of the file.
+static void read_word(file_stream *s, char word[TIMING_WORD_MAX + 1]) {
+    if (stream_scanf(s, " %80s", word) != 1) word[0] = 0;
+}
+
 void track_read_timing_gates(const char *path) {
     timing_gates_clear();
     line_store_free();
     if (!timing_gates.lap_list.items) plyx_array_init(&timing_gates.lap_list, sizeof(int), 64);
+    partial_read_begin(path);
     // An empty file in the home (a save cut short) must not hide the track's own gates.
     file_stream *s = stream_open_unless_empty(path);
     if (!s) return;
@@ -232,35 +253,50 @@ void track_read_timing_gates(const char *path) {
         checkpoints_follow = read_starting_gates(s, path);
     }
     if (!checkpoints_follow) {
+        // Neither section: nothing of the file is used (a gate section that ended by itself said so).
+        if (word[0] && strcmp(word, "startinggate:") != 0) partial_read_stop(s, path, 0);
         stream_close(s);
         return;
     }
     int count = 0;
+    int32_t mark = partial_read_mark(s);
+    bool garbled = false;   // a checkpoint read in part: nothing after it is used
     while (count < TIMING_CHECKPOINTS_MAX) {
         float v[7];
-        if (stream_scanf(s, " %f [ %f %f %f ] [ %f %f %f ] ", &v[0], &v[1], &v[2], &v[3], &v[4],
-                         &v[5], &v[6]) != 7)
-            break;
-        if (!all_finite(v, 7)) {
-            bad_number(path);
+        mark = partial_read_mark(s);
+        int got = stream_scanf(s, " %f [ %f %f %f ] [ %f %f %f ] ", &v[0], &v[1], &v[2], &v[3], &v[4],
+                               &v[5], &v[6]);
+        if (got != 7) {
+            garbled = got > 0;
             break;
         }
-        // The lap lists name checkpoints by index: one off the terrain ends them, as a bad number does.
-        if (off_terrain(v[1], v[3], "checkpoint", path)) break;
+        // The lap lists name checkpoints by index: a bad number or one off the terrain ends the
+        // checkpoints (the laps that follow are still read).
+        if (!all_finite(v, 7)) bad_number(path);
+        if (!all_finite(v, 7) || off_terrain(v[1], v[3], "checkpoint", path)) {
+            partial_read_note(s, path, mark);
+            break;
+        }
         checkpoint &c = timing_gates.checkpoints[count++];
         c.value = v[0];
         memcpy(c.a, v + 1, sizeof c.a);
         memcpy(c.b, v + 4, sizeof c.b);
         c.word = 0;
+        mark = partial_read_mark(s);
     }
     int first = 0, normal = 0, first_timed = 0, normal_timed = 0;
-    if (stream_scanf(s, " %80s", word) != 1) word[0] = 0;
-    if (strcmp(word, "firstlap:") == 0) {
+    if (!garbled) read_word(s, word);
+    if (!garbled && strcmp(word, "firstlap:") == 0) {
         first = read_lap(s, path, TIMING_LAP_LIST_MAX, count, &first_timed, &timing_kept.laps[0]);
-        if (stream_scanf(s, " %80s", word) != 1) word[0] = 0;
+        mark = partial_read_mark(s);
+        read_word(s, word);
     }
-    if (strcmp(word, "normallap:") == 0)
+    if (!garbled && strcmp(word, "normallap:") == 0) {
         normal = read_lap(s, path, TIMING_LAP_LIST_MAX - first, count, &normal_timed, &timing_kept.laps[1]);
+        mark = partial_read_mark(s);
+    }
+    // Whatever follows the last part read is not used.
+    partial_read_stop(s, path, mark);
     stream_close(s);
     const int *entries = (const int *)timing_gates.lap_list.items;
     const int *const laps[2] = {entries, entries + first};

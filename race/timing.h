@@ -45,7 +45,9 @@ extern starting_gate starting_gates[160];
 
 // Reads a timing gates file: the starting gates with their arm statues, the checkpoints and the
 // lap lists. Timing counts only when accepted (timing_gates.count > 0); then the empty line
-// store and plan are made for it. A missing file leaves no gates and no timing.
+// store and plan are made for it. A missing file leaves no gates and no timing. Reading stops at
+// the first line that does not read ("Warning: bad line N in '<path>'; the rest is ignored");
+// that, and a gate or lap entry left out, notes the file as read in part (core/partial_read.h).
 void track_read_timing_gates(const char *path);
 // Writes the loaded gates to "@<track>/timing_gates" through a temporary file (track_write_file):
 // 1, or 0 with the reason on the console and the old file left whole. Checkpoints and lap lists

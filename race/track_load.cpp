@@ -6,6 +6,7 @@
 
 #include "core/digest.h"
 #include "core/loading.h"
+#include "core/partial_read.h"
 #include "core/settings.h"
 #include "core/stream.h"
 #include "gfx/texture.h"
@@ -31,6 +32,7 @@ static std::string track_file(const char *file) {
 template <typename Read>
 static void read_object_file(const char *file, const char *status, Read read) {
     std::string name = track_file(file);
+    partial_read_begin(name.c_str());
     file_stream *s = stream_open(name.c_str(), "rb");
     if (!s) return;
     if (status) loading_begin(status);

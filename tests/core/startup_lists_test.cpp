@@ -87,7 +87,7 @@ TEST(core_startup_lists, SeriesStandingsAndRanking) {
                     series_text(2, {event("\"Round 1\"", "tracks/one"),
                                     event("R2", "\"tracks/two\""),
                                     event("R3", "tracks/one"), event("R4", "tracks/two")}));
-    // Three complete lines, the fourth cut short.
+    // Three complete lines, the fourth cut short (said, as it is not kept).
     lists_game_file(t, "series/cup.series_standings", "1 2 3\n3 1 2\n2 3 1\n1 2");
     lists_game_file(t, "series/big.series", series_text(159, {event("Only", "tracks/one")}));
     // An event on a track that is not installed ends the list there.
@@ -121,7 +121,7 @@ TEST(core_startup_lists, SeriesStandingsAndRanking) {
     int ranks[3][3] = {{0, 1, 2}, {2, 0, 1}, {1, 2, 0}};
     for (int e = 0; e < 3; e++)
         for (int r = 0; r < 3; r++) EXPECT_EQ(cup->events[e].ranks[r], ranks[e][r]) << e << r;
-    EXPECT_FALSE(console_holds("Warning"));
+    EXPECT_TRUE(console_holds("Warning: bad line 4 in '@series/cup.series_standings'; the rest is ignored"));
     series_free_all();
     EXPECT_EQ(series_list.count, 0);
     vfs_shutdown();
@@ -148,10 +148,10 @@ TEST(core_startup_lists, HostileSeriesFilesAreSkippedOrCut) {
         {"unclosed", "\"Never ends", "", 0, 0, 0, nullptr},
         {"cut", two.substr(0, two.size() - 30), "", 1, 1, 0, nullptr},
         {"pointword", series_text(0, {one, "E2 tracks/two 0 3 25 x\n"}), "", 1, 1, 0, nullptr},
-        {"place0", two, "1 2 3\n0 1 2\n", 1, 2, 1, "bad standings in '@series/place0.series_standings'"},
-        {"place500", two, "500 1 2\n", 1, 2, 0, "bad standings"},
-        {"placeneg", two, "1 2 3\n-3 1 2\n", 1, 2, 1, "bad standings"},
-        {"placeword", two, "1 two 3\n", 1, 2, 0, "bad standings"},
+        {"place0", two, "1 2 3\n0 1 2\n", 1, 2, 1, "bad line 2 in '@series/place0.series_standings'; the rest is ignored"},
+        {"place500", two, "500 1 2\n", 1, 2, 0, "bad line 1 in"},
+        {"placeneg", two, "1 2 3\n-3 1 2\n", 1, 2, 1, "bad line 2 in"},
+        {"placeword", two, "1 two 3\n", 1, 2, 0, "bad line 1 in"},
     };
     for (auto &c : cases) {
         std::string file = std::string("series/") + c.file + ".series";

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/vfs.h"
 #include "race/objects.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -97,4 +98,37 @@ TEST(editor_save, ATrackWithoutItsHeightsIsNotSaved) {
     EXPECT_EQ(terrain_current->modified_flags, TERRAIN_CHANGED_ALL);
     EXPECT_FALSE(test_file_exists(t.saved));
     terrain_current->no_save = 0;
+}
+
+// A "statues" whose reading stopped at a bad line is left as it is while the other files are
+// written; the status names it with its line, and beside a file that failed it is counted among
+// the files not saved.
+TEST(editor_save, AFileReadInPartIsLeftAsItIs) {
+    editor_track t;
+    ASSERT_TRUE(t.ready());
+    const std::string damaged = "[1 0 1] 0 null null null\n[1 0 2] 0 null null null\n\n[1 0 O] 0 null null null\n";
+    ASSERT_TRUE(test_write_file(t.saved + "statues", damaged));
+    file_stream *s = stream_open("@tracks/practice/statues", "rb");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(track_read_statues(s, "@tracks/practice/statues"), 2);
+    stream_close(s);
+    terrain_current->modified_flags = TERRAIN_CHANGED_ALL;
+    console_clear();
+    EXPECT_EQ(editor_save(), 0);
+    EXPECT_STREQ(editor_state.status, "Not saved: statues has a bad line 4");
+    EXPECT_EQ(terrain_current->modified_flags, TERRAIN_CHANGED_ALL);
+    EXPECT_EQ(test_read_file(t.saved + "statues"), damaged);
+    for (const char *name : SAVED_FILES) {
+        if (std::string(name) != "statues") {
+            EXPECT_TRUE(test_file_exists(t.saved + name)) << name;
+        }
+    }
+    std::string console = editor_console_text();
+    EXPECT_NE(console.find("Warning: 'statues' not saved: it has a bad line 4"), std::string::npos) << console;
+    EXPECT_EQ(console.find("save failed"), std::string::npos) << console;
+
+    test_make_dirs(t.saved + "billboards.tmp");
+    EXPECT_EQ(editor_save(), 0);
+    EXPECT_STREQ(editor_state.status, "Save failed: billboards, statues");
+    EXPECT_EQ(test_read_file(t.saved + "statues"), damaged);
 }

@@ -163,7 +163,8 @@ TEST(race_lines, HostileRecordsWarnAndKeepWhatCameBefore) {
         std::string text = "ct03 6\n" + good_row + "2\n2 10 20 0 1000000 1000000 0 0 0\n[7 7 7] 1 0\n[8 8 8] 1 0\n" + bad +
                            good_row;
         EXPECT_EQ(read_text(t, text), 1) << bad;
-        EXPECT_EQ(console_count("Warning: bad line file 'lines_novice'"), 1) << bad;
+        // The bad slot begins on line 10 of the file.
+        EXPECT_EQ(console_count("Warning: bad line 10 in 'lines_novice'; the rest is ignored"), 1) << bad;
         EXPECT_EQ(line_row_used(0), 1) << bad;
         EXPECT_EQ(line_row_used(1), 1) << bad;
         EXPECT_EQ(line_store_row(1)[0].points[0].x, 7.0f) << bad;
@@ -171,7 +172,7 @@ TEST(race_lines, HostileRecordsWarnAndKeepWhatCameBefore) {
     }
     console_clear();
     EXPECT_EQ(read_text(t, "ct03 6\n" + good_row + "-3\n" + good_row), 1);
-    EXPECT_EQ(console_count("Warning: bad line file"), 1);
+    EXPECT_EQ(console_count("Warning: bad line 6 in 'lines_novice'; the rest is ignored"), 1);
     EXPECT_EQ(line_row_used(0), 1);
     EXPECT_EQ(line_row_used(1), 0);
     console_clear();
