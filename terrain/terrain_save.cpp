@@ -83,8 +83,8 @@ static int save_failed(const char *step, const char *name, const char *after = "
     return 0;
 }
 
-// Writes one file to a fresh temporary and flushes it to the disk: 1 with its real path and
-// size, or 0 with nothing left behind and the cause noted.
+// Writes one file to a fresh temporary and flushes it to the disk: 1 with its real path and its
+// journal entry filled in, or 0 with nothing left behind and the cause noted.
 static int save_temporary(const std::string &name, const save_file &file, int fail, std::string *temporary,
                           terrain_journal_entry *e) {
     path_note_error(0);
@@ -110,7 +110,7 @@ static int save_temporary(const std::string &name, const save_file &file, int fa
     return 1;
 }
 
-// The journal naming every temporary (without its folder) and its size, put in place.
+// The journal's text (every temporary without its folder, its size and file) into its stream.
 static int save_journal_write(file_stream *s, void *context) {
     const std::string *text = (const std::string *)context;
     return stream_write(s, text->data(), (int)text->size()) == (int)text->size();
