@@ -77,14 +77,18 @@ static void vfs_scan_folder(const char *folder, scan_context *ctx) {
     DIR *d = opendir(folder[0] ? folder : "/");
     if (!d) return;
     size_t folder_length = strlen(folder);
+    std::vector<std::string> stale;
+    bool journal = false;
     while (struct dirent *de = readdir(d)) {
         const char *name = de->d_name;
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
         // A save's temporary is never data; one left by a save that died is removed.
         if (path_is_temporary(name)) {
-            if (ctx->source == 0 && path_temporary_is_stale(name)) unlinkat(dirfd(d), name, 0);
+            if (ctx->source == 0 && path_temporary_is_stale(name)) stale.push_back(name);
             continue;
         }
+        size_t length = strlen(name);
+        journal |= length > 8 && strcmp(name + length - 8, ".journal") == 0;
         struct stat st;
         // Follows symlinks; a dangling one has no status and is skipped.
         if (fstatat(dirfd(d), name, &st, 0) != 0) continue;
@@ -111,6 +115,9 @@ static void vfs_scan_folder(const char *folder, scan_context *ctx) {
         }
         mem_free(path);
     }
+    // Unless a save's journal beside them names them: that save is finished from them.
+    if (!journal)
+        for (const std::string &name : stale) unlinkat(dirfd(d), name.c_str(), 0);
     closedir(d);
 }
 

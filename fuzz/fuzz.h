@@ -69,6 +69,7 @@ void fuzz_heightfield(const uint8_t *data, size_t size);
 void fuzz_tilemap(const uint8_t *data, size_t size);
 void fuzz_demo_names(const uint8_t *data, size_t size);
 void fuzz_decals(const uint8_t *data, size_t size);
+void fuzz_journal(const uint8_t *data, size_t size);
 void fuzz_erode_message(const uint8_t *data, size_t size);
 void fuzz_packed_state(const uint8_t *data, size_t size);
 void fuzz_lines(const uint8_t *data, size_t size);

@@ -176,6 +176,7 @@ const fuzz_target fuzz_targets[] = {
     {"heightfield", "terrain", fuzz_heightfield},
     {"tilemap", "terrain", fuzz_tilemap},
     {"decals", "terrain", fuzz_decals},
+    {"journal", "terrain", fuzz_journal},
     {"engine_sound", "present", fuzz_engine_sound},
     {"erode_message", "terrain", fuzz_erode_message},
     {"script_source", "script", fuzz_script_source},

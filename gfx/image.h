@@ -47,12 +47,18 @@ int image_load_rgba(const char *name, unsigned char **pixels, int *width, int *h
 int image_prepare_png(const char *name);
 // Drops a picture read ahead and not taken; null drops them all.
 void image_forget_prepared(const char *name);
-int image_read_png_grey(const char *name, uint16_t **samples, int *width, int *height);
+// With a key: the text of the picture's text chunk of that name, cut to size - 1 bytes, or "".
+int image_read_png_grey(const char *name, uint16_t **samples, int *width, int *height,
+                        const char *key = nullptr, char *text = nullptr, size_t size = 0);
 
-// Writers: through "<name>.tmp" renamed into place; 1, or 0 with any old file left whole.
+// Writers: through a temporary renamed into place; 1, or 0 with any old file left whole.
 // RGB rows are given bottom-up (as OpenGL reads the frame buffer) and stored upright.
 int image_write_png_rgb(const char *name, const unsigned char *pixels, int width, int height);
 int image_write_png_grey(const char *name, const uint16_t *samples, int width, int height);
+// 16-bit grey samples into an open stream (left open), with a text chunk key = text when key is
+// not null: 1, or 0 when a write failed.
+int image_write_png_grey_stream(file_stream *s, const uint16_t *samples, int width, int height,
+                                const char *key, const char *text);
 
 // libpng's input and output functions over a file_stream.
 void image_png_read_cb(png_struct_def *png, unsigned char *data, size_t length);

@@ -361,7 +361,23 @@ int image_load_rgba(const char *name, unsigned char **pixels, int *width, int *h
     return ok;
 }
 
-int image_read_png_grey(const char *name, uint16_t **samples, int *width, int *height) {
+// The text of the chunk named key among those before the image data, cut to size - 1 bytes
+// ("" when there is none).
+static void image_png_keyed_text(png_structp png, png_infop info, const char *key, char *text, size_t size) {
+    text[0] = 0;
+    png_textp texts = nullptr;
+    int count = 0;
+    png_get_text(png, info, &texts, &count);
+    for (int i = 0; i < count; i++)
+        if (texts[i].key && texts[i].text && strcmp(texts[i].key, key) == 0) {
+            snprintf(text, size, "%s", texts[i].text);
+            return;
+        }
+}
+
+int image_read_png_grey(const char *name, uint16_t **samples, int *width, int *height, const char *key,
+                        char *text, size_t size) {
+    if (key && size > 0) text[0] = 0;
     file_stream *s = stream_open(name, "rb");
     if (!s) return 0;
     png_structp png;
@@ -382,6 +398,7 @@ int image_read_png_grey(const char *name, uint16_t **samples, int *width, int *h
     png_uint_32 w, h;
     int depth, colour;
     image_png_read_header(png, info, s, &w, &h, &depth, &colour);
+    if (key && size > 0) image_png_keyed_text(png, info, key, text, size);
     if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
     if (depth == 16) png_set_swap(png);
@@ -416,11 +433,9 @@ int image_read_png_grey(const char *name, uint16_t **samples, int *width, int *h
     return 1;
 }
 
-// Writes rows through a temporary and renames it into place.
-static int image_png_write(const char *name, int width, int height, int depth, int colour,
-                           png_bytep *row_table, int transforms) {
-    file_stream *s = path_replace_open(name);
-    if (!s) return 0;
+// Writes the picture into the open stream, with one text chunk when key is not null: 1 or 0.
+static int image_png_write_stream(file_stream *s, int width, int height, int depth, int colour,
+                                  png_bytep *row_table, int transforms, const char *key, const char *text) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, image_png_error,
                                               image_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -430,12 +445,28 @@ static int image_png_write(const char *name, int width, int height, int depth, i
             png_set_write_fn(png, s, image_png_write_cb, image_png_flush_cb);
             png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, depth, colour,
                          PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+            png_text chunk = {};
+            if (key) {
+                chunk.compression = PNG_TEXT_COMPRESSION_NONE;
+                chunk.key = (png_charp)key;
+                chunk.text = (png_charp)text;
+                png_set_text(png, info, &chunk, 1);
+            }
             png_set_rows(png, info, row_table);
             png_write_png(png, info, transforms, nullptr);
             ok = 1;
         }
     }
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    return ok;
+}
+
+// Writes rows through a temporary and renames it into place.
+static int image_png_write(const char *name, int width, int height, int depth, int colour,
+                           png_bytep *row_table, int transforms) {
+    file_stream *s = path_replace_open(name);
+    if (!s) return 0;
+    int ok = image_png_write_stream(s, width, height, depth, colour, row_table, transforms, nullptr, nullptr);
     return path_replace_close(s, name, ok);
 }
 
@@ -451,13 +482,30 @@ int image_write_png_rgb(const char *name, const unsigned char *pixels, int width
     return ok;
 }
 
-int image_write_png_grey(const char *name, const uint16_t *samples, int width, int height) {
-    if (!image_sides_valid(width, height)) return 0;
+// The row table of 16-bit grey samples, or null.
+static png_bytep *image_grey_rows(const uint16_t *samples, int width, int height) {
+    if (!image_sides_valid(width, height)) return nullptr;
     png_bytep *rows = (png_bytep *)mem_alloc(sizeof(png_bytep) * (size_t)height);
+    if (rows)
+        for (int i = 0; i < height; i++) rows[i] = (png_bytep)(samples + (size_t)i * width);
+    return rows;
+}
+
+int image_write_png_grey(const char *name, const uint16_t *samples, int width, int height) {
+    png_bytep *rows = image_grey_rows(samples, width, height);
     if (!rows) return 0;
-    for (int i = 0; i < height; i++) rows[i] = (png_bytep)(samples + (size_t)i * width);
     int ok = image_png_write(name, width, height, 16, PNG_COLOR_TYPE_GRAY, rows,
                              PNG_TRANSFORM_SWAP_ENDIAN);
+    mem_free(rows);
+    return ok;
+}
+
+int image_write_png_grey_stream(file_stream *s, const uint16_t *samples, int width, int height,
+                                const char *key, const char *text) {
+    png_bytep *rows = image_grey_rows(samples, width, height);
+    if (!rows) return 0;
+    int ok = image_png_write_stream(s, width, height, 16, PNG_COLOR_TYPE_GRAY, rows,
+                                    PNG_TRANSFORM_SWAP_ENDIAN, key, text);
     mem_free(rows);
     return ok;
 }

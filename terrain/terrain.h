@@ -175,6 +175,15 @@ extern int terrain_mmx;
 // 2 "shading.ppm", 3 "shadingx2.ppm", 4 "tilemap", 5 "decals") fails as if its write had
 // failed; -1 (the default) for none.
 extern int terrain_save_fail_at;
+// Test hook: called before each step of a save (TERRAIN_SAVE_STEP_*; null for none).
+extern void (*terrain_save_step_hook)(int step);
+constexpr int TERRAIN_SAVE_STEP_WRITE = 0;     // + file number: its temporary is written
+constexpr int TERRAIN_SAVE_STEP_JOURNAL = 16;  // the journal naming them is put in place
+constexpr int TERRAIN_SAVE_STEP_RENAME = 32;   // + file number: its temporary is renamed
+constexpr int TERRAIN_SAVE_STEP_CLEAN = 48;    // the folder is flushed, the journal removed
+// The text chunk of a saved "terrain.png" that holds the range its samples are scaled to, as
+// "terrain.hf" gives it ("min max").
+constexpr const char *TERRAIN_PNG_RANGE_KEY = "height range";
 
 // ---- Sizes and bits ------------------------------------------------------------------------
 
@@ -203,7 +212,8 @@ inline void terrain_bit_clear(unsigned char *bits, size_t i) {
 // or 3): 1, or 0 with the record empty and the reason on the console.
 int terrain_load(terrain_field *f, const char *folder, int requested_mode);
 // Writes the field into its track's folder in the home folder, all files or none: 1,
-// or 0 with the reason on the console.
+// or 0 with the failing step, file and cause on the console (the cause in path_last_error()).
+// Cut short once its journal is in place, the save is finished by the next load or save.
 int terrain_save(terrain_field *f);
 // Deletes the GL objects, frees every array and leaves the record empty for another load.
 void terrain_free(terrain_field *f);

@@ -20,6 +20,7 @@
 #include "gfx/shader.h"
 #include "gfx/texture.h"
 #include "terrain/decal.h"
+#include "terrain/journal.h"
 #include "terrain/terrain.h"
 #include "terrain/tile.h"
 
@@ -172,6 +173,23 @@ static void terrain_heights_row_done() {
     loading_progress("Loading heights");
 }
 
+// A picture saved by the game names the range its samples were scaled to: one that disagrees
+// with "terrain.hf" was saved with other heights (its save cut short, or a file put back by
+// hand), and the heights read are not the saved ones.
+static void terrain_check_png_range(const char *folder, const char *range, float lo, float hi) {
+    if (!range[0]) return;   // a picture from elsewhere, or saved before pictures held a range
+    float saved_lo = 0, saved_hi = 0;
+    if (stream_scan_text(range, "%f %f", &saved_lo, &saved_hi) != 2) {
+        console_printf("Warning: 'terrain.png' of '%.600s' names a range that can't be read; the heights may be "
+                       "wrong\n", folder);
+        return;
+    }
+    if (saved_lo == lo && saved_hi == hi) return;
+    console_printf("Warning: 'terrain.png' of '%.600s' was saved for heights %f to %f, but 'terrain.hf' gives %f to "
+                   "%f: the picture and the range disagree, and every height may be wrong\n",
+                   folder, saved_lo, saved_hi, lo, hi);
+}
+
 // Step 4 without a ':' block: the samples of "terrain.png" (repeating its last row and column),
 // else a flat field that must not be saved.
 static void terrain_read_heights_png(terrain_field *f, const char *folder, float lo, float hi) {
@@ -180,7 +198,8 @@ static void terrain_read_heights_png(terrain_field *f, const char *folder, float
     snprintf(path, sizeof path, "%s/terrain.png", folder);
     uint16_t *samples = nullptr;
     int w = 0, h = 0;
-    if (!image_read_png_grey(path, &samples, &w, &h)) {
+    char range[96];
+    if (!image_read_png_grey(path, &samples, &w, &h, TERRAIN_PNG_RANGE_KEY, range, sizeof range)) {
         for (size_t i = 0; i < (size_t)n * n; i++) f->heights[i] = lo;
         f->no_save = 1;
         char line[1024];
@@ -206,6 +225,7 @@ static void terrain_read_heights_png(terrain_field *f, const char *folder, float
     mem_free(row);
     mem_free(samples);
     terrain_log_height_digest(&digest);
+    terrain_check_png_range(folder, range, lo, hi);
 }
 
 // Step 6: the render mode and the slot texture size; the console names the mode.
@@ -408,6 +428,8 @@ int terrain_load(terrain_field *f, const char *folder, int requested_mode) {
     terrain_free(f);
     if (strlen(folder) <= VFS_NAME_MAX) memcpy(f->folder, folder, strlen(folder) + 1);
     loading_begin("Loading terrain");
+    // A save of the folder cut short is finished or undone before any of its files is read.
+    terrain_journal_settle(folder);
     file_stream *s = terrain_open_track_file(folder, "terrain.hf", "rb", 1);
     if (!s) return 0;
     f->lighting = &track_lighting;

@@ -1,5 +1,10 @@
-// Writing the field back into the current track's folder: every file goes to a temporary name
-// first, and all are renamed into place only when all were written.
+// Writing the field back into the current track's folder so that its files change together:
+// every file goes to a fresh temporary, flushed to the disk; then a journal naming them is put
+// in place, the temporaries are renamed over the files and the journal is removed. A save cut
+// short after the journal is finished by the next load (terrain_journal_settle).
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -11,29 +16,19 @@
 #include "core/vfs.h"
 #include "gfx/image.h"
 #include "terrain/decal.h"
+#include "terrain/journal.h"
 #include "terrain/terrain.h"
 
 int terrain_save_fail_at = -1;
+void (*terrain_save_step_hook)(int step) = nullptr;
 
 namespace {
 // One file of the save: its name in the folder and how its bytes are written.
 struct save_file {
     const char *name;
-    std::function<int(const std::string &temporary)> write;
+    std::function<int(file_stream *s)> write;
 };
 }  // namespace
-
-// Writes a temporary file through body: 1, or 0 with the file removed again.
-static int save_stream(const std::string &temporary, const std::function<int(file_stream *)> &body) {
-    file_stream *s = stream_open(temporary.c_str(), "wb");
-    if (!s) return 0;
-    int ok = body(s) && stream_flush(s) == 0 && !ferror(s->file);
-    if (fclose(s->file) != 0) ok = 0;
-    s->file = nullptr;
-    stream_close(s);
-    if (!ok) path_remove(temporary.c_str());
-    return ok;
-}
 
 static int save_bytes(file_stream *s, const unsigned char *bytes, size_t count) {
     while (count > 0) {
@@ -68,9 +63,57 @@ static std::vector<uint16_t> save_samples(const terrain_field *f) {
     return samples;
 }
 
-// Removes the temporaries of files first .. last - 1.
-static void save_remove(const std::vector<std::string> &temporaries, size_t first, size_t last) {
-    for (size_t i = first; i < last; i++) path_remove(temporaries[i].c_str());
+static void save_step(int step) {
+    if (terrain_save_step_hook) terrain_save_step_hook(step);
+}
+
+// Removes the temporaries written so far.
+static void save_remove(const std::vector<std::string> &temporaries) {
+    for (const std::string &t : temporaries) path_remove(t.c_str());
+}
+
+// A failed step of the save: the console names the step, the file and the system's cause,
+// which path_last_error() keeps for the caller.
+static int save_failed(const char *step, const char *name, const char *after = "") {
+    const char *cause = path_last_error();
+    if (cause[0])
+        console_printf("%s '%s' (%s)%s\n", step, name, cause, after);
+    else
+        console_printf("%s '%s'%s\n", step, name, after);
+    return 0;
+}
+
+// Writes one file to a fresh temporary and flushes it to the disk: 1 with its real path and its
+// journal entry filled in, or 0 with nothing left behind and the cause noted.
+static int save_temporary(const std::string &name, const save_file &file, int fail, std::string *temporary,
+                          terrain_journal_entry *e) {
+    path_note_error(0);
+    file_stream *s = path_temporary_open(name.c_str());
+    if (!s) return 0;
+    errno = 0;
+    int ok = file.write(s) && !fail;
+    // A write that failed inside the stream's buffer says why; one failing at the flush is
+    // noted by the close.
+    if (!ok && errno) path_note_error(errno);
+    char path[VFS_NAME_MAX + 1];
+    if (!path_temporary_close(s, ok, path, sizeof path)) return 0;
+    struct stat st;
+    if (lstat(path, &st) != 0) {
+        path_note_error(errno);
+        path_remove(path);
+        return 0;
+    }
+    *temporary = path;
+    snprintf(e->temporary, sizeof e->temporary, "%s", temporary->c_str() + temporary->find_last_of('/') + 1);
+    e->size = (int64_t)st.st_size;
+    e->inode = (uint64_t)st.st_ino;
+    return 1;
+}
+
+// The journal's text (every temporary without its folder, its size and file) into its stream.
+static int save_journal_write(file_stream *s, void *context) {
+    const std::string *text = (const std::string *)context;
+    return stream_write(s, text->data(), (int)text->size()) == (int)text->size();
 }
 
 int terrain_save(terrain_field *f) {
@@ -82,6 +125,8 @@ int terrain_save(terrain_field *f) {
         console_print("Terrain not saved: no track is loaded");
         return 0;
     }
+    // A save of this folder cut short before is finished (or undone) first.
+    terrain_journal_settle(f->folder);
     size_t count = (size_t)f->n * f->n;
     float lo = f->heights[0], hi = f->heights[0];
     for (size_t i = 1; i < count; i++) {
@@ -92,55 +137,74 @@ int terrain_save(terrain_field *f) {
     f->max_height = hi;
     terrain_reshade_dirty(f);
 
+    // The picture carries the range its samples are scaled to, written as "terrain.hf" gives
+    // it, so that a load can tell a picture that does not belong to the range.
+    char range[96];
+    snprintf(range, sizeof range, "%f %f", lo, hi);
     std::string folder = std::string(f->folder) + "/";
     int tiles = (1 << f->k) * (1 << f->k);
     std::vector<save_file> files = {
         {"terrain.png",
-         [&](const std::string &t) {
+         [&](file_stream *s) {
              std::vector<uint16_t> samples = save_samples(f);
-             return image_write_png_grey(t.c_str(), samples.data(), f->n, f->n);
+             return image_write_png_grey_stream(s, samples.data(), f->n, f->n, TERRAIN_PNG_RANGE_KEY, range);
          }},
-        {"terrain.hf",
-         [&](const std::string &t) {
-             return save_stream(t, [&](file_stream *s) {
-                 return stream_printf(s, "%d %f %f %f\n", f->k, f->spacing, lo, hi) > 0;
-             });
-         }},
-        {"shading.ppm",
-         [&](const std::string &t) { return save_stream(t, [&](file_stream *s) { return save_shading(s, f, 1); }); }},
-        {"shadingx2.ppm",
-         [&](const std::string &t) { return save_stream(t, [&](file_stream *s) { return save_shading(s, f, 0); }); }},
-        {"tilemap",
-         [&](const std::string &t) {
-             return save_stream(t, [&](file_stream *s) { return save_bytes(s, f->tile_map, (size_t)tiles); });
-         }},
+        {"terrain.hf", [&](file_stream *s) { return stream_printf(s, "%d %f %f %f\n", f->k, f->spacing, lo, hi) > 0; }},
+        {"shading.ppm", [&](file_stream *s) { return save_shading(s, f, 1); }},
+        {"shadingx2.ppm", [&](file_stream *s) { return save_shading(s, f, 0); }},
+        {"tilemap", [&](file_stream *s) { return save_bytes(s, f->tile_map, (size_t)tiles); }},
     };
-    if (f->decals.items)
-        files.push_back({"decals", [&](const std::string &t) {
-                             return save_stream(t, [&](file_stream *s) { return decal_write_list(f, s); });
-                         }});
+    if (f->decals.items) files.push_back({"decals", [&](file_stream *s) { return decal_write_list(f, s); }});
 
-    std::vector<std::string> temporaries;
+    // 1. Every file to its temporary.
+    std::vector<std::string> temporaries, targets;
+    terrain_journal journal = {};
     for (size_t i = 0; i < files.size(); i++) {
-        temporaries.push_back(folder + files[i].name + ".tmp");
-        int ok = files[i].write(temporaries[i]);
-        if (ok && terrain_save_fail_at == (int)i) ok = 0;
-        if (!ok) {
-            save_remove(temporaries, 0, i + 1);
-            char line[64];
-            snprintf(line, sizeof line, "Can't open '%s'", files[i].name);
-            console_print(line);
-            return 0;
+        save_step(TERRAIN_SAVE_STEP_WRITE + (int)i);
+        std::string name = folder + files[i].name, temporary;
+        char target[VFS_NAME_MAX + 1];
+        terrain_journal_entry &e = journal.entries[journal.count];
+        snprintf(e.name, sizeof e.name, "%s", files[i].name);
+        if (!path_write_target(name.c_str(), target, sizeof target)) {
+            path_note_error(ENAMETOOLONG);
+            save_remove(temporaries);
+            return save_failed("Can't write", files[i].name);
+        }
+        if (!save_temporary(name, files[i], terrain_save_fail_at == (int)i, &temporary, &e)) {
+            save_remove(temporaries);
+            return save_failed("Can't write", files[i].name);
+        }
+        temporaries.push_back(temporary);
+        targets.push_back(target);
+        journal.count++;
+    }
+    // A folder in a file's place would stop its rename half-way through the save.
+    for (size_t i = 0; i < files.size(); i++) {
+        struct stat st;
+        if (lstat(targets[i].c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            path_note_error(EISDIR);
+            save_remove(temporaries);
+            return save_failed("Can't replace", files[i].name);
         }
     }
-    // In this order, so that a new "terrain.hf" never stands beside an old "terrain.png".
-    for (size_t i = 0; i < files.size(); i++)
-        if (!path_rename_replace(temporaries[i].c_str(), (folder + files[i].name).c_str())) {
-            save_remove(temporaries, i, files.size());
-            char line[64];
-            snprintf(line, sizeof line, "Can't replace '%s'", files[i].name);
-            console_print(line);
-            return 0;
-        }
+    // 2. The journal: from here on the save is finished, now or by the next load.
+    save_step(TERRAIN_SAVE_STEP_JOURNAL);
+    std::string journal_name = folder + TERRAIN_JOURNAL_NAME, text = terrain_journal_text(&journal);
+    path_note_error(0);
+    if (!path_sync_folder(journal_name.c_str()) || !path_replace_file(journal_name.c_str(), save_journal_write, &text)) {
+        save_remove(temporaries);
+        return save_failed("Can't write", TERRAIN_JOURNAL_NAME);
+    }
+    // 3. The renames, then the folder to the disk, then the journal removed.
+    for (size_t i = 0; i < files.size(); i++) {
+        save_step(TERRAIN_SAVE_STEP_RENAME + (int)i);
+        if (!terrain_journal_rename(temporaries[i].c_str(), targets[i].c_str()))
+            return save_failed("Can't replace", files[i].name, "; the next load finishes the save");
+    }
+    save_step(TERRAIN_SAVE_STEP_CLEAN);
+    path_sync_folder(journal_name.c_str());
+    path_remove(journal_name.c_str());
+    path_sync_folder(journal_name.c_str());
+    path_note_error(0);
     return 1;
 }

@@ -25,12 +25,12 @@ build() {
 
 all_targets="config options saf gzip scanf png pnm texture font jm shape series lighting statues billboards flaggers cameras tileinfo
 texturelist heightfield tilemap demo_names timing_gates lines engine_sound script_source demo
-net_datagrams keycam console_line decals packed_state erode_message edinfo"
+net_datagrams keycam console_line decals packed_state erode_message edinfo journal"
 
 # Longest input per target: a few hundred KiB for pictures, models and archives.
 max_len() {
     case "$1" in
-        options|demo_names|console_line) echo 4096 ;;
+        options|demo_names|console_line|journal) echo 4096 ;;
         keycam) echo 16384 ;;
         net_datagrams) echo 65536 ;;
         scanf|lighting|shape|texturelist|config|flaggers|cameras|timing_gates) echo 16384 ;;

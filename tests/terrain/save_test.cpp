@@ -111,7 +111,7 @@ TEST(terrain_save, RefusalsLeaveEveryOldFileWhole) {
         terrain_save_fail_at = i;
         EXPECT_EQ(terrain_save(env.f.get()), 0) << i;
         EXPECT_EQ(folder_files(home), old) << order[i];   // the same files, no temporaries
-        EXPECT_TRUE(test_console_has((std::string("Can't open '") + order[i] + "'").c_str())) << i;
+        EXPECT_TRUE(test_console_has((std::string("Can't write '") + order[i] + "'").c_str())) << i;
     }
     terrain_save_fail_at = -1;
 
