@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 
 static uint32_t get32(const uint8_t *p) {
@@ -30,6 +31,7 @@ int fake_server_start(fake_server *s, const fake_server_config &config) {
     *s = fake_server();
     s->config = config;
     if (!fake_track_hash(config.track.c_str(), s->track_hash)) return 0;
+    fake_track_echo_shift(config.track.c_str(), config.local_slot, &s->echo);
     s->socket = open_bound(config.port);
     s->stranger = open_bound(0);
     if (s->socket < 0 || s->stranger < 0) {
@@ -131,6 +133,18 @@ std::vector<const fake_packet *> fake_server_packets(const fake_server *s, int t
     return out;
 }
 
+void fake_echo_move(const fake_echo_shift &echo, uint8_t state[39]) {
+    if (!(echo.extent > 0)) return;
+    const int64_t top = 16777215;   // the 24-bit steps of a packed coordinate
+    for (int i = 0; i < 3; i++) {
+        uint8_t *p = state + 3 * i;
+        int64_t v = (int64_t)p[0] | (int64_t)p[1] << 8 | (int64_t)p[2] << 16;
+        v += (int64_t)std::llround(echo.shift[i] / echo.extent * (double)top);
+        v = v < 0 ? 0 : v > top ? top : v;
+        for (int b = 0; b < 3; b++) p[b] = (uint8_t)(v >> (8 * b));
+    }
+}
+
 std::string fake_replay_info(const std::string &client_info) {
     size_t name = client_info.rfind('\n');
     if (name == std::string::npos) return FAKE_RIDER_INFO;
@@ -218,6 +232,7 @@ static void answer(fake_server *s, const fake_packet &k, double now) {
         r.ping = (uint16_t)(tick > k.client_tick ? (tick - k.client_tick) & 0xffff : 0);
         r.tick = k.client_tick + (uint32_t)(c.replay_delay * FAKE_TICKS_PER_SECOND);
         memcpy(r.state, k.bytes.data() + 21, 39);
+        fake_echo_move(s->echo, r.state);
         std::vector<fake_state_record> records;
         if (s->session_slot + 1 < 160) records.push_back(r);
         fake_server_send(s, fake_state_bundle(s->race_id, tick, k.client_tick, records));
