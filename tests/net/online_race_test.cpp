@@ -78,10 +78,12 @@ TEST_F(net_online_race, RacingAgainstTheFakeServer) {
     EXPECT_TRUE(rider_has_bike(3));
     EXPECT_STREQ(net_rider_info[3].model, net_rider_info[2].model);
     EXPECT_EQ(std::string(net_rider_info[3].name), "Echo " + std::string(net_rider_info[2].name));
-    // (The answer to the last state may still be on its way.)
+    // Each state comes back as the replay rider's record of the tick 2 s later, sent when the
+    // client's clock reaches that tick: the newest is the client's latest state's tick (the answer
+    // to the last state may still be on its way).
     int newest = net_slot_state_tick[3];
-    EXPECT_TRUE(newest == (int)states.back()->client_tick + 256 ||
-                newest == (int)states[states.size() - 2]->client_tick + 256)
+    EXPECT_TRUE(newest == (int)states.back()->client_tick ||
+                newest == (int)states[states.size() - 2]->client_tick)
         << newest;
     EXPECT_GE(net_slot_ping[2], 0);
     for (const std::string &line : all_lines()) EXPECT_EQ(line.find("Client track modified"), std::string::npos);
@@ -103,8 +105,8 @@ float from_start_place(int slot, int own, int k) {
 
 }  // namespace
 
-// The server's replay rider rides the client's own moves from the next gate, so a player who
-// presses nothing waits at the gate beside it and gets no false start. A replay rider put on the
+// The server's replay rider rides the client's own moves from the next gate, shown beside the
+// player, so a player who presses nothing waits at the gate beside it and gets no false start. A replay rider put on the
 // client's own place (a server that does not move it) passes through the client's rider until
 // they part, and does not push it off its place either.
 TEST_F(net_online_race, ReplayRiderBesideThePlayerAtTheGate) {
@@ -137,6 +139,7 @@ TEST_F(net_online_race, ReplayRiderBesideThePlayerAtTheGate) {
             }
         }
         EXPECT_EQ(race_false_start_penalty, 0);
+        EXPECT_FALSE(race_rider_is_ghost(echo));   // shown, beside the player
         for (const std::string &line : all_lines()) EXPECT_EQ(line.find("false start"), std::string::npos) << line;
         EXPECT_LT(own_moved, 1.5f);
         printf("%s: the player moved %.2f ft; the replay rider came %.2f ft from the player's place, %.2f ft "

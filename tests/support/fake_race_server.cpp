@@ -72,6 +72,7 @@ static void note_sent(fake_server *s, const std::vector<uint8_t> &b) {
             s->race_id = get32(&b[1]);
             s->rider_slots_sent.clear();
             s->newest_tick_sent = 0;
+            s->replays.clear();   // a new race's clock starts again
         }
         break;
     case 6:
@@ -230,11 +231,22 @@ static void answer(fake_server *s, const fake_packet &k, double now) {
         r.slot = (uint16_t)(s->session_slot + 1);
         uint32_t tick = fake_server_tick(s, now);
         r.ping = (uint16_t)(tick > k.client_tick ? (tick - k.client_tick) & 0xffff : 0);
-        r.tick = k.client_tick + (uint32_t)(c.replay_delay * FAKE_TICKS_PER_SECOND);
-        memcpy(r.state, k.bytes.data() + 21, 39);
-        fake_echo_move(s->echo, r.state);
+        // The replay rider's record of this state waits for its tick: sent when the client's
+        // clock reaches it, the replay rider rides the client's moves the delay behind, where
+        // the client shows it (a record far ahead of the clock marks a rider not yet there).
+        fake_server::replay later = {k.client_tick + (uint32_t)(c.replay_delay * FAKE_TICKS_PER_SECOND), {}};
+        memcpy(later.state, k.bytes.data() + 21, 39);
+        fake_echo_move(s->echo, later.state);
+        if (s->replays.size() < 4096) s->replays.push_back(later);
         std::vector<fake_state_record> records;
-        if (s->session_slot + 1 < 160) records.push_back(r);
+        size_t due = 0;
+        while (due < s->replays.size() && s->replays[due].tick <= k.client_tick) due++;
+        if (due > 0 && s->session_slot + 1 < 160) {
+            r.tick = s->replays[due - 1].tick;
+            memcpy(r.state, s->replays[due - 1].state, 39);
+            records.push_back(r);
+        }
+        s->replays.erase(s->replays.begin(), s->replays.begin() + (long)due);
         fake_server_send(s, fake_state_bundle(s->race_id, tick, k.client_tick, records));
         break;
     }

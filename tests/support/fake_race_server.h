@@ -114,7 +114,8 @@ struct fake_server {
     int file_open = 0;
     std::string file_bytes, file_name;
     std::vector<int> file_parts;          // each "sendpart -" length
-    // Replay rider: the client's states waiting for their turn.
+    // Replay rider: the client's states waiting for their turn (the client's tick reaching
+    // theirs), oldest first; emptied when a track packet starts a race.
     struct replay {
         uint32_t tick;
         uint8_t state[39];
