@@ -102,6 +102,24 @@ static void contacts_offline() {
     collide_contact_list();
 }
 
+// Online, a remote rider whose records first show it within reach of the client's own rider
+// passes through it until the two have once been out of each other's reach: one that shows up
+// where the own rider stands (a server that starts it on the own rider's place) never pushes
+// the own rider off its start place or over. Per slot: 0 not yet posed from records, 1 solid,
+// 2 passing through.
+static unsigned char parting[RIDER_SLOTS];
+
+void race_forget_parting(int slot) {
+    if (slot >= 0 && slot < RIDER_SLOTS) parting[slot] = 0;
+}
+
+static bool within_reach(const rider_slot *a, const rider_slot *b) {
+    const dReal *pa = dBodyGetPosition(bike_frame_body(a)), *pb = dBodyGetPosition(bike_frame_body(b));
+    double dx = pa[0] - pb[0], dy = pa[1] - pb[1], dz = pa[2] - pb[2];
+    double reach = (double)race_bike_reach(a) + race_bike_reach(b);
+    return !(dx * dx + dy * dy + dz * dz > reach * reach);
+}
+
 // 5: contacts online: the fresh remote riders in the race against the client's own rider.
 static void contacts_online() {
     int own = net_client.slot;
@@ -135,7 +153,15 @@ static void contacts_online() {
     util_heapsort(contact_list, contact_count, sizeof(rider_slot *), race_compare_speed);
     for (int i = 0; i < contact_count; i++) {
         rider_slot *other = contact_list[i];
-        if (other == mine || !collide_riders(mine, other, 1)) continue;
+        if (other == mine) continue;
+        int slot = (int)(other - rider_table);
+        // Where it stands before its first record (its place in the line-up) does not count.
+        int older, newer;
+        if (parting[slot] != 1 && history_find_pair(slot, race_state.current_tick, &older, &newer)) {
+            parting[slot] = within_reach(mine, other) ? 2 : 1;
+            if (parting[slot] == 2) continue;
+        }
+        if (!collide_riders(mine, other, 1)) continue;
         bike_hold_ghost(other);
         collide_statues(other);
     }

@@ -3,6 +3,7 @@
 // history 2 s behind; the frame loop's ticks leave the rider at rest under a page.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "core/settings.h"
 #include "game/frame_loop.h"
 #include "race/race.h"
+#include "race/start_gate.h"
 #include "race/track.h"
 #include "terrain/terrain.h"
 #include "tests/net/online_support.h"
@@ -76,14 +78,83 @@ TEST_F(net_online_race, RacingAgainstTheFakeServer) {
     EXPECT_TRUE(rider_has_bike(3));
     EXPECT_STREQ(net_rider_info[3].model, net_rider_info[2].model);
     EXPECT_EQ(std::string(net_rider_info[3].name), "Echo " + std::string(net_rider_info[2].name));
-    // (The answer to the last state may still be on its way.)
+    // Each state comes back as the replay rider's record of the tick 2 s later, sent when the
+    // client's clock reaches that tick: the newest is the client's latest state's tick (the answer
+    // to the last state may still be on its way).
     int newest = net_slot_state_tick[3];
-    EXPECT_TRUE(newest == (int)states.back()->client_tick + 256 ||
-                newest == (int)states[states.size() - 2]->client_tick + 256)
+    EXPECT_TRUE(newest == (int)states.back()->client_tick ||
+                newest == (int)states[states.size() - 2]->client_tick)
         << newest;
     EXPECT_GE(net_slot_ping[2], 0);
     for (const std::string &line : all_lines()) EXPECT_EQ(line.find("Client track modified"), std::string::npos);
     net_disconnect();
+}
+
+namespace {
+
+// How far (ft, across the ground) a slot's frame stands from where the local rider's frame stood
+// at the start, moved from start place `own` to start place k.
+float from_start_place(int slot, int own, int k) {
+    float a[3], b[3], yaw;
+    race_start_place(own, a, &yaw);
+    race_start_place(k, b, &yaw);
+    const dReal *p = dBodyGetPosition(bike_frame_body(rider_slot_at(slot)));
+    return (float)std::hypot(p[0] - (race_start_position[0] + b[0] - a[0]),
+                             p[2] - (race_start_position[2] + b[2] - a[2]));
+}
+
+}  // namespace
+
+// The server's replay rider rides the client's own moves from the next gate, shown beside the
+// player, so a player who presses nothing waits at the gate beside it and gets no false start. A replay rider put on the
+// client's own place (a server that does not move it) passes through the client's rider until
+// they part, and does not push it off its place either.
+TEST_F(net_online_race, ReplayRiderBesideThePlayerAtTheGate) {
+    ASSERT_NE(window->w, nullptr);
+    const struct {
+        const char *name;
+        bool moved;      // the server moves the replay rider to the next gate
+    } cases[] = {{"from the next gate", true}, {"on the player's place", false}};
+    // The race's clock as the game hands it to the bikes.
+    bike_hooks.current_tick = [] { return race_state.current_tick; };
+    bike_hooks.gate_drop_tick = [] { return race_state.gate_drop_tick; };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        start(fake_server_config());
+        if (!c.moved) s.echo = fake_echo_shift();
+        for (int i = 0; i < 50 && net_client.state != NET_STATE_RACING; i++) tick();
+        ASSERT_EQ(net_client.state, NET_STATE_RACING);
+        const int own = net_client.local_slot, echo = own + 1;
+        ASSERT_EQ(own, 2);
+        ASSERT_TRUE(rider_has_bike(echo));
+        ASSERT_GT(race_state.gate_count, echo);
+        float echo_from_own = 1e9f, echo_from_next = 1e9f;
+        float own_moved = 0;
+        while (race_state.current_tick < race_state.gate_drop_tick + 64) {
+            tick();
+            own_moved = std::fmax(own_moved, from_start_place(own, own, own));
+            if (net_slot_state_tick[echo] > 0) {
+                echo_from_own = std::fmin(echo_from_own, from_start_place(echo, own, own));
+                echo_from_next = std::fmin(echo_from_next, from_start_place(echo, own, own + 1));
+            }
+        }
+        EXPECT_EQ(race_false_start_penalty, 0);
+        EXPECT_FALSE(race_rider_is_ghost(echo));   // shown, beside the player
+        for (const std::string &line : all_lines()) EXPECT_EQ(line.find("false start"), std::string::npos) << line;
+        EXPECT_LT(own_moved, 1.5f);
+        printf("%s: the player moved %.2f ft; the replay rider came %.2f ft from the player's place, %.2f ft "
+               "from the next gate's\n", c.name, own_moved, echo_from_own, echo_from_next);
+        if (c.moved) {
+            EXPECT_LT(echo_from_next, 1.5f);
+            EXPECT_GT(echo_from_own, 2.5f);
+        } else {
+            EXPECT_LT(echo_from_own, 1.5f);
+        }
+        net_disconnect();
+        net_reset_connection();
+        fake_server_stop(&s);
+    }
+    bike_hooks = {};
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 
 static uint32_t get32(const uint8_t *p) {
@@ -30,6 +31,7 @@ int fake_server_start(fake_server *s, const fake_server_config &config) {
     *s = fake_server();
     s->config = config;
     if (!fake_track_hash(config.track.c_str(), s->track_hash)) return 0;
+    fake_track_echo_shift(config.track.c_str(), config.local_slot, &s->echo);
     s->socket = open_bound(config.port);
     s->stranger = open_bound(0);
     if (s->socket < 0 || s->stranger < 0) {
@@ -70,6 +72,7 @@ static void note_sent(fake_server *s, const std::vector<uint8_t> &b) {
             s->race_id = get32(&b[1]);
             s->rider_slots_sent.clear();
             s->newest_tick_sent = 0;
+            s->replays.clear();   // a new race's clock starts again
         }
         break;
     case 6:
@@ -129,6 +132,18 @@ std::vector<const fake_packet *> fake_server_packets(const fake_server *s, int t
     for (const fake_packet &k : s->received)
         if (k.type == type && !k.from_stranger) out.push_back(&k);
     return out;
+}
+
+void fake_echo_move(const fake_echo_shift &echo, uint8_t state[39]) {
+    if (!(echo.extent > 0)) return;
+    const int64_t top = 16777215;   // the 24-bit steps of a packed coordinate
+    for (int i = 0; i < 3; i++) {
+        uint8_t *p = state + 3 * i;
+        int64_t v = (int64_t)p[0] | (int64_t)p[1] << 8 | (int64_t)p[2] << 16;
+        v += (int64_t)std::llround(echo.shift[i] / echo.extent * (double)top);
+        v = v < 0 ? 0 : v > top ? top : v;
+        for (int b = 0; b < 3; b++) p[b] = (uint8_t)(v >> (8 * b));
+    }
 }
 
 std::string fake_replay_info(const std::string &client_info) {
@@ -216,10 +231,22 @@ static void answer(fake_server *s, const fake_packet &k, double now) {
         r.slot = (uint16_t)(s->session_slot + 1);
         uint32_t tick = fake_server_tick(s, now);
         r.ping = (uint16_t)(tick > k.client_tick ? (tick - k.client_tick) & 0xffff : 0);
-        r.tick = k.client_tick + (uint32_t)(c.replay_delay * FAKE_TICKS_PER_SECOND);
-        memcpy(r.state, k.bytes.data() + 21, 39);
+        // The replay rider's record of this state waits for its tick: sent when the client's
+        // clock reaches it, the replay rider rides the client's moves the delay behind, where
+        // the client shows it (a record far ahead of the clock marks a rider not yet there).
+        fake_server::replay later = {k.client_tick + (uint32_t)(c.replay_delay * FAKE_TICKS_PER_SECOND), {}};
+        memcpy(later.state, k.bytes.data() + 21, 39);
+        fake_echo_move(s->echo, later.state);
+        if (s->replays.size() < 4096) s->replays.push_back(later);
         std::vector<fake_state_record> records;
-        if (s->session_slot + 1 < 160) records.push_back(r);
+        size_t due = 0;
+        while (due < s->replays.size() && s->replays[due].tick <= k.client_tick) due++;
+        if (due > 0 && s->session_slot + 1 < 160) {
+            r.tick = s->replays[due - 1].tick;
+            memcpy(r.state, s->replays[due - 1].state, 39);
+            records.push_back(r);
+        }
+        s->replays.erase(s->replays.begin(), s->replays.begin() + (long)due);
         fake_server_send(s, fake_state_bundle(s->race_id, tick, k.client_tick, records));
         break;
     }

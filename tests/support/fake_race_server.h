@@ -60,6 +60,15 @@ struct fake_server_config {
     double replay_delay = 2.0;        // seconds the replay rider lags the client
 };
 
+// Where the replay rider rides: the client's path moved by shift (ft) from the client's start
+// place to the next gate's in the client's row (the next row on a track with one gate), the
+// ground's height difference between the two included; extent is the ground's size, which the
+// packed positions are quantised over.
+struct fake_echo_shift {
+    double extent = 0;
+    double shift[3] = {0, 0, 0};
+};
+
 // The server's progress with its one client.
 enum fake_phase {
     FAKE_IDLE,        // no contact yet
@@ -105,12 +114,14 @@ struct fake_server {
     int file_open = 0;
     std::string file_bytes, file_name;
     std::vector<int> file_parts;          // each "sendpart -" length
-    // Replay rider: the client's states waiting for their turn.
+    // Replay rider: the client's states waiting for their turn (the client's tick reaching
+    // theirs), oldest first; emptied when a track packet starts a race.
     struct replay {
         uint32_t tick;
         uint8_t state[39];
     };
     std::vector<replay> replays;
+    fake_echo_shift echo;                 // from the client's start place to the replay rider's
     // Faults on outgoing datagrams.
     std::vector<fake_fault> faults;
     int sent_count = 0;                   // datagrams sent since the faults were set
@@ -143,6 +154,12 @@ std::vector<const fake_packet *> fake_server_packets(const fake_server *s, int t
 // The track hash as the game computes it, from the stock archive's members: the ground files,
 // "timing_gates", "statues", then each distinct statue shape in statue order.
 int fake_track_hash(const char *track, uint8_t hash[20]);
+
+// 1 with the shift filled (zero when local_slot is 160, a watching client); 0 when the archive
+// or the track's ground can't be read (the shift stays zero).
+int fake_track_echo_shift(const char *track, uint32_t local_slot, fake_echo_shift *out);
+// The packed state's frame position moved by the shift (each coordinate kept in its range).
+void fake_echo_move(const fake_echo_shift &echo, uint8_t state[39]);
 
 // Decodes one client datagram; error is left empty when it is well-formed for the server's
 // current values (slot, connection word, race id, password).

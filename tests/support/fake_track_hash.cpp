@@ -1,5 +1,6 @@
-// The fake race server's track hash, from the stock archive's members read directly (never
-// through the game's file index or track loader), in the order the game hashes a loaded track.
+// The fake race server's view of a stock track, from the stock archive's members read directly
+// (never through the game's file index or track loader): the track hash, in the order the game
+// hashes a loaded track, and where the replay rider starts beside the client's rider.
 #include <zlib.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/digest.h"
+#include "terrain/terrain.h"
 #include "tests/support/fake_race_server.h"
 
 namespace {
@@ -126,6 +128,40 @@ void statue_shapes(const std::string &text, std::vector<std::string> *shapes) {
     }
 }
 
+// The starting gates' points (x, z) and angles, read as gate_shapes reads their lines.
+struct gate_place {
+    float x, z, angle;
+};
+void gate_places(const std::string &text, std::vector<gate_place> *gates) {
+    char word[81] = "";
+    int used = 0;
+    if (sscanf(text.c_str(), " %80s%n", word, &used) != 1 || strcmp(word, "startinggate:") != 0)
+        return;
+    size_t at = text.find('\n', (size_t)used);
+    while (at != std::string::npos && at + 1 < text.size() && gates->size() < 160) {
+        size_t end = text.find('\n', at + 1);
+        std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        at = end;
+        float v[4];
+        if (sscanf(line.c_str(), " [ %f %f %f ] %f", &v[0], &v[1], &v[2], &v[3]) != 4 || !finite4(v)) return;
+        gates->push_back({v[0], v[2], v[3]});
+    }
+}
+
+// The start place of index k as the race puts a rider there: gate k mod G, row k div G, 10 ft
+// a row behind the gate; without gates 5 ft apart across the middle of the ground.
+void start_place(const std::vector<gate_place> &gates, double extent, uint32_t k, double *x, double *z) {
+    if (gates.empty()) {
+        *x = extent / 2 + 5.0 * k;
+        *z = extent / 2;
+        return;
+    }
+    const gate_place &g = gates[k % gates.size()];
+    double back = 10.0 * ((double)(k / gates.size()) + 1.0 / 16.0);
+    *x = g.x + back * std::sin(g.angle);
+    *z = g.z + back * std::cos(g.angle);
+}
+
 std::string archive_path() {
     const char *home = getenv("ZR_HOME");
     if (home && *home) return std::string(home) + "/zzzz.saf";
@@ -168,5 +204,47 @@ int fake_track_hash(const char *track, uint8_t hash[20]) {
     }
     ripemd160_final(&d);
     memcpy(hash, d.digest, 20);
+    return 1;
+}
+
+int fake_track_echo_shift(const char *track, uint32_t local_slot, fake_echo_shift *out) {
+    *out = fake_echo_shift();
+    stock_archive a;
+    if (!archive_read(&a, archive_path())) return 0;
+    std::string folder = std::string("@") + track + "/";
+    std::string heights = member(a, folder + "terrain.hf");
+    int k = 0, used = 0;
+    float spacing = 0, lo = 0, hi = 0;
+    if (sscanf(heights.c_str(), "%d %f %f %f %n", &k, &spacing, &lo, &hi, &used) != 4 || k < 1 ||
+        k > 12 || !(spacing > 0 && spacing < 1e6f) || !std::isfinite(lo) || !std::isfinite(hi))
+        return 0;
+    int n = (2 << k) + 1;
+    if ((size_t)used >= heights.size() || heights[used] != ':' ||
+        heights.size() - used - 1 < (size_t)n * n * 2)
+        return 0;
+    std::vector<float> samples((size_t)n * n);
+    const unsigned char *p = (const unsigned char *)heights.data() + used + 1;
+    for (size_t i = 0; i < samples.size(); i++)
+        samples[i] = terrain_sample_height(lo, hi, p[2 * i] | p[2 * i + 1] << 8);
+    terrain_field ground{};
+    ground.k = k;
+    ground.n = n;
+    ground.spacing = spacing;
+    ground.extent = (float)(2 << k) * spacing;
+    ground.heights = samples.data();
+    out->extent = ground.extent;
+    if (local_slot >= 160) return 1;   // watching: no rider of the client's at the gates
+    std::vector<gate_place> gates;
+    gate_places(member(a, folder + "timing_gates"), &gates);
+    // The next gate of the client's row, or the next row when the track has one gate.
+    uint32_t own = local_slot, g = gates.empty() ? 0 : (uint32_t)gates.size(), echo = own + 1;
+    if (g > 1) echo = own / g * g + (own % g + 1) % g;
+    double x0, z0, x1, z1;
+    start_place(gates, ground.extent, own, &x0, &z0);
+    start_place(gates, ground.extent, echo, &x1, &z1);
+    out->shift[0] = x1 - x0;
+    out->shift[1] = (double)terrain_height_at(&ground, (float)x1, (float)z1) -
+                    terrain_height_at(&ground, (float)x0, (float)z0);
+    out->shift[2] = z1 - z0;
     return 1;
 }

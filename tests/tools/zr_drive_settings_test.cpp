@@ -59,14 +59,17 @@ std::vector<std::string> capture_throttle() {
                           "enter"});
 }
 
-// The README's practice ride with the throttle bound to q, holding one key from 15.6 s to
-// 20.3 s, recorded: the highest firing rate of the engine.
+// The practice race with the throttle bound to q, holding one key from 15.6 s to 20.3 s with
+// the clutch ("z") pulled from just before, recorded: the highest firing rate of the engine.
+// The clutch keeps the bike at its gate while the engine revs free: ridden at full throttle the
+// bike runs straight on at the first corner into its hay bales, which stop it (they are solid),
+// and how high it revs then hangs on how it meets them.
 double ride_holding(const std::string &key) {
     drive_run r;
     EXPECT_TRUE(test_write_file(r.folder() + "config", "throttle_key=(k)q\n"));
     std::string recording = r.home.file("ride.raw");
-    r.run({"--key", "tab@2", "--hold", key + "@2000-2600", "--quit", "2700", "--", "--track",
-           "tracks/practice", "--record-audio", recording});
+    r.run({"--key", "tab@2", "--hold", "z@1990-2600", "--hold", key + "@2000-2600", "--quit", "2700",
+           "--", "--track", "tracks/practice", "--record-audio", recording});
     EXPECT_EQ(r.status, 0) << r.out;
     return highest_firing(recording);
 }
@@ -164,8 +167,8 @@ TEST(tools_zr_drive_settings, ThrottleBoundToAKey) {
     EXPECT_GT(page.share(650, 97, 710, 113, black_text), 0.05);
 }
 
-// The practice ride: holding the new throttle key revs the engine past 90 Hz; holding the old
-// one leaves it at idle.
+// At the gate with the clutch pulled: holding the new throttle key revs the engine past 90 Hz;
+// holding the old one leaves it at idle.
 TEST(tools_zr_drive_settings, RideOnTheNewThrottleKey) {
     EXPECT_GT(ride_holding("q"), 90);
 }
