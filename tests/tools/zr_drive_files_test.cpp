@@ -66,3 +66,16 @@ TEST(tools_zr_drive_files, ALinkAtTheLogIsNotFollowed) {
     EXPECT_EQ(std::string(target), victim);
     EXPECT_TRUE(test_file_exists(r.folder() + "config"));   // the run went on to its shutdown
 }
+
+// A config that cannot be written at shutdown is said on standard error too (the log may be on
+// the same full disk), with the step and its cause; the old file stays byte for byte.
+TEST(tools_zr_drive_files, AConfigLostAtShutdownIsSaidOnStandardError) {
+    drive_run r;
+    ASSERT_TRUE(test_write_file(r.folder() + "config", "fov=42.000000\n"));
+    r.run({"--fail-write", "config:rename", "--quit", "16"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Warning: couldn't write config (rename failed: no space left)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.config(), "fov=42.000000\n");
+    std::vector<std::string> none;
+    EXPECT_EQ(test_temporaries(r.folder()), none);
+}
