@@ -1,14 +1,17 @@
 // The cause of the last failed file step, in the words the player sees.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/vfs.h"
 
 static thread_local int path_error_number;
+static thread_local int path_error_step;
 
 const char *path_error_reason(int err) {
     switch (err) {
     case 0: return "";
+    case PATH_ERROR_OUTSIDE_HOME: return "outside the home folder";
     case ENOSPC: return "no space left";
     case EDQUOT: return "disk quota exceeded";
     case EROFS: return "read-only";
@@ -29,6 +32,20 @@ const char *path_error_reason(int err) {
     }
 }
 
-void path_note_error(int err) { path_error_number = err; }
+void path_note_error(int err) { path_note_failure(PATH_STEP_NONE, err); }
+
+void path_note_failure(int step, int err) {
+    path_error_number = err;
+    path_error_step = err ? step : PATH_STEP_NONE;
+}
 
 const char *path_last_error() { return path_error_reason(path_error_number); }
+
+const char *path_last_failure() {
+    static const char *const steps[] = {"", "create", "write", "flush", "rename"};
+    static thread_local char text[160];
+    int step = path_error_step >= 0 && path_error_step <= PATH_STEP_RENAME ? path_error_step : 0;
+    if (step == PATH_STEP_NONE || path_error_number == 0) return path_last_error();
+    snprintf(text, sizeof text, "%s failed: %s", steps[step], path_last_error());
+    return text;
+}

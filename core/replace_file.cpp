@@ -18,9 +18,16 @@
 
 int path_fail_step = PATH_STEP_NONE;
 int path_fail_errno = EIO;
+std::vector<path_fail_rule> path_fail_rules;
 
-// The test hook: 1 (and errno set) when the step is the one to fail; it fails once.
-static int path_step_fails(int step) {
+// The test hooks: 1 (and errno set) when the step of a write to the file named so (without its
+// folder) is to fail.
+static int path_step_fails(int step, const std::string &file_name) {
+    for (const path_fail_rule &r : path_fail_rules)
+        if (r.step == step && r.name == file_name) {
+            errno = path_fail_errno;
+            return 1;
+        }
     if (path_fail_step != step) return 0;
     path_fail_step = PATH_STEP_NONE;
     errno = path_fail_errno;
@@ -28,9 +35,20 @@ static int path_step_fails(int step) {
 }
 
 // Notes errno as the cause of a failed step and returns 0.
-static int path_failed() {
-    path_note_error(errno ? errno : EIO);
+static int path_failed(int step) {
+    path_note_failure(step, errno ? errno : EIO);
     return 0;
+}
+
+int path_name_stays_inside(const char *name) {
+    if (name[0] == '/' || name[0] == '\\') return 0;
+    for (const char *p = name; *p;) {
+        size_t n = strcspn(p, "/\\");
+        if (n == 2 && p[0] == '.' && p[1] == '.') return 0;
+        p += n;
+        if (*p) p++;
+    }
+    return 1;
 }
 
 int path_write_target(const char *name, char *out, size_t size) {
@@ -38,18 +56,20 @@ int path_write_target(const char *name, char *out, size_t size) {
     if (name[0] == '@') {
         name++;
         prefix = path_search_dir(0);
-        if (!prefix) return 0;
+        if (!prefix) {
+            path_note_error(ENOENT);
+            return 0;
+        }
         // A name joined to the home folder may not climb out of it.
-        if (name[0] == '/' || name[0] == '\\') return 0;
-        for (const char *p = name; *p;) {
-            size_t n = strcspn(p, "/\\");
-            if (n == 2 && p[0] == '.' && p[1] == '.') return 0;
-            p += n;
-            if (*p) p++;
+        if (!path_name_stays_inside(name)) {
+            path_note_error(PATH_ERROR_OUTSIDE_HOME);
+            return 0;
         }
     }
     int n = snprintf(out, size, "%s%s", prefix, name);
-    return n >= 0 && (size_t)n < size;
+    if (n >= 0 && (size_t)n < size) return 1;
+    path_note_error(ENAMETOOLONG);
+    return 0;
 }
 
 // The folder part of a real path ("." when it has none), without its last '/'.
@@ -75,12 +95,17 @@ int path_temporary_is_stale(const char *file_name) {
     return kill((pid_t)pid, 0) != 0 && errno == ESRCH;
 }
 
+// The file name (without folder) of the target a temporary's real path was made for.
+static std::string target_of_temporary(const std::string &temporary) {
+    std::string name = temporary.substr(temporary.find_last_of('/') + 1);
+    name = name.substr(1, name.size() - 1 - strlen(PATH_TEMPORARY_SUFFIX));
+    size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
 file_stream *path_temporary_open(const char *name) {
     char target[VFS_NAME_MAX + 1];
-    if (!path_write_target(name, target, sizeof target)) {
-        path_note_error(ENAMETOOLONG);
-        return nullptr;
-    }
+    if (!path_write_target(name, target, sizeof target)) return nullptr;
     std::string path = target, folder = folder_of(path);
     std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     if (base.size() > PATH_TEMPORARY_BASE_MAX) base.resize(PATH_TEMPORARY_BASE_MAX);
@@ -94,14 +119,14 @@ file_stream *path_temporary_open(const char *name) {
         snprintf(unique, sizeof unique, ".%ld-%u", (long)getpid(), counter++);
         std::string temporary = folder + "/." + base + unique + PATH_TEMPORARY_SUFFIX;
         if (temporary.size() > VFS_NAME_MAX) {
-            path_note_error(ENAMETOOLONG);
+            path_note_failure(PATH_STEP_OPEN, ENAMETOOLONG);
             return nullptr;
         }
-        if (path_step_fails(PATH_STEP_OPEN)) return path_failed(), nullptr;
+        if (path_step_fails(PATH_STEP_OPEN, base)) return path_failed(PATH_STEP_OPEN), nullptr;
         int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            return path_failed(), nullptr;
+            return path_failed(PATH_STEP_OPEN), nullptr;
         }
         FILE *f = fdopen(fd, "wb");
         file_stream *s = f ? (file_stream *)mem_alloc(sizeof(file_stream)) : nullptr;
@@ -109,25 +134,28 @@ file_stream *path_temporary_open(const char *name) {
             int err = errno ? errno : ENOMEM;
             if (f) fclose(f); else close(fd);
             unlink(temporary.c_str());
-            path_note_error(err);
+            path_note_failure(PATH_STEP_OPEN, err);
             return nullptr;
         }
         stream_attach(s, f, 0, STREAM_WHOLE_FILE, temporary.c_str());
         return s;
     }
-    path_note_error(EEXIST);
+    path_note_failure(PATH_STEP_OPEN, EEXIST);
     return nullptr;
 }
 
 int path_temporary_close(file_stream *s, int good, char *temporary, size_t size) {
-    std::string path = s->name;
+    // A caller's write that failed left its cause in errno.
+    if (!good && s->file && ferror(s->file)) path_failed(PATH_STEP_WRITE);
+    std::string path = s->name, target = target_of_temporary(path);
     if (temporary) snprintf(temporary, size, "%s", path.c_str());
-    if (good && (stream_flush(s) != 0 || ferror(s->file) || path_step_fails(PATH_STEP_WRITE)))
-        good = path_failed();
-    if (good && (fflush(s->file) != 0 || fsync(fileno(s->file)) != 0 || path_step_fails(PATH_STEP_SYNC)))
-        good = path_failed();
     errno = 0;
-    if (!stream_close(s) && good) good = path_failed();
+    if (good && (stream_flush(s) != 0 || ferror(s->file) || path_step_fails(PATH_STEP_WRITE, target)))
+        good = path_failed(PATH_STEP_WRITE);
+    if (good && (fsync(fileno(s->file)) != 0 || path_step_fails(PATH_STEP_SYNC, target)))
+        good = path_failed(PATH_STEP_SYNC);
+    errno = 0;
+    if (!stream_close(s) && good) good = path_failed(PATH_STEP_WRITE);
     if (!good) unlink(path.c_str());
     return good;
 }
@@ -136,9 +164,9 @@ int path_sync_folder(const char *name) {
     char target[VFS_NAME_MAX + 1];
     if (!path_write_target(name, target, sizeof target)) return 0;
     int fd = open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return path_failed();
+    if (fd < 0) return path_failed(PATH_STEP_SYNC);
     int good = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
-    if (!good) path_failed();
+    if (!good) path_failed(PATH_STEP_SYNC);
     close(fd);
     return good;
 }
@@ -151,11 +179,11 @@ int path_replace_close(file_stream *s, const char *name, int good) {
     if (!path_temporary_close(s, good, temporary, sizeof temporary)) return 0;
     if (!path_write_target(name, target, sizeof target)) {
         unlink(temporary);
-        path_note_error(ENAMETOOLONG);
         return 0;
     }
-    if (path_step_fails(PATH_STEP_RENAME) || rename(temporary, target) != 0) {
-        path_failed();
+    const char *slash = strrchr(target, '/');
+    if (path_step_fails(PATH_STEP_RENAME, slash ? slash + 1 : target) || rename(temporary, target) != 0) {
+        path_failed(PATH_STEP_RENAME);
         unlink(temporary);
         return 0;
     }

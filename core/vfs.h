@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/stream.h"
 #include "platform/plyx.h"
@@ -65,16 +67,31 @@ int path_write_target(const char *name, char *out, size_t size);
 int path_is_temporary(const char *file_name);
 // 1 when it is one whose process is no longer running (left by a save that died).
 int path_temporary_is_stale(const char *file_name);
-// Test hook: the next writer step of this kind fails once, with path_fail_errno.
+// Test hooks: the next writer step of this kind fails once, with path_fail_errno; and every
+// write whose target's file name (without its folder) is a rule's name fails at the rule's step
+// (zr-drive's --fail-write).
 enum path_step { PATH_STEP_NONE, PATH_STEP_OPEN, PATH_STEP_WRITE, PATH_STEP_SYNC, PATH_STEP_RENAME };
 extern int path_fail_step;
 extern int path_fail_errno;
+struct path_fail_rule {
+    std::string name;
+    int step;
+};
+extern std::vector<path_fail_rule> path_fail_rules;
+// 1 when an '@' name (without its '@') or a name read from an archive or folder stays inside
+// the folder it is joined to: not absolute and no ".." component (a backslash counts as '/').
+int path_name_stays_inside(const char *name);
 // The cause of the last failed file step of this thread ("no space left", "read-only",
 // "permission denied", ...), or "" when none was noted; the short text of an errno value; and
 // noting an errno value as that cause (0 clears it).
 const char *path_last_error();
 const char *path_error_reason(int err);
 void path_note_error(int err);
+// The same with the step that failed noted too; and both in words: "rename failed: read-only"
+// (only the cause when no step was noted).
+void path_note_failure(int step, int err);
+const char *path_last_failure();
+constexpr int PATH_ERROR_OUTSIDE_HOME = -1;   // a noted cause: "outside the home folder"
 
 // Builds the index on the first call; returns the sorted list of unique names.
 const char **vfs_build_index();

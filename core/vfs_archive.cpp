@@ -1,7 +1,8 @@
 // Reading the header of a ".saf" archive into the file index.
 //
 // The header is lines of "<decimal size> <name>\n", each at most 1,023 bytes with its newline,
-// ended by a line "-"; the members' data follows back to back. A bad header adds no members.
+// ended by a line "-"; the members' data follows back to back. A bad header adds no members; a
+// member whose name is absolute or holds a ".." component is left out.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -64,7 +65,7 @@ void vfs_index_add_archive(const char *archive_path, int source) {
     int first = vfs_index.entries.count;
     int64_t header_length = 0;
     int64_t data_length = 0;  // sizes so far; each member's offset is relative until the end
-    bool bad = false, ended = false;
+    bool bad = false, ended = false, bad_name = false;
     char line[SAF_LINE_MAX + 1];
     int length;
     while (!ended) {
@@ -81,6 +82,8 @@ void vfs_index_add_archive(const char *archive_path, int source) {
         if (data_length + size > INT32_MAX) break;
         if (kind == LINE_SIZE_ONLY) {
             bad = true;  // counts in the offsets, names nothing
+        } else if (!path_name_stays_inside(name)) {
+            bad_name = true;  // counts in the offsets; a name that climbs out is never a file's
         } else {
             size_t name_length = strlen(name);
             char *owned = (char *)mem_alloc(name_length + 1);
@@ -106,6 +109,11 @@ void vfs_index_add_archive(const char *archive_path, int source) {
                 break;
             }
         }
+    }
+    if (bad_name) {
+        char text[1200];
+        snprintf(text, sizeof text, "Warning: bad name in '%.1100s'\n", archive_path);
+        console_print(text);
     }
     if (bad) {
         char text[1200];

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/console.h"
 #include "core/folders.h"
 #include "core/globals.h"
 #include "core/mem.h"
@@ -102,6 +103,14 @@ static void vfs_scan_folder(const char *folder, scan_context *ctx) {
         path[folder_length] = '/';
         memcpy(path + folder_length + 1, name, name_length + 1);
         if (!folder_entry) {
+            // A name that reads as climbing out of its folder ("..\x") is never a file's.
+            if (!path_name_stays_inside(path + ctx->prefix_length)) {
+                char text[1100];
+                snprintf(text, sizeof text, "Warning: bad name in '%.1000s'\n", folder);
+                console_print(text);
+                mem_free(path);
+                continue;
+            }
             vfs_index_add(path, nullptr, path + ctx->prefix_length, 0, (int32_t)st.st_size,
                           ctx->source);
             continue;

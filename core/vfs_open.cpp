@@ -110,15 +110,18 @@ int stream_open_path(file_stream *s, const char *name, const char *mode) {
     if (name[0] != '@') return stream_open_file(s, name, mode);
     const char *rest = name + 1;
     bool write = vfs_write_mode(mode);
-    // Writes try the first search path only: stock data is never written over.
+    // Writes go to the home folder only, and never out of it: stock data is never written over.
+    if (write) {
+        char path[VFS_NAME_MAX + 1];
+        return path_write_target(name, path, sizeof path) && stream_open_file(s, path, mode);
+    }
     for (int i = 0; const char *dir = path_search_dir(i); i++) {
         char path[VFS_NAME_MAX + 1];
         if (snprintf(path, sizeof path, "%s%s", dir, rest) < (int)sizeof path &&
             stream_open_file(s, path, mode))
             return 1;
-        if (write) return 0;
     }
-    if (write || !vfs_index.built) return 0;
+    if (!vfs_index.built) return 0;
     size_t len = strlen(rest);
     char *gz_name = (char *)mem_alloc_or_die(len + 4);
     memcpy(gz_name, rest, len);
@@ -141,25 +144,16 @@ file_stream *stream_open(const char *name, const char *mode) {
     return nullptr;
 }
 
-// The real path of a name for a rename: '@' means the first search path. Never cut: 0 when it
-// does not fit.
-static int vfs_real_name(const char *name, char out[VFS_NAME_MAX + 1]) {
-    const char *prefix = "";
-    if (name[0] == '@') {
-        prefix = path_search_dir(0);
-        if (!prefix) return 0;
-        name++;
-    }
-    return snprintf(out, VFS_NAME_MAX + 1, "%s%s", prefix, name) <= VFS_NAME_MAX;
-}
-
 int path_rename_replace(const char *from, const char *to) {
     char a[VFS_NAME_MAX + 1], b[VFS_NAME_MAX + 1];
-    if (!vfs_real_name(from, a) || !vfs_real_name(to, b)) return 0;
-    return rename(a, b) == 0;  // replaces the target atomically, or leaves both as they were
+    if (!path_write_target(from, a, sizeof a) || !path_write_target(to, b, sizeof b)) return 0;
+    // Replaces the target atomically, or leaves both as they were.
+    if (rename(a, b) == 0) return 1;
+    path_note_failure(PATH_STEP_RENAME, errno);
+    return 0;
 }
 
 int path_remove(const char *name) {
     char path[VFS_NAME_MAX + 1];
-    return vfs_real_name(name, path) && remove(path) == 0;
+    return path_write_target(name, path, sizeof path) && remove(path) == 0;
 }

@@ -238,8 +238,9 @@ static int config_write_all(file_stream *s) {
 }
 
 int config_write() {
+    path_note_error(0);
     int good = path_replace_file("@config", [](file_stream *s, void *) { return config_write_all(s); }, nullptr);
-    if (!good) console_print("Warning: couldn't write config\n");
+    if (!good) console_printf("Warning: couldn't write config (%s)\n", path_last_failure());
     return good;
 }
 

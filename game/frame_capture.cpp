@@ -39,18 +39,20 @@ static unsigned char *read_rgb(int width, int height) {
 const char *screenshot_file = nullptr;
 
 int screenshot_save_file(const char *name, int width, int height) {
-    char text[1100];
+    char text[1300];
     // The finished picture, still in the back buffer: the front buffer's contents after a swap
     // are not for reading back on every driver (Mesa under Xvfb gives black).
     glReadBuffer(GL_BACK);
     unsigned char *pixels = read_rgb(width, height);
+    path_note_error(0);
     int written = pixels && image_write_png_rgb(name, pixels, width, height);
     mem_free(pixels);
     const char *shown = name[0] == '@' ? name + 1 : name;
     if (written)
         snprintf(text, sizeof text, "Saved \"%.1000s\"", shown);
     else
-        snprintf(text, sizeof text, "Warning: can't save \"%.1000s\"", shown);
+        snprintf(text, sizeof text, "Warning: can't save \"%.1000s\" (%s)", shown,
+                 path_last_failure()[0] ? path_last_failure() : "no picture");
     console_print(text);
     return written;
 }

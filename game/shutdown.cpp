@@ -75,7 +75,8 @@ void game_shutdown(int from_closing_audio) {
     sound_output_close();
     engine_sound_free_all();
     loading_status_log("Writing config files");
-    config_write();
+    // The log may be on the same full disk: a config that is lost is said where it is seen.
+    if (!config_write()) fprintf(stderr, "Warning: couldn't write config (%s)\n", path_last_failure());
     net_cleanup();
     loading_status_log("Freeing memory (2)");
     series_free_all();

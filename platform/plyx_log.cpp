@@ -1,4 +1,7 @@
 // The platform log: one stamped line per message, written whole and flushed.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -15,14 +18,29 @@ static thread_local log_held_lines *log_held = nullptr;   // this thread's messa
 
 static const char NAMING_PREFIX[] = "PLYX_LOGFILE=";
 
+// Opens the file as fopen would with the mode; with own set, never through a link: a link planted
+// at the program's own log name is left as it is, and so is what it points to.
+static FILE *log_open(const char *name, const char *mode, bool own) {
+    int flags = strchr(mode, '+') ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+    if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+    if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+    if (strchr(mode, 'x')) flags |= O_EXCL;
+    int fd = open(name, flags | (own ? O_NOFOLLOW : 0) | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    FILE *f = fdopen(fd, mode);
+    if (!f) close(fd);
+    return f;
+}
+
 // Opens the log named by PLYX_LOGFILE or by a first message "PLYX_LOGFILE=name" (PLYX_LOGFILE
 // wins); ">>name" appends, ">name" and a plain name truncate, PLYX_LOGFILE_FLAGS replaces the mode.
+// A log the user names in PLYX_LOGFILE may be a link ("/dev/stderr"); the program's own is not.
 // Returns the file name shown in the "opened" line, or null when there is no log.
 static const char *log_setup(const char *message) {
     const char *name = getenv("PLYX_LOGFILE");
     const char *flags = getenv("PLYX_LOGFILE_FLAGS");
-    if (!name && strncmp(message, NAMING_PREFIX, sizeof NAMING_PREFIX - 1) == 0)
-        name = message + sizeof NAMING_PREFIX - 1;
+    bool own = !name && strncmp(message, NAMING_PREFIX, sizeof NAMING_PREFIX - 1) == 0;
+    if (own) name = message + sizeof NAMING_PREFIX - 1;
     log_set_up = 1;
     if (!name) return nullptr;
     const char *mode = "w";
@@ -33,7 +51,7 @@ static const char *log_setup(const char *message) {
         name += 1;
     }
     if (flags) mode = flags;
-    log_file = fopen(name, mode);
+    log_file = log_open(name, mode, own);
     return log_file ? name : nullptr;
 }
 

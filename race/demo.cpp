@@ -3,6 +3,7 @@
 #include "race/demo.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -81,9 +82,10 @@ static const char *text_or_empty(const char *t) {
 
 // Ends the recording after a failed write: the temporary file goes, the old demo stays.
 static void abandon_recording() {
+    path_note_failure(PATH_STEP_WRITE, errno ? errno : EIO);
     path_replace_close(rec.stream, written_name().c_str(), 0);
     rec.stream = nullptr;
-    console_print("Warning: demo not saved: write failed\n");
+    console_printf("Warning: demo not saved: %s\n", path_last_failure());
 }
 
 static bool write_bytes(const void *data, int count) {
@@ -110,7 +112,7 @@ void demo_start_recording() {
     }
     rec.stream = path_replace_open(written_name().c_str());
     if (!rec.stream) {
-        console_printf("Warning: couldn't create '%.900s' (%s)\n", written_name().c_str(), path_last_error());
+        console_printf("Warning: couldn't create '%.900s' (%s)\n", written_name().c_str(), path_last_failure());
         return;
     }
     demo_header h;
@@ -213,7 +215,7 @@ static void keep_recording() {
     file_stream *s = rec.stream;
     rec.stream = nullptr;
     if (!path_replace_close(s, written_name().c_str(), 1)) {
-        console_print("Warning: demo not saved: write failed\n");
+        console_printf("Warning: demo not saved: %s\n", path_last_failure());
         return;
     }
     std::string kept = rec.kept;

@@ -109,14 +109,16 @@ int track_write_file(const char *file, int (*write)(file_stream *s)) {
     }
     track_file_job job = {write, 0};
     int good = 0;
+    path_note_error(0);
     if (track_name) {
         std::string name = std::string("@") + track_name + "/" + file;
         good = path_replace_file(name.c_str(), track_file_job_write, &job);
     }
+    std::string why = path_last_failure()[0] ? std::string(" (") + path_last_failure() + ")" : "";
     if (!job.opened)
-        console_printf("Can't open '%.200s'\n", file);
+        console_printf("Can't open '%.200s'%s\n", file, why.c_str());
     else if (!good)
-        console_printf("Warning: couldn't write '%.200s'\n", file);
+        console_printf("Warning: couldn't write '%.200s'%s\n", file, why.c_str());
     return good;
 }
 

@@ -14,11 +14,20 @@
 #include "race/timing.h"
 #include "race/track.h"
 
+int race_files_unwritten = 0;
+
 int race_write_file(const char *name, int (*write)(file_stream *s, void *context), void *context) {
+    path_note_error(0);
     // A file that did not read whole is set aside first: what was not read stays in it.
     int good = partial_read_set_aside(name) && path_replace_file(name, write, context);
-    if (!good) console_printf("Warning: couldn't write '%.900s'\n", name);
-    return good;
+    if (good) return 1;
+    race_files_unwritten++;
+    const char *why = path_last_failure();
+    if (why[0])
+        console_printf("Warning: couldn't write '%.900s' (%s)\n", name, why);
+    else
+        console_printf("Warning: couldn't write '%.900s'\n", name);
+    return 0;
 }
 
 // Ticks as " m:ss.mmm" after "%3d:%02d.%03d" (negative times print as 0).

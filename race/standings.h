@@ -43,10 +43,12 @@ int race_write_results();
 // history is empty: the rider history's answer (tests put their own here).
 extern int (*race_history_newer_tick)(int slot, int tick);
 
-// path_replace_file, and on failure the console gets "Warning: couldn't write '<name>'". A file
-// whose reader stopped early is set aside as "<file>.damaged" first (partial_read_set_aside);
-// when it cannot be, nothing is written.
+// path_replace_file, and on failure the console gets "Warning: couldn't write '<name>' (<the
+// failed step and its cause>)" and race_files_unwritten counts it. A file whose reader stopped
+// early is set aside as "<file>.damaged" first (partial_read_set_aside); when it cannot be,
+// nothing is written.
 int race_write_file(const char *name, int (*write)(file_stream *s, void *context), void *context);
+extern int race_files_unwritten;
 
 constexpr int RACE_SPAN_NOBODY = 7680;         // ticks allowed for a stretch nobody timed
 constexpr int RACE_PENALTY_GRACE = 128;        // ticks added to the field's average

@@ -68,10 +68,11 @@ static int write_track_info(file_stream *s, void *) {
 int console_cmd_savetrackinfo(const char *) {
     if (!track_name) return 1;
     std::string name = std::string("@") + track_name + ".trackinfo";
+    path_note_error(0);
     if (path_replace_file(name.c_str(), write_track_info, nullptr))
         console_printf("Track info saved to %.200s.trackinfo", track_name);
     else
-        console_print("Warning: couldn't write track info");
+        console_printf("Warning: couldn't write track info (%s)", path_last_failure());
     return 1;
 }
 
@@ -135,8 +136,11 @@ static int write_keys(file_stream *s, void *) {
 int console_cmd_writekeys(const char *argument) {
     std::string path = file_in("@keycam/", argument);
     if (path.empty()) return 1;
-    console_print(path_replace_file(path.c_str(), write_keys, nullptr) ? "Camera keys saved"
-                                                                       : "Error saving camera keys");
+    path_note_error(0);
+    if (path_replace_file(path.c_str(), write_keys, nullptr))
+        console_print("Camera keys saved");
+    else
+        console_printf("Error saving camera keys (%s)", path_last_failure());
     return 1;
 }
 
@@ -208,8 +212,12 @@ int console_cmd_readsetup(const char *argument) {
 int console_cmd_writesetup(const char *argument) {
     std::string path = file_in("@setups/", argument);
     if (path.empty()) return 1;
+    path_note_error(0);
     int written = menu_hooks.write_setup_file && menu_hooks.write_setup_file(path.c_str());
-    console_print(written ? "Setup written" : "Error writing setup");
+    if (written)
+        console_print("Setup written");
+    else
+        console_printf("Error writing setup (%s)", path_last_failure());
     return 1;
 }
 

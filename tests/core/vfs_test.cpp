@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,7 @@ TEST(core_vfs, BadArchiveHeadersAddNoMembersAndWarnOnce) {
         std::string bytes;
         std::vector<std::pair<std::string, std::string>> members;  // name, content
         bool warns;
+        bool bad_names = false;   // "Warning: bad name in '...'"
     } cases[] = {
         {"good", "5 a\n2 b\n-\nhellohi", {{"a", "hello"}, {"b", "hi"}}, false},
         {"one separator byte, slashes collapsed", "3  a//b\n-\nxyz", {{" a/b", "xyz"}}, false},
@@ -135,13 +139,20 @@ TEST(core_vfs, BadArchiveHeadersAddNoMembersAndWarnOnce) {
         {"a 1,024-byte line", "1 " + long_name + "n\n-\nQ", {}, true},
         {"an empty file", "", {}, true},
         {"binary garbage", std::string("\x00\x01\xff\n-\n", 6), {}, true},
+        {"names that climb out are left out, their bytes still counted",
+         "2 ../x\n3 tracks/a/../../../b\n1 /abs\n2 ..\\c\n1 d/..\n5 ok\n-\nxxyyyzwwvhello", {{"ok", "hello"}}, false, true},
+        {"dots that climb nowhere", "1 a..b\n1 ..c/d\n1 e/...\n-\nABC", {{"a..b", "A"}, {"..c/d", "B"}, {"e/...", "C"}}, false},
     };
     for (auto &c : cases) {
         vfs_folders f;
         test_write_file(f.game + "t.saf", c.bytes);
         int before = vfs_console_lines_with("Warning: bad archive header in '");
+        int names_before = vfs_console_lines_with(("Warning: bad name in '" + f.game + "t.saf'").c_str());
         vfs_build_index();
         EXPECT_EQ(vfs_console_lines_with("Warning: bad archive header in '"), before + c.warns)
+            << c.label;
+        EXPECT_EQ(vfs_console_lines_with(("Warning: bad name in '" + f.game + "t.saf'").c_str()),
+                  names_before + c.bad_names)
             << c.label;
         EXPECT_GE(vfs_index_find("t.saf"), 0) << c.label;  // the archive itself stays indexed
         int members = 0;
@@ -230,45 +241,127 @@ static int vfs_write_text(file_stream *s, void *context) {
 
 static int vfs_write_nothing(file_stream *, void *) { return 0; }
 
-// Every way a whole-file write can fail leaves the old file whole and no temporary behind.
+// The real path the next temporary of a target will be tried under.
+static std::string vfs_next_temporary(const std::string &target) {
+    file_stream *s = path_replace_open(target.c_str());
+    if (!s) return "";
+    std::string used = s->name;
+    path_replace_close(s, target.c_str(), 0);
+    size_t dot = used.rfind(".zr-tmp"), dash = used.rfind('-', dot);
+    return used.substr(0, dash + 1) + std::to_string(std::stoul(used.substr(dash + 1, dot - dash - 1)) + 1) + ".zr-tmp";
+}
+
+// Every way a whole-file write can fail leaves the old file whole, no temporary behind, and the
+// failed step with its cause noted; links planted where the temporary goes, or at the name the
+// temporary once had, are never written through.
 TEST(core_vfs, ReplacedFilesAreWholeOrUntouched) {
     vfs_folders f;
-    test_write_file(f.home + "target", "old");
     std::string big(4096, 'x');
     struct failure {
         const char *what;
         int (*write)(file_stream *, void *);
-        bool full_disk, folder_in_the_way;
+        int step, err;
+        bool full_disk;
+        const char *cause;   // path_last_failure()
     } cases[] = {
-        {"writer refuses", vfs_write_nothing, false, false},
-        {"disk full", vfs_write_text, true, false},
-        {"folder where the temporary goes", vfs_write_text, false, true},
+        {"writer refuses", vfs_write_nothing, PATH_STEP_NONE, 0, false, ""},
+        {"disk full", vfs_write_text, PATH_STEP_NONE, 0, true, "write failed: file too large"},
+        {"temporary not made", vfs_write_text, PATH_STEP_OPEN, EROFS, false, "create failed: read-only"},
+        {"write fails", vfs_write_text, PATH_STEP_WRITE, ENOSPC, false, "write failed: no space left"},
+        {"flush to the disk fails", vfs_write_text, PATH_STEP_SYNC, EIO, false, "flush failed: input/output error"},
+        {"rename fails", vfs_write_text, PATH_STEP_RENAME, EACCES, false, "rename failed: permission denied"},
     };
     for (const failure &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.folder_in_the_way) test_make_dirs(f.home + "target.tmp");
+        test_write_file(f.home + "target", "old");
+        path_note_error(0);
         if (c.full_disk) {
-            pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                signal(SIGXFSZ, SIG_IGN);
-                rlimit limit = {100, 100};
-                setrlimit(RLIMIT_FSIZE, &limit);
-                _exit(path_replace_file("@target", c.write, (void *)big.c_str()) == 0 ? 0 : 1);
-            }
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_TRUE(test_in_child_with_file_limit(100, [&] {
+                return path_replace_file("@target", c.write, (void *)big.c_str()) == 0 &&
+                       strcmp(path_last_failure(), c.cause) == 0;
+            }));
         } else {
+            path_fail_step = c.step;
+            path_fail_errno = c.err;
             EXPECT_EQ(path_replace_file("@target", c.write, (void *)big.c_str()), 0);
+            EXPECT_EQ(path_fail_step, PATH_STEP_NONE);
+            EXPECT_STREQ(path_last_failure(), c.cause);
         }
         EXPECT_EQ(test_read_file(f.home + "target"), "old");
-        if (!c.folder_in_the_way) EXPECT_FALSE(test_file_exists(f.home + "target.tmp"));
+        EXPECT_EQ(test_temporaries(f.t.path), std::vector<std::string>{});
     }
-    rmdir((f.home + "target.tmp").c_str());
+    // Links to a file outside, at the next temporary's name and at "<name>.tmp": the write goes
+    // round them, and they and what they point to stay as they were.
+    test_write_file(f.t.file("outside"), "outside");
+    std::string next = vfs_next_temporary(f.home + "target");
+    ASSERT_FALSE(next.empty());
+    for (const std::string &link : {next, f.home + "target.tmp"})
+        ASSERT_EQ(symlink(f.t.file("outside").c_str(), link.c_str()), 0) << link;
     EXPECT_EQ(path_replace_file("@target", vfs_write_text, (void *)"new"), 1);
+    EXPECT_STREQ(path_last_failure(), "");
     EXPECT_EQ(test_read_file(f.home + "target"), "new");
-    EXPECT_FALSE(test_file_exists(f.home + "target.tmp"));
+    EXPECT_EQ(test_read_file(f.t.file("outside")), "outside");
+    struct stat st;
+    for (const std::string &link : {next, f.home + "target.tmp"})
+        EXPECT_TRUE(lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << link;
+    EXPECT_TRUE(lstat((f.home + "target").c_str(), &st) == 0 && S_ISREG(st.st_mode));
+}
+
+// An '@' name joined to the home folder never leads out of it, whichever write takes it; names
+// with dots that climb nowhere are written as they stand.
+TEST(core_vfs, WritesNeverClimbOutOfTheHomeFolder) {
+    vfs_folders f;
+    test_write_file(f.home + "keep", "keep");
+    test_write_file(f.t.file("xdg/outside"), "outside");
+    struct {
+        const char *name;
+        bool inside;
+    } cases[] = {
+        {"../escape", false},      {"tracks/../../escape", false}, {"..", false},
+        {"a/..", false},           {"..\\escape", false},          {"/abs/escape", false},
+        {"\\abs", false},          {"tracks/x/../../../outside", false},
+        {"a..b", true},            {"..c/d", true},                {"e/...", true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = std::string("@") + c.name;
+        char target[VFS_NAME_MAX + 1];
+        EXPECT_EQ(path_write_target(name.c_str(), target, sizeof target), c.inside);
+        path_note_error(0);
+        EXPECT_EQ(path_replace_file(name.c_str(), vfs_write_text, (void *)"replaced"), c.inside);
+        if (!c.inside) EXPECT_STREQ(path_last_failure(), "outside the home folder");
+        file_stream *s = stream_open(name.c_str(), "wb");
+        EXPECT_EQ(s != nullptr, c.inside);
+        stream_close(s);
+        EXPECT_EQ(path_rename_replace("@keep", name.c_str()), c.inside);
+        if (c.inside) EXPECT_EQ(path_rename_replace(name.c_str(), "@keep"), 1);
+        EXPECT_EQ(path_remove(name.c_str()), false);
+    }
+    // Nothing made or changed beside the home folder.
+    EXPECT_EQ(test_read_file(f.t.file("xdg/outside")), "outside");
+    EXPECT_EQ(test_read_file(f.home + "keep"), "keep");
+    std::vector<std::string> beside;
+    for (const auto &e : std::filesystem::directory_iterator(f.t.file("xdg"))) beside.push_back(e.path().filename());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"ZR Simulator", "outside"}));
+    EXPECT_FALSE(test_file_exists(f.t.file("escape")));
+    EXPECT_FALSE(test_file_exists("/abs"));
+}
+
+// A save's temporary is never data: the index leaves it out wherever it is, and one whose
+// process is gone is removed from the home folder; a running save's stays.
+TEST(core_vfs, SaveTemporariesAreNeverIndexedAndStaleOnesGo) {
+    vfs_folders f;
+    std::string dead = ".config.2147483647-0.zr-tmp", live = ".setup." + std::to_string(getppid()) + "-3.zr-tmp";
+    for (const std::string &name : {dead, "tracks/t/" + dead, live})
+        test_write_file(f.home + name, "half a file");
+    test_write_file(f.game + dead, "in the game folder");
+    vfs_build_index();
+    for (const char **n = vfs_index.names; *n; n++) EXPECT_EQ(std::string(*n).find(".zr-tmp"), std::string::npos) << *n;
+    EXPECT_FALSE(test_file_exists(f.home + dead));
+    EXPECT_FALSE(test_file_exists(f.home + "tracks/t/" + dead));
+    EXPECT_TRUE(test_file_exists(f.home + live));
+    EXPECT_TRUE(test_file_exists(f.game + dead));   // only the home folder is tidied
 }
 
 TEST(core_vfs, OverlongNamesFailInsteadOfBeingCut) {

@@ -94,25 +94,28 @@ TEST(editor_drive, PanelRowsMarkersAndSave) {
 
     // Saved: every file in the home folder's copy of the track, a short status.
     for (const char *name : SAVED_FILES) EXPECT_TRUE(test_file_exists(editor_track_file(r, name))) << name;
-    EXPECT_FALSE(test_file_exists(editor_track_file(r, "billboards.tmp")));
+    EXPECT_EQ(test_temporaries(r.folder()), std::vector<std::string>{});
     EXPECT_FALSE(test_file_exists(test_binary_dir() + "/game/tracks"));
     int status_end = editor_text_end(saved, 28);
     EXPECT_GT(status_end, 20);
     EXPECT_LT(status_end, 100);
 }
 
-// A directory in the way of the billboards' temporary: that file fails, the others are written,
-// and the status names it.
+// The billboards' temporary cannot be made: that file fails, the others are written, and the
+// status names it; no temporary is left.
 TEST(editor_drive, ASaveThatCannotWriteSaysSo) {
     drive_run r;
-    test_make_dirs(editor_track_file(r, "billboards.tmp"));
-    r.run(editor_drive_options(EDITOR_RUN));
+    std::vector<std::string> options = {"--fail-write", "billboards"};
+    options.insert(options.end(), EDITOR_RUN.begin(), EDITOR_RUN.end());
+    r.run(editor_drive_options(options));
     ASSERT_EQ(r.status, 0) << r.out;
     png_shot saved(r.file(5));
     ASSERT_TRUE(editor_screen_size(saved));
     for (const char *name : SAVED_FILES)
         EXPECT_EQ(test_file_exists(editor_track_file(r, name)), std::string(name) != "billboards") << name;
-    EXPECT_NE(test_read_file(r.folder() + "lastlog.txt").find("Can't open 'billboards'"), std::string::npos);
+    EXPECT_NE(test_read_file(r.folder() + "lastlog.txt").find("Can't open 'billboards' (create failed: no space left)"),
+              std::string::npos);
+    EXPECT_EQ(test_temporaries(r.folder()), std::vector<std::string>{});
     // "Save failed: billboards" runs far further along the status row than "Saved!".
     EXPECT_GT(editor_text_end(saved, 28), 120);
 }

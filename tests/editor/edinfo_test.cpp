@@ -5,11 +5,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/stream.h"
+#include "core/vfs.h"
 #include "editor/edinfo.h"
 #include "fuzz/fuzz.h"
 #include "tests/editor/editor_fixture.h"
@@ -200,7 +202,7 @@ TEST(editor_edinfo, WrittenAndReadBack) {
         points.emplace_back(editor_gradient_points(&g), editor_gradient_points(&g) + g.points.count);
     console_clear();
     ASSERT_EQ(editor_save_edinfo(), 1);
-    EXPECT_FALSE(test_file_exists(file + ".tmp"));
+    EXPECT_EQ(test_temporaries(home.path), std::vector<std::string>{});
     std::string text = test_read_file(file);
     const std::string first = "add_gradient 128.000000 128.000000 178.000000 128.000000\nadd_point 0 0.000000 0.000000\n"
                               "add_point 1 24.000000 10.000000\nadd_point 0 50.000000 0.000000\nadd_gradient ";
@@ -247,8 +249,9 @@ TEST(editor_edinfo, MissingAndEmptyFiles) {
     track_name = nullptr;
 }
 
-// Save with "edinfo.tmp" in the way, then with a temporary whose writes fail: the status names
-// "edinfo", the console says why, and the old file stays byte for byte.
+// Save with a temporary that cannot be made, then with one whose writes fail, then on a disk that
+// fills halfway: the status names "edinfo", the console says why, the old file stays byte for
+// byte and no temporary is left.
 TEST(editor_edinfo, FailedSavesKeepTheOldFile) {
     editor_track t;
     ASSERT_TRUE(t.ready());
@@ -257,27 +260,39 @@ TEST(editor_edinfo, FailedSavesKeepTheOldFile) {
     ASSERT_FALSE(old.empty());
     editor_test_gradient(10, 10, 60, 60);
 
-    test_make_dirs(t.saved + "edinfo.tmp");
+    path_fail_errno = EACCES;
+    path_fail_rules = {{"edinfo", PATH_STEP_OPEN}};
     console_clear();
     EXPECT_EQ(editor_save_edinfo(), 0);
-    EXPECT_NE(editor_console_text().find("Can't open 'edinfo'"), std::string::npos) << editor_console_text();
+    EXPECT_NE(editor_console_text().find("Can't open 'edinfo' (create failed: permission denied)"), std::string::npos)
+        << editor_console_text();
     EXPECT_EQ(editor_save(), 0);
     EXPECT_STREQ(editor_state.status, "Save failed: edinfo");
     EXPECT_EQ(test_read_file(t.saved + "edinfo"), old);
-    ASSERT_EQ(rmdir((t.saved + "edinfo.tmp").c_str()), 0);
 
-    // A disk that fills halfway.
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    ASSERT_EQ(symlink("/dev/full", (t.saved + "edinfo.tmp").c_str()), 0);
+    path_fail_errno = ENOSPC;
+    path_fail_rules = {{"edinfo", PATH_STEP_WRITE}};
     console_clear();
     EXPECT_EQ(editor_save(), 0);
+    path_fail_rules.clear();
     EXPECT_STREQ(editor_state.status, "Save failed: edinfo");
-    EXPECT_NE(editor_console_text().find("Warning: couldn't write 'edinfo'"), std::string::npos)
+    EXPECT_NE(editor_console_text().find("Warning: couldn't write 'edinfo' (write failed: no space left)"),
+              std::string::npos)
         << editor_console_text();
     EXPECT_EQ(test_read_file(t.saved + "edinfo"), old);
-    EXPECT_FALSE(test_file_exists(t.saved + "edinfo.tmp"));
+    EXPECT_EQ(test_temporaries(t.saved), std::vector<std::string>{});
 
-    // With the way clear the new gradient is saved.
+    // A disk that fills halfway: the new file is longer than the old one.
+    EXPECT_TRUE(test_in_child_with_file_limit((long)old.size(), [] {
+        console_clear();
+        return editor_save_edinfo() == 0 &&
+               editor_console_text().find("Warning: couldn't write 'edinfo' (write failed: file too large)") !=
+                   std::string::npos;
+    }));
+    EXPECT_EQ(test_read_file(t.saved + "edinfo"), old);
+    EXPECT_EQ(test_temporaries(t.saved), std::vector<std::string>{});
+
+    // Without the faults the new gradient is saved.
     EXPECT_EQ(editor_save(), 1);
     EXPECT_STREQ(editor_state.status, "Saved!");
     EXPECT_EQ(count_of(test_read_file(t.saved + "edinfo"), "add_gradient"), count_of(old, "add_gradient") + 1);

@@ -117,9 +117,7 @@ TEST(editor_files_drive, SaveReloadExportAndBlockedWrites) {
 
     // Run 3: both written through temporaries that cannot be made.
     std::string before = scene;
-    test_make_dirs(editor_track_file(r, "edinfo.tmp"));
-    test_make_dirs(editor_track_file(r, "track.pov.tmp"));
-    r.run(editor_drive_options({"--key", "tab@4", "--move", "700,600@8", "--type", "s@12", "--shot", "20", "--type", "p@24",
+    r.run(editor_drive_options({"--fail-write", "edinfo", "--fail-write", "track.pov", "--key", "tab@4", "--move", "700,600@8", "--type", "s@12", "--shot", "20", "--type", "p@24",
                      "--shot", "32", "--quit", "40"}));
     ASSERT_EQ(r.status, 0) << r.out;
     png_shot save_failed(r.file(4)), pov_failed(r.file(5));
@@ -130,8 +128,9 @@ TEST(editor_files_drive, SaveReloadExportAndBlockedWrites) {
     EXPECT_EQ(count_of(test_read_file(editor_track_file(r, "edinfo")), "add_gradient"), 3);
     EXPECT_EQ(test_read_file(editor_track_file(r, "track.pov")), before);
     log = test_read_file(r.folder() + "lastlog.txt");
-    EXPECT_NE(log.find("Can't open 'edinfo'"), std::string::npos) << log;
-    EXPECT_NE(log.find("Can't open 'track.pov'"), std::string::npos) << log;
+    EXPECT_NE(log.find("Can't open 'edinfo' (create failed: no space left)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Can't open 'track.pov' (create failed: no space left)"), std::string::npos) << log;
+    EXPECT_EQ(test_temporaries(r.folder()), std::vector<std::string>{});
 }
 
 // Run 4: a hostile "edinfo": the infinite height and the point out of order warned by line, the

@@ -6,10 +6,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/vfs.h"
 #include "editor/editor_pov.h"
 #include "gfx/image.h"
 #include "race/objects.h"
@@ -229,21 +231,22 @@ TEST(editor_pov, AFailedWriteKeepsTheOldScene) {
     scene_track t;
     std::string old = t.scene();
     track_add_statue(10, 0, 20, 0.5f, "@models/box.jm", nullptr, nullptr);
-    test_make_dirs(t.folder + "track.pov.tmp");
+    path_fail_errno = EROFS;
+    path_fail_step = PATH_STEP_OPEN;
     console_clear();
     EXPECT_EQ(editor_export_pov(), 0);
-    EXPECT_NE(editor_console_text().find("Can't open 'track.pov'"), std::string::npos) << editor_console_text();
-    EXPECT_EQ(test_read_file(t.folder + "track.pov"), old);
-    ASSERT_EQ(rmdir((t.folder + "track.pov.tmp").c_str()), 0);
-
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    ASSERT_EQ(symlink("/dev/full", (t.folder + "track.pov.tmp").c_str()), 0);
-    console_clear();
-    EXPECT_EQ(editor_export_pov(), 0);
-    EXPECT_NE(editor_console_text().find("Warning: couldn't write 'track.pov'"), std::string::npos)
+    EXPECT_NE(editor_console_text().find("Can't open 'track.pov' (create failed: read-only)"), std::string::npos)
         << editor_console_text();
     EXPECT_EQ(test_read_file(t.folder + "track.pov"), old);
-    EXPECT_FALSE(test_file_exists(t.folder + "track.pov.tmp"));
+
+    EXPECT_TRUE(test_in_child_with_file_limit((long)old.size() / 2, [] {
+        console_clear();
+        return editor_export_pov() == 0 &&
+               editor_console_text().find("Warning: couldn't write 'track.pov' (write failed: file too large)") !=
+                   std::string::npos;
+    }));
+    EXPECT_EQ(test_read_file(t.folder + "track.pov"), old);
+    EXPECT_EQ(test_temporaries(t.folder), std::vector<std::string>{});
 }
 
 // The scene's ground matches "terrain.png" only after a Save of the heights as they stand; the

@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
+#include <vector>
 
 #include "core/vfs.h"
 #include "race/objects.h"
@@ -26,7 +28,7 @@ TEST(editor_save, WritesEveryFileAndClearsTheUnsavedBit) {
     EXPECT_STREQ(editor_state.status, "Saved!");
     EXPECT_EQ(terrain_current->modified_flags, TERRAIN_CHANGED_ALL & ~TERRAIN_CHANGED_UNSAVED);
     for (const char *name : SAVED_FILES) EXPECT_TRUE(test_file_exists(t.saved + name)) << name;
-    EXPECT_FALSE(test_file_exists(t.saved + "billboards.tmp"));
+    EXPECT_EQ(test_temporaries(t.saved), std::vector<std::string>{});
 }
 
 // With every writer but "edinfo" failing, each still runs, in order; the status, too short for
@@ -34,17 +36,22 @@ TEST(editor_save, WritesEveryFileAndClearsTheUnsavedBit) {
 TEST(editor_save, WritersRunInOrderEachOnItsOwn) {
     editor_track t;
     ASSERT_TRUE(t.ready());
-    for (const char *name : {"billboards.tmp", "timing_gates.tmp", "terrain.png.tmp", "statues.tmp"})
-        test_make_dirs(t.saved + name);
+    path_fail_errno = ENOSPC;
+    for (const char *name : {"billboards", "timing_gates", "statues"}) path_fail_rules.push_back({name, PATH_STEP_OPEN});
+    terrain_save_fail_at = 0;
     terrain_current->modified_flags = TERRAIN_CHANGED_ALL;
     console_clear();
     EXPECT_EQ(editor_save(), 0);
+    terrain_save_fail_at = -1;
+    path_fail_rules.clear();
+    EXPECT_EQ(test_temporaries(t.saved), std::vector<std::string>{});
     EXPECT_STREQ(editor_state.status, "Save failed: 4 files, see the log");
     EXPECT_EQ(terrain_current->modified_flags, TERRAIN_CHANGED_ALL);
     std::string console = editor_console_text();
     size_t at = 0;
-    for (const char *line : {"Can't open 'billboards'", "Can't open 'timing_gates'", "Can't open 'terrain.png'",
-                             "Can't open 'statues'", "Warning: save failed: billboards", "Warning: save failed: timing_gates",
+    for (const char *line : {"Can't open 'billboards' (create failed: no space left)", "Can't open 'timing_gates'",
+                             "Can't open 'terrain.png'", "Can't open 'statues'",
+                             "Warning: save failed: billboards (no space left)", "Warning: save failed: timing_gates",
                              "Warning: save failed: terrain", "Warning: save failed: statues"}) {
         size_t found = console.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << " after " << at << " in " << console;
@@ -59,24 +66,25 @@ TEST(editor_save, AFailedFileLeavesItsOldOneWhole) {
     std::string billboards = test_read_file(t.saved + "billboards");
     std::string header = test_read_file(t.saved + "terrain.hf");
     std::string statues = test_read_file(t.saved + "statues");
-    // A billboard moved, the ground raised, a statue turned; then the billboards' temporary is
-    // blocked and the terrain's third file fails.
+    // A billboard moved, the ground raised, a statue turned; then the billboards' temporary
+    // cannot be made and the terrain's third file fails.
     ((billboard *)track_billboards.items)[track_first_file_billboard].file.x += 5;
     terrain_current->heights[0] += 100;
     ((statue *)track_statues.items)[track_first_file_statue].file.yaw += 1;
     terrain_current->modified_flags = TERRAIN_CHANGED_ALL;
-    test_make_dirs(t.saved + "billboards.tmp");
+    path_fail_step = PATH_STEP_OPEN;
     terrain_save_fail_at = 2;
     EXPECT_EQ(editor_save(), 0);
     terrain_save_fail_at = -1;
+    EXPECT_EQ(path_fail_step, PATH_STEP_NONE);
     EXPECT_STREQ(editor_state.status, "Save failed: billboards, terrain");
     EXPECT_EQ(terrain_current->modified_flags & TERRAIN_CHANGED_UNSAVED, TERRAIN_CHANGED_UNSAVED);
     EXPECT_EQ(test_read_file(t.saved + "billboards"), billboards);
     EXPECT_EQ(test_read_file(t.saved + "terrain.hf"), header);
     // The statues' writer ran after both failures.
     EXPECT_NE(test_read_file(t.saved + "statues"), statues);
-    // With the way clear the next Save writes them all.
-    rmdir((t.saved + "billboards.tmp").c_str());
+    EXPECT_EQ(test_temporaries(t.saved), std::vector<std::string>{});
+    // The next Save writes them all.
     EXPECT_EQ(editor_save(), 1);
     EXPECT_STREQ(editor_state.status, "Saved!");
     EXPECT_NE(test_read_file(t.saved + "billboards"), billboards);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cmath>
@@ -153,7 +154,7 @@ TEST(game_config, EveryKeyReadsBackAsWritten) {
     for (int i = 0; i < table.count; i++) config_set_all_away(table.keys[i], i);
     std::string before = config_dump();
     ASSERT_EQ(config_write(), 1);
-    EXPECT_FALSE(test_file_exists(home_file(t, "config.tmp")));
+    EXPECT_EQ(test_temporaries(t.path), std::vector<std::string>{});
     std::string written = test_read_file(home_file(t, "config"));
     ASSERT_EQ(strlen(settings.rider_texture), (size_t)TEXTURE_NAME_MAX);
     EXPECT_NE(written.find(std::string("\nrider_texture=") + settings.rider_texture + "\n"),
@@ -448,13 +449,14 @@ TEST(game_config, FailedWriteKeepsTheOldFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(test_read_file(home_file(t, "config")), old);
-    EXPECT_FALSE(test_file_exists(home_file(t, "config.tmp")));
+    EXPECT_EQ(test_temporaries(t.path), std::vector<std::string>{});
 
-    // A folder where the temporary file must go.
-    test_make_dirs(home_file(t, "config.tmp"));
+    // The temporary cannot be made.
+    path_fail_errno = EROFS;
+    path_fail_step = PATH_STEP_OPEN;
     console_clear();
     EXPECT_EQ(config_write(), 0);
-    EXPECT_TRUE(console_holds("Warning: couldn't write config"));
+    EXPECT_TRUE(console_holds("Warning: couldn't write config (create failed: read-only)"));
     EXPECT_EQ(test_read_file(home_file(t, "config")), old);
 }
 

@@ -148,7 +148,7 @@ TEST(game_program, ConfigWrittenAtShutdownReadsBackTheSame) {
     std::string config = t.file("xdg/ZR Simulator/config");
     std::string first = test_read_file(config);
     EXPECT_EQ(first, test_read_file(test_source_dir() + "/tests/game/data/first_run_config"));
-    EXPECT_FALSE(test_file_exists(config + ".tmp"));
+    EXPECT_EQ(test_temporaries(t.path), std::vector<std::string>{});
     // The second run reads it: the wait starts over with a new log.
     ASSERT_EQ(unlink(t.file("xdg/ZR Simulator/lastlog.txt").c_str()), 0);
     ASSERT_EQ(game_run_until(t, "GL_VERSION: ", &out), 0) << out;
@@ -244,7 +244,7 @@ TEST(game_program, LearnedLinesGoToTheHomeFolder) {
     std::string folder = t.file("xdg/ZR Simulator/tracks/practice/");
     std::string written = test_read_file(folder + "lines_novice");
     EXPECT_FALSE(written.empty());
-    EXPECT_TRUE(test_read_file(folder + "lines_novice.tmp").empty());
+    EXPECT_EQ(test_temporaries(folder), std::vector<std::string>{});
     test_isolate_home(stock_home);
     setenv("ZR_HOME", (test_binary_dir() + "/game").c_str(), 1);
     vfs_build_index();

@@ -123,9 +123,9 @@ TEST(gfx_image, PngReadsAndWritesRoundTrip) {
     ASSERT_EQ(image_read_png_grey(t.file("out16.png").c_str(), &s, &w, &h), 1);
     EXPECT_EQ(std::vector<uint16_t>(s, s + w * h), samples);
     mem_free(s);
-    EXPECT_FALSE(test_file_exists(t.file("out16.png.tmp")));
+    EXPECT_EQ(test_temporaries(t.path), std::vector<std::string>{});
     // A write that cannot happen leaves the old file whole.
-    test_make_dirs(t.file("out16.png.tmp"));
+    path_fail_step = PATH_STEP_OPEN;
     EXPECT_EQ(image_write_png_grey(t.file("out16.png").c_str(), samples.data(), 1, 1), 0);
     ASSERT_EQ(image_read_png_grey(t.file("out16.png").c_str(), &s, &w, &h), 1);
     EXPECT_EQ(w * h, 330);

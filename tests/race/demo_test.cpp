@@ -92,7 +92,7 @@ TEST(race_demo, RecorderWritesTheHeaderAndAFrameEvery16Ticks) {
                                "kx250f(2008)|body7|bike2|wheels1|\n33\n\n\n"
                                "||||\n\n\n\n";
     ASSERT_EQ(bytes.substr(0, header.size()), header);
-    EXPECT_FALSE(test_file_exists(path + ".tmp"));
+    EXPECT_EQ(test_temporaries(env.home), std::vector<std::string>{});
 
     parsed_demo d = parse(path);
     EXPECT_EQ(d.header_length, (int32_t)header.size());
@@ -321,7 +321,7 @@ TEST(race_demo, AFailedWriteKeepsTheOldDemoWhole) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(test_read_file(path), old);
-    EXPECT_FALSE(test_file_exists(path + ".tmp"));
+    EXPECT_EQ(test_temporaries(env.home), std::vector<std::string>{});
 }
 
 TEST(race_demo, HeaderTable) {

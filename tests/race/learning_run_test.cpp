@@ -160,7 +160,7 @@ TEST(race_learning, TwoScriptedLapsOnThePracticeTrack) {
     std::string folder = home.file("xdg/ZR Simulator/tracks/practice/");
     std::string written = test_read_file(folder + "lines_novice");
     ASSERT_FALSE(written.empty());
-    EXPECT_TRUE(test_read_file(folder + "lines_novice.tmp").empty());
+    EXPECT_EQ(test_temporaries(folder), std::vector<std::string>{});
     for (int r = 0; r < 12; r++) EXPECT_EQ(used_slots(r), before[(size_t)r] + (r < 11 ? 1 : 0)) << "row " << r;
     autopilot_write_lines(0);
     EXPECT_EQ(test_read_file(folder + "lines_novice"), written);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -451,19 +452,21 @@ TEST(race_lines, WritingGoesThroughATemporaryFileInTheHomeFolder) {
     autopilot_write_lines(1);
     std::string written = test_read_file(f.home + "tracks/t/lines_amateur");
     EXPECT_EQ(written.substr(0, 13), "ct03 6\n0\n0\n1\n");
-    EXPECT_FALSE(test_file_exists(f.home + "tracks/t/lines_amateur.tmp"));
+    EXPECT_EQ(test_temporaries(f.home), std::vector<std::string>{});
     EXPECT_EQ(test_read_file(f.game + "tracks/t/lines_amateur"), stock);
     // The home copy shadows the stock one from now on.
     ASSERT_EQ(autopilot_read_lines(1), 1);
     EXPECT_EQ(line_row_used(2), 1);
 
-    // A folder where the temporary file must go: the old file stays whole.
-    test_make_dirs(f.home + "tracks/t/lines_amateur.tmp/x");
+    // The new file cannot be put in place: the old file stays whole.
+    path_fail_errno = ENOSPC;
+    path_fail_step = PATH_STEP_RENAME;
     console_clear();
     put_line(3, 0, 4, 3.0f, 500);
     autopilot_write_lines(1);
     EXPECT_EQ(test_read_file(f.home + "tracks/t/lines_amateur"), written);
-    EXPECT_EQ(console_count("Warning: couldn't write '@tracks/t/lines_amateur'"), 1);
+    EXPECT_EQ(console_count("Warning: couldn't write '@tracks/t/lines_amateur' (rename failed: no space left)"), 1);
+    EXPECT_EQ(test_temporaries(f.home), std::vector<std::string>{});
     // Without timing nothing is written.
     timing_gates.count = 0;
     console_clear();

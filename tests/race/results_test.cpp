@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <vector>
 
+#include "core/vfs.h"
 #include "race/track.h"
 #include "tests/race/results_fixture.h"
 
@@ -101,7 +103,7 @@ TEST(race_results, GoldenResultsFile) {
     std::string golden = test_read_file(test_source_dir() + "/tests/race/data/results.txt");
     EXPECT_EQ(masked_date(written), golden);
     EXPECT_NE(written.find("Date="), std::string::npos);
-    EXPECT_FALSE(test_file_exists(home.file("results.txt.tmp")));
+    EXPECT_EQ(test_temporaries(home.t.path), std::vector<std::string>{});
     track_name = nullptr;
     results_free();
 }
@@ -145,12 +147,13 @@ TEST(race_results, FailedWriteKeepsTheOldFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(test_read_file(home.file("results.txt")), old);
-    EXPECT_FALSE(test_file_exists(home.file("results.txt.tmp")));
+    EXPECT_EQ(test_temporaries(home.t.path), std::vector<std::string>{});
 
-    test_make_dirs(home.file("results.txt.tmp"));   // a folder where the temporary file goes
+    path_fail_errno = EACCES;
+    path_fail_step = PATH_STEP_OPEN;   // the temporary cannot be made
     console_clear();
     EXPECT_EQ(race_write_results(), 0);
-    EXPECT_EQ(console_count("Warning: couldn't write '@results.txt'"), 1);
+    EXPECT_EQ(console_count("Warning: couldn't write '@results.txt' (create failed: permission denied)"), 1);
     EXPECT_EQ(test_read_file(home.file("results.txt")), old);
     track_name = nullptr;
     results_free();

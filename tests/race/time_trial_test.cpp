@@ -83,7 +83,7 @@ TEST(race_time_trial, FirstRecordedLapBecomesTheFastLapByACopy) {
     recording_open = 1;
     cycle_after_lap_line();
     EXPECT_EQ(test_read_file(t.file("fastlap.zrdemo")), demo);
-    EXPECT_FALSE(test_file_exists(t.file("fastlap.zrdemo.tmp")));
+    EXPECT_EQ(test_temporaries(t.home.t.path), std::vector<std::string>{});
     EXPECT_EQ(last_lap_ticks, 9000);
     EXPECT_EQ(best_lap_ticks, 4000);
 }
@@ -173,5 +173,5 @@ TEST(race_time_trial, FailedCopyKeepsTheOldFastLap) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(test_read_file(t.file("fastlap.zrdemo")), "old ghost");
-    EXPECT_FALSE(test_file_exists(t.file("fastlap.zrdemo.tmp")));
+    EXPECT_EQ(test_temporaries(t.home.t.path), std::vector<std::string>{});
 }

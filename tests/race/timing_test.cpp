@@ -2,6 +2,7 @@
 // file; the timed-segment count and the line store's rows.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -112,7 +113,7 @@ TEST(race_timing, WriteReadWriteIsByteIdentical) {
 
     ASSERT_EQ(track_write_timing_gates(), 1);
     EXPECT_EQ(test_read_file(f.home.file("xdg/ZR Simulator/tracks/t/timing_gates")), file);
-    EXPECT_FALSE(test_file_exists(f.home.file("xdg/ZR Simulator/tracks/t/timing_gates.tmp")));
+    EXPECT_EQ(test_temporaries(f.home.path), std::vector<std::string>{});
 }
 
 // Timing the race cannot accept (a lap list of two entries, no checkpoint at all) counts for
@@ -290,12 +291,14 @@ TEST(race_timing, FailedWriteKeepsTheOldFile) {
     std::string folder = f.home.file("xdg/ZR Simulator/tracks/t");
     std::string old = "checkpoints:\n15 [0 0 0] [1 0 0]\n";
     ASSERT_TRUE(test_write_file(folder + "/timing_gates", old));
-    test_make_dirs(folder + "/timing_gates.tmp/in-the-way");   // the temporary can't be made
     vfs_shutdown();
     track_name = "tracks/t";
     f.read("startinggate:\n[0 0 0] 0\n");
     console_clear();
+    path_fail_errno = EACCES;
+    path_fail_step = PATH_STEP_OPEN;   // the temporary can't be made
     EXPECT_EQ(track_write_timing_gates(), 0);
-    EXPECT_TRUE(console_has("Can't open 'timing_gates'"));
+    EXPECT_TRUE(console_has("Can't open 'timing_gates' (create failed: permission denied)"));
     EXPECT_EQ(test_read_file(folder + "/timing_gates"), old);
+    EXPECT_EQ(test_temporaries(folder), std::vector<std::string>{});
 }

@@ -84,13 +84,13 @@ TEST(race_track_files, StatuesAndBillboardsReadAndWrittenBack) {
     EXPECT_EQ(test_read_file(t.file("xdg/ZR Simulator/tracks/t/statues")), statues);
     EXPECT_EQ(test_read_file(t.file("xdg/ZR Simulator/tracks/t/billboards")),
               billboards + "[1.000000 1.000000 1.000000] 2.000000 3.000000 @y.png\n");
-    EXPECT_FALSE(test_file_exists(t.file("xdg/ZR Simulator/tracks/t/statues.tmp")));
+    EXPECT_EQ(test_temporaries(t.path), std::vector<std::string>{});
 
     // A folder that cannot take the temporary file: the message, 0, the old file whole.
     test_write_file(t.file("xdg/ZR Simulator/tracks/blocked"), "a file, not a folder");
     track_name = "tracks/blocked";
     EXPECT_EQ(track_write_statues(), 0);
-    EXPECT_EQ(last_console_line(), "Can't open 'statues'\n");
+    EXPECT_EQ(last_console_line(), "Can't open 'statues' (create failed: not a folder)\n");
     track_name = nullptr;
 }
 

@@ -81,6 +81,18 @@ bool test_write_file(const std::string &path, const std::string &bytes) {
     return (bool)out;
 }
 
+std::vector<std::string> test_temporaries(const std::string &folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() > 8 && name[0] == '.' && name.compare(name.size() - 7, 7, ".zr-tmp") == 0)
+            found.push_back(std::filesystem::relative(it->path(), folder).string());
+    }
+    return found;
+}
+
 bool test_file_exists(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;

@@ -21,6 +21,8 @@ std::string test_read_file(const std::string &path);
 bool test_write_file(const std::string &path, const std::string &bytes);
 bool test_file_exists(const std::string &path);
 void test_make_dirs(const std::string &path);
+// The save temporaries (".*.zr-tmp") under the folder and its subfolders, as paths below it.
+std::vector<std::string> test_temporaries(const std::string &folder);
 
 // Points XDG_DATA_HOME, HOME and ZR_HOME at folders inside dir and clears PLYX_LOGFILE,
 // PLYX_LOGFILE_FLAGS and PLYX_OPTIONS, so a test never touches the user's own files.

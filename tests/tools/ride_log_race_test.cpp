@@ -247,6 +247,26 @@ TEST(tools_ride_log_race, SeriesEventScoredAndTheNextOneRaced) {
     EXPECT_EQ(std::count(standings.begin(), standings.end(), '\n'), 2) << standings;
 }
 
+// Standings and results that cannot be put in place (a folder stands at each name): the event is
+// raced, each file's failure is named with its step and cause, and the tool exits non-zero.
+TEST(tools_ride_log_race, UnwrittenStandingsAndResultsFailTheRun) {
+    home h;
+    std::string points = "25 22 20 18";
+    for (int i = 4; i < 40; i++) points += " 0";
+    ASSERT_TRUE(test_write_file(h.dir() + "series/short.series", "\"Short Series\"\n3 Expert\n21 24 33\n1\n"
+                                                                 "\"Moto 1\" tracks/hillside 0 1\n" + points + "\n" + points + "\n"));
+    test_make_dirs(h.dir() + "series/short.series_standings/");
+    test_make_dirs(h.dir() + "results.txt/");
+    std::string out;
+    EXPECT_EQ(h.run({"--series", "series/short.series", "--autoplayer"}, &out), 1) << out;
+    EXPECT_EQ(result_rows(out).size(), 4u) << out;
+    EXPECT_NE(out.find("Warning: couldn't write '@series/short.series_standings' (rename failed: is a folder)"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("Warning: couldn't write '@results.txt' (rename failed: is a folder)"), std::string::npos) << out;
+    EXPECT_NE(out.find("ride-log: 2 files could not be written"), std::string::npos) << out;
+    EXPECT_EQ(test_temporaries(h.dir()), std::vector<std::string>{});
+}
+
 // Three timed laps: each crossing of the lap line counts one lap, the first recorded lap
 // becomes the ghost, which rides in slot 1 from the second timed lap on.
 TEST(tools_ride_log_race, TimeTrialKeepsTheLapsAndRidesTheGhost) {
@@ -275,7 +295,7 @@ TEST(tools_ride_log_race, TimeTrialKeepsTheLapsAndRidesTheGhost) {
     for (size_t k = 1; k < ghosts.size(); k++) EXPECT_EQ(ghosts[k], "1, slot 1 ridden") << k;
     EXPECT_TRUE(test_file_exists(h.dir() + "tracks/hillside/fastlap.zrdemo"));
     EXPECT_TRUE(test_file_exists(h.dir() + "tracks/hillside/lastlap.zrdemo"));
-    EXPECT_FALSE(test_file_exists(h.dir() + "tracks/hillside/lastlap.zrdemo.tmp"));
+    EXPECT_EQ(test_temporaries(h.dir()), std::vector<std::string>{});
 }
 
 // --laps counts the timed laps a time trial rides; the trial's race itself has 1000 laps, so no

@@ -282,20 +282,43 @@ TEST(ui_console_files, FileNamesStayInTheirFolders) {
             EXPECT_EQ(console_test_last(), reply) << line;
         }
     }
-    // 255 characters is a name, but its temporary file's is one the file system refuses.
-    EXPECT_EQ(console_run_line(("/writesetup " + long_name.substr(4)).c_str()), 1);
-    EXPECT_EQ(console_test_last(), "Setup written");
+    // 255 characters is a name (its temporary's name keeps only a part of it); 256 are not.
     EXPECT_EQ(console_run_line(("/writesetup " + long_name).c_str()), 1);
-    EXPECT_EQ(console_test_last(), "Error writing setup");
+    EXPECT_EQ(console_test_last(), "Setup written");
     EXPECT_EQ(console_run_line(("/writesetup " + long_name + "n").c_str()), 1);
     EXPECT_EQ(console_test_last(), "Warning: bad file name");
-    EXPECT_EQ(home.files(), (std::set<std::string>{"setups/fast", "setups/my setup", "setups/" + long_name.substr(4),
+    EXPECT_EQ(home.files(), (std::set<std::string>{"setups/fast", "setups/my setup", "setups/" + long_name,
                                                    "keycam/fast", "keycam/my setup"}));
     // The setup file holds the setup block, the bike first.
     std::string setup = test_read_file(home.folder + "setups/fast");
     EXPECT_EQ(setup.rfind("bike=yz250f(2017)\n", 0), 0u) << setup.substr(0, 100);
     EXPECT_NE(setup.find("\nstability="), std::string::npos);
     EXPECT_EQ(setup.find("fov="), std::string::npos);
+}
+
+// A player's own file named like a temporary once was is a file like any other: "keep.tmp" stays
+// through a write of "keep", for key frames and setups alike.
+TEST(ui_console_files, AFileNamedLikeATemporaryIsLeftAlone) {
+    console_home home;
+    camera_keys = {{1, 2, 3, 0, 0, 0, 1, 90, 7}};
+    EXPECT_EQ(console_run_line("/writekeys keep.tmp"), 1);
+    EXPECT_EQ(console_test_last(), "Camera keys saved");
+    EXPECT_EQ(console_run_line("/writesetup keep.tmp"), 1);
+    EXPECT_EQ(console_test_last(), "Setup written");
+    std::string keys = test_read_file(home.folder + "keycam/keep.tmp"), setup = home.folder + "setups/keep.tmp";
+    ASSERT_FALSE(keys.empty());
+    ASSERT_TRUE(test_write_file(setup, "the player's own\n"));
+    camera_keys = {{4, 5, 6, 0, 0, 0, 1, 90, 9}};
+    EXPECT_EQ(console_run_line("/writekeys keep"), 1);
+    EXPECT_EQ(console_test_last(), "Camera keys saved");
+    EXPECT_EQ(console_run_line("/writesetup keep"), 1);
+    EXPECT_EQ(console_test_last(), "Setup written");
+    EXPECT_EQ(test_read_file(home.folder + "keycam/keep.tmp"), keys);
+    EXPECT_NE(test_read_file(home.folder + "keycam/keep"), keys);
+    EXPECT_EQ(test_read_file(setup), "the player's own\n");
+    EXPECT_EQ(home.files(),
+              (std::set<std::string>{"keycam/keep", "keycam/keep.tmp", "setups/keep", "setups/keep.tmp"}));
+    camera_keys.clear();
 }
 
 // Under a file size limit every write fails: the old files stay byte for byte, the console says
@@ -314,8 +337,10 @@ TEST(ui_console_files, FailedWritesKeepTheOldFiles) {
         console_run_line("/writesetup fast");
         console_run_line("/writekeys orbit");
         console_run_line("/savetrackinfo");
-        return console_test_lines() == std::vector<std::string>{"Error writing setup", "Error saving camera keys",
-                                                               "Warning: couldn't write track info"};
+        return console_test_lines() ==
+               std::vector<std::string>{"Error writing setup (write failed: file too large)",
+                                        "Error saving camera keys (write failed: file too large)",
+                                        "Warning: couldn't write track info (write failed: file too large)"};
     }));
     EXPECT_EQ(test_read_file(setup), old_setup);
     EXPECT_EQ(test_read_file(keys), old_keys);

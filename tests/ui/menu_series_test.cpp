@@ -2,6 +2,7 @@
 // moving through the list of series, and the standings table's cells, totals and order.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/console.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/vfs.h"
 #include "race/catalogue.h"
 #include "race/series.h"
 #include "tests/ui/menu_start_fixture.h"
@@ -143,15 +145,18 @@ TEST(ui_menu_series, ResetPointsRewritesTheStandings) {
     {
         cup_series cup(f, one_event);
         ASSERT_EQ(cup.r().completed, 1);
-        // Where the new file would be made first stands a folder.
-        test_make_dirs(f.home_file("series/cup.series_standings.tmp"));
+        // The new file cannot be made.
+        path_fail_errno = ENOSPC;
+        path_fail_step = PATH_STEP_OPEN;
         console_clear();
         press_on_event_page(f, RESET_POINTS);
         EXPECT_EQ(cup.r().completed, 0);
         EXPECT_EQ(test_read_file(f.home_file("series/cup.series_standings")), one_event);
+        EXPECT_EQ(console_count("Warning: couldn't write '@series/cup.series_standings' (create failed: no space left)"), 1);
         EXPECT_EQ(console_count("Warning: points reset for this run only: the standings file "
                                 "'@series/cup.series_standings' was kept"),
                   1);
+        EXPECT_EQ(test_temporaries(f.home_file("series")), std::vector<std::string>{});
     }
 }
 

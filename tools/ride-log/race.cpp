@@ -12,6 +12,7 @@
 
 #include "core/folders.h"
 #include "core/settings.h"
+#include "race/standings.h"
 #include "tools/ride-log/race_modes.h"
 #include "tools/ride-log/race_run.h"
 #include "tools/ride-log/race_shot.h"
@@ -28,6 +29,14 @@ const char RIDE_LOG_RACE_USAGE[] =
 static int usage() {
     fprintf(stderr, "usage: %s", RIDE_LOG_RACE_USAGE);
     return 2;
+}
+
+// A race whose standings or results could not be written has failed, whatever else it did.
+static int unwritten_files(int code) {
+    if (race_files_unwritten == 0) return code;
+    fprintf(stderr, "ride-log: %d file%s could not be written\n", race_files_unwritten,
+            race_files_unwritten == 1 ? "" : "s");
+    return code ? code : 1;
 }
 
 static bool read_count(const char *text, int lo, int hi, int *out) {
@@ -96,7 +105,7 @@ int ride_log_race(const std::vector<std::string> &args) {
     if (race_mode_wanted(modes)) {
         race_run_options run = o;
         run.track = track.c_str();
-        int code = race_mode_run(run, modes);
+        int code = unwritten_files(race_mode_run(run, modes));
         race_run_close();
         tool_window_close(w);
         return code;
@@ -141,5 +150,5 @@ int ride_log_race(const std::vector<std::string> &args) {
     }
     race_run_close();
     tool_window_close(w);
-    return code;
+    return unwritten_files(code);
 }

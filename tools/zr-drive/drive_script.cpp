@@ -139,6 +139,18 @@ int parse_option(const std::string &a, const std::string &v, drive_script *s,
         s->shots.push_back(t);
         return 1;
     }
+    if (a == "--fail-write") {
+        // NAME or NAME:STEP, the step named as the game's messages name it.
+        static const char *const steps[] = {"create", "write", "flush", "rename"};
+        size_t colon = v.rfind(':');
+        std::string name = colon == std::string::npos ? v : v.substr(0, colon);
+        int step = colon == std::string::npos ? PATH_STEP_OPEN : 0;
+        for (int k = 0; k < 4 && step == 0; k++)
+            if (v.substr(colon + 1) == steps[k]) step = PATH_STEP_OPEN + k;
+        if (name.empty() || name.find('/') != std::string::npos || step == 0) return 0;
+        s->fail_writes.push_back({name, step});
+        return 1;
+    }
     if (!split_at(v, &what, &when)) return 0;
     if (a == "--key" || a == "--hold") {
         if (a == "--key") {

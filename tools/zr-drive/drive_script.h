@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/vfs.h"
+
 // One input at a tick: a key by name (its code is looked up once the window is open), pressed
 // or released; or, without a name, an event of the mouse or keyboard (button, wheel, text) that
 // reaches the game through the platform's own translation and devices.
@@ -38,6 +40,7 @@ struct drive_script {
     std::vector<long> shots;
     std::string stick;                               // a virtual joystick's name; empty: none
     std::vector<drive_axis_step> axis_steps;         // in tick order
+    std::vector<path_fail_rule> fail_writes;         // writes made to fail (--fail-write)
     int game_argument = 0;   // index of "--" in argv (argc without one): the game's options follow
 };
 
