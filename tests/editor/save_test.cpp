@@ -50,7 +50,7 @@ TEST(editor_save, WritersRunInOrderEachOnItsOwn) {
     std::string console = editor_console_text();
     size_t at = 0;
     for (const char *line : {"Can't open 'billboards' (create failed: no space left)", "Can't open 'timing_gates'",
-                             "Can't open 'terrain.png'", "Can't open 'statues'",
+                             "Can't write 'terrain.png'", "Can't open 'statues'",
                              "Warning: save failed: billboards (no space left)", "Warning: save failed: timing_gates",
                              "Warning: save failed: terrain", "Warning: save failed: statues"}) {
         size_t found = console.find(line, at);
@@ -135,8 +135,9 @@ TEST(editor_save, AFileReadInPartIsLeftAsItIs) {
     EXPECT_NE(console.find("Warning: 'statues' not saved: it has a bad line 4"), std::string::npos) << console;
     EXPECT_EQ(console.find("save failed"), std::string::npos) << console;
 
-    test_make_dirs(t.saved + "billboards.tmp");
+    path_fail_rules.push_back({"billboards", PATH_STEP_OPEN});
     EXPECT_EQ(editor_save(), 0);
+    path_fail_rules.clear();
     EXPECT_STREQ(editor_state.status, "Save failed: billboards, statues");
     EXPECT_EQ(test_read_file(t.saved + "statues"), damaged);
 }

@@ -105,8 +105,10 @@ TEST(race_partial_files, ReadersSayWhereTheyStopped) {
             stream_close(s);
         }
         EXPECT_EQ(partial_read_line(path.c_str()), c.line);
+        // An empty file is said as such (it shadows nothing here), never as a bad line.
         if (c.line == 0) {
-            EXPECT_EQ(console_lines_holding("Warning"), 0);
+            EXPECT_EQ(console_lines_holding("Warning"), c.text.empty() ? 1 : 0);
+            EXPECT_EQ(console_lines_holding("bad line"), 0);
         }
     }
     // The stop itself is said with its line.
