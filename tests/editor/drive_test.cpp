@@ -121,8 +121,10 @@ TEST(editor_drive, ASaveThatCannotWriteSaysSo) {
 }
 
 // A read-only track folder: all five of Save's files fail. The status, too short to name them,
-// says so first and points to the log; the log names each with the system's cause. The game runs
-// as a user without the rights to the folder (root writes anywhere).
+// says so first and points to the log; the log names each with the system's cause. As root (who
+// writes anywhere) the game runs as a user without the rights to the folder; where that user
+// cannot reach the build (a checkout in a private folder), the writer's own fault rules refuse the
+// five files with the same cause.
 TEST(editor_drive, AReadOnlyTrackFolderIsNamedOnTheLog) {
     drive_run r;
     r.run(editor_drive_options({"--key", "tab@4", "--move", "700,600@8", "--type", "s@12", "--quit", "20"}));
@@ -130,16 +132,24 @@ TEST(editor_drive, AReadOnlyTrackFolderIsNamedOnTheLog) {
     std::string folder = editor_track_file(r, "");
     std::string gates = test_read_file(folder + "timing_gates");
     ASSERT_FALSE(gates.empty());
-    std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", test_binary_dir() + "/tools/zr-drive"};
-    if (geteuid() == 0) {
-        if (!test_file_exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run the game as another user";
-        std::string ignored;
-        ASSERT_EQ(test_run({"chown", "-R", "65534:65534", r.home.path}, {}, &ignored), 0) << ignored;
-        argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    }
-    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    std::string drive = test_binary_dir() + "/tools/zr-drive";
+    std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", drive};
     std::vector<std::string> options = editor_drive_options(
         {"--key", "tab@4", "--move", "700,600@8", "--type", "s@12", "--shot", "20", "--quit", "28"});
+    std::vector<std::string> as_nobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    std::string ignored;
+    bool switch_user = geteuid() == 0 && test_file_exists("/usr/bin/setpriv") &&
+                       test_run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "test", "-x", drive,
+                                 "-a", "-r", test_binary_dir() + "/game/zzzz.saf"}, {}, &ignored) == 0;
+    if (switch_user) {
+        ASSERT_EQ(test_run({"chown", "-R", "65534:65534", r.home.path}, {}, &ignored), 0) << ignored;
+        argv.insert(argv.begin(), as_nobody.begin(), as_nobody.end());
+    } else if (geteuid() == 0) {
+        for (const char *name : {"billboards", "timing_gates", "terrain.png", "statues", "edinfo"})
+            argv.insert(argv.end(), {"--fail-write", name});
+        argv.insert(argv.end(), {"--fail-cause", "permission"});
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
     argv.insert(argv.end(), options.begin(), options.end());
     r.status = test_run(argv, {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + r.home.path}, &r.out, 300);
     chmod(folder.c_str(), 0755);

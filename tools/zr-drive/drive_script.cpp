@@ -151,6 +151,14 @@ int parse_option(const std::string &a, const std::string &v, drive_script *s,
         s->fail_writes.push_back({name, step});
         return 1;
     }
+    if (a == "--fail-cause") {
+        // The system's cause the failing writes report, as the game's messages word it.
+        if (v == "no-space") s->fail_errno = ENOSPC;
+        else if (v == "read-only") s->fail_errno = EROFS;
+        else if (v == "permission") s->fail_errno = EACCES;
+        else return 0;
+        return 1;
+    }
     if (!split_at(v, &what, &when)) return 0;
     if (a == "--key" || a == "--hold") {
         if (a == "--key") {

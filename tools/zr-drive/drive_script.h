@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -41,6 +43,7 @@ struct drive_script {
     std::string stick;                               // a virtual joystick's name; empty: none
     std::vector<drive_axis_step> axis_steps;         // in tick order
     std::vector<path_fail_rule> fail_writes;         // writes made to fail (--fail-write)
+    int fail_errno = ENOSPC;                         // the cause they fail with (--fail-cause)
     int game_argument = 0;   // index of "--" in argv (argc without one): the game's options follow
 };
 

@@ -5,7 +5,7 @@
 //            [--glide X0,Y0:X1,Y1@A-B]... [--click BUTTON@T]... [--press BUTTON@A-B]...
 //            [--drag BUTTON:X0,Y0:X1,Y1@A-B]... [--wheel N@T]... [--type TEXT@T]...
 //            [--shot T]... [--hide-slot SLOT] [--stick NAME [--axis A=V@T]...]
-//            [--fail-write NAME[:STEP]]... --quit T [-- ZR-OPTIONS]
+//            [--fail-write NAME[:STEP]]... [--fail-cause CAUSE] --quit T [-- ZR-OPTIONS]
 //
 // Each pass of the frame loop advances the clock by exactly N ticks (default 4): it draws, reads
 // the pointer, then takes the events of its ticks. A key is pressed in its tick and released in
@@ -24,7 +24,8 @@
 // joystick is there before the window opens; --axis sets its axis A to V (-32768..32767) before
 // the pass that holds tick T, and the platform reads it as it reads any joystick. --fail-write
 // makes every write of a file named NAME (in any folder) fail at its STEP (create, write, flush or
-// rename; create when none is given) as on a full disk.
+// rename; create when none is given) as on a full disk, or with the cause --fail-cause names
+// (no-space, read-only or permission).
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -134,7 +135,7 @@ int usage() {
             "[--move X,Y@T]... [--glide X0,Y0:X1,Y1@A-B]... [--click BUTTON@T]... "
             "[--press BUTTON@A-B]... [--drag BUTTON:X0,Y0:X1,Y1@A-B]... [--wheel N@T]... "
             "[--type TEXT@T]... [--shot T]... [--hide-slot SLOT] [--stick NAME [--axis A=V@T]...] "
-            "[--fail-write NAME[:STEP]]... --quit T [-- ZR-OPTIONS]\n");
+            "[--fail-write NAME[:STEP]]... [--fail-cause CAUSE] --quit T [-- ZR-OPTIONS]\n");
     return 2;
 }
 
@@ -234,7 +235,7 @@ int main(int argc, char **argv) {
     if (!s.stick.empty() && !attach_stick(s.stick)) return 2;
     // Writes made to fail fail as on a full disk.
     path_fail_rules = s.fail_writes;
-    path_fail_errno = ENOSPC;
+    path_fail_errno = s.fail_errno;
     int code = 1;
     startup_outcome outcome = game_startup((int)game_argv.size() - 1, game_argv.data(), &code);
     if (outcome != STARTUP_RUN) {
