@@ -59,8 +59,9 @@ void contact_set_geometry(dContact *c, vec3 point, vec3 normal, float depth);
 dJointID contact_joint_create(const dContact &c, dBodyID b1, dBodyID b2);
 
 // Two spheres with world centres, bodies or none. mode -1 only tests (fills out), 0 makes a
-// contact joint attached (b, a), any other value adds a penalty force pair. 1 when they
-// overlap (also when their centres nearly coincide, which makes nothing), else 0.
+// contact joint attached (b, a), any other value adds a penalty force pair (pushing only, and
+// no harder than parts the pair within the tick). 1 when they overlap (also when their centres
+// nearly coincide, which makes nothing), else 0.
 int contact_sphere_sphere(const collision_sphere &a, dBodyID body_a, const collision_sphere &b,
                           dBodyID body_b, int mode, contact_result *out);
 // Every sphere of a against every sphere of b, both placed first: 1 when any pair overlaps.
@@ -122,7 +123,7 @@ int contact_shape_terrain(collision_shape *shape, dBodyID body, const shape_tran
 void contact_clean_normal(vec3 *normal);
 
 constexpr float CONTACT_TICK = 1.0f / 128.0f;
-constexpr float CONTACT_FORCE_MAX = 1000.0f;        // penalty pair, either sign
+constexpr float CONTACT_FORCE_MAX = 1000.0f;        // penalty pair, pushing only
 constexpr float CONTACT_PAIR_FORCE_MAX = 2500.0f;   // spring force of a sphere pair joint
 constexpr float TYRE_MU = 1.0f;                     // the tyre as a sphere against a shape
 constexpr float TYRE_SPRING = 25000.0f;

@@ -13,6 +13,40 @@ static vec3 body_point_velocity(dBodyID body, vec3 p) {
     return {(float)v[0], (float)v[1], (float)v[2]};
 }
 
+// v' M^-1 v for a symmetric 3 x 3 matrix M (row-major); 0 when M cannot be inverted.
+static double inverse_form(const double m[9], const double v[3]) {
+    double c[9] = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
+                   m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
+                   m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
+    double det = m[0] * c[0] + m[1] * c[3] + m[2] * c[6];
+    if (!(std::fabs(det) > 0)) return 0;
+    double q = 0;
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) q += v[i] * c[i * 3 + j] * v[j];
+    return q / det;
+}
+
+// How readily the body gives at the point along the unit direction: 1 over the mass it shows
+// there, its turning included; 0 for a body that does not move (none, or disabled).
+static float inverse_mass_along(dBodyID body, vec3 p, vec3 n) {
+    if (!body || !dBodyIsEnabled(body)) return 0;
+    dMass m;
+    dBodyGetMass(body, &m);
+    if (!(m.mass > 0)) return 0;
+    const dReal *o = dBodyGetPosition(body);
+    const dReal *r = dBodyGetRotation(body);
+    // The lever arm's turn axis r x n in the body's frame, then through the inverse inertia.
+    double arm[3] = {p.x - o[0], p.y - o[1], p.z - o[2]};
+    double w[3] = {arm[1] * n.z - arm[2] * n.y, arm[2] * n.x - arm[0] * n.z, arm[0] * n.y - arm[1] * n.x};
+    double local[3];
+    for (int i = 0; i < 3; i++) local[i] = r[0 * 4 + i] * w[0] + r[1 * 4 + i] * w[1] + r[2 * 4 + i] * w[2];
+    double inertia[9];
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) inertia[i * 3 + j] = m.I[i * 4 + j];
+    double give = 1 / m.mass + inverse_form(inertia, local);
+    return std::isfinite(give) && give > 0 ? (float)give : 0;
+}
+
 static void contact_push(dBodyID body, vec3 force, vec3 at) {
     if (body && dBodyIsEnabled(body))
         dBodyAddForceAtPos(body, force.x, force.y, force.z, at.x, at.y, at.z);
@@ -53,10 +87,16 @@ int contact_sphere_sphere(const collision_sphere &a, dBodyID body_a, const colli
         contact_joint_create(c, body_b, body_a);
         return 1;
     }
+    // A spring and damper that only push, and never harder than brings the pair to part within
+    // the tick: against light parts the plain force overshoots in one tick and pulls in the
+    // next, so the pair would shake and cling rather than part.
     vec3 vb = body_point_velocity(body_b, point);
-    float f = depth * kp + (vec3_dot(va, n) - vec3_dot(vb, n)) * kd;
+    float closing = vec3_dot(va, n) - vec3_dot(vb, n);
+    float f = depth * kp + closing * kd;
+    float give = inverse_mass_along(body_a, point, n) + inverse_mass_along(body_b, point, n);
+    if (give > 0) f = std::min(f, (closing / CONTACT_TICK + depth / (CONTACT_TICK * CONTACT_TICK)) / give);
     if (!std::isfinite(f)) return 1;
-    f = std::clamp(f, -CONTACT_FORCE_MAX, CONTACT_FORCE_MAX);
+    f = std::clamp(f, 0.0f, CONTACT_FORCE_MAX);
     contact_push(body_b, n * f, point);
     contact_push(body_a, n * -f, point);
     return 1;

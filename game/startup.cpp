@@ -102,7 +102,7 @@ void startup_install_hooks() {
                   setup_apply_to_bike, setup_mark_reported, engine_sound_free_slot,
                   engine_sound_load_slot, script_load, startup_place_free_camera,
                   editor_load_edinfo, editor_free};
-    scene_hooks.script_frame = script_frame_hook;
+    scene_hooks = {script_frame_hook, net_connected};
     scene_stage_hook = frame_stage;
     erode_hooks = {net_send_erode, startup_race_tick};
     net_hooks = {nullptr, nullptr, startup_info_held, startup_fixed_files_match};

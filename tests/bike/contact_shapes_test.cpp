@@ -2,6 +2,7 @@
 // pairs and a tyre against a shape, checked through what the world step does with the joints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -142,9 +143,10 @@ TEST_F(bike_contact, PenaltyPairIsClampedAndSkipsDisabledBodies) {
     const penalty_case cases[] = {
         {1.8f, 1000, 100, 0, 0, 200},            // 0.2 deep
         {1.8f, 1000, 100, 2, -1, 500},           // closing at 3 ft/s adds 300
-        {1.8f, 1000, 100, -5, 0, -300},          // opening faster than the spring pushes
+        {1.8f, 1000, 100, -5, 0, 0},             // opening faster than the spring pushes: a
+                                                 // contact never pulls
         {1.0f, 20000, 100, 0, 0, 1000},          // kp lowered to 2500: clamped to 1000
-        {1.8f, 1000, 1000, -10, 0, -1000},
+        {1.8f, 1000, 1000, -10, 0, 0},
     };
     for (const penalty_case &k : cases) {
         dBodyID a = test_body_at({0, 0, 0}, 5);
@@ -176,6 +178,50 @@ TEST_F(bike_contact, PenaltyPairIsClampedAndSkipsDisabledBodies) {
     dBodyEnable(a);
     ASSERT_EQ(contact_sphere_sphere(sa, a, sb, nullptr, 1, nullptr), 1);
     EXPECT_LT(dBodyGetForce(a)[0], 0.0);
+}
+
+// Against light parts the spring and damper would overshoot within one tick and pull in the
+// next: the push stops at what parts the pair within the tick, the lever arm's turning counted.
+TEST_F(bike_contact, PenaltyPairNeverThrowsLightPartsApart) {
+    struct light_case {
+        double mass;        // of each body
+        float depth, closing, spring, damper;
+        float lever;        // sphere b's centre this far above its body's centre
+    };
+    const light_case cases[] = {
+        {0.25, 0.05f, 3, 10000, 1000, 0},   // a wheel-light pair closing at 3 ft/s
+        {0.25, 0.3f, 0, 10000, 1000, 0},    // deep and still
+        {0.25, 0.05f, 3, 10000, 1000, 0.8f},// hit off its centre: it turns as well
+        {5, 0.2f, 3, 1000, 100, 0},         // heavy enough: the plain force
+        {50, 0.05f, 20, 10000, 1000, 0},    // heavy and fast: the limit
+    };
+    for (const light_case &k : cases) {
+        float distance = 2 - k.depth;
+        dBodyID a = test_body_at({0, 0, 0}, k.mass);
+        dBodyID b = test_body_at({distance, -k.lever, 0}, k.mass);
+        dBodySetLinearVel(a, k.closing / 2, 0, 0);
+        dBodySetLinearVel(b, -k.closing / 2, 0, 0);
+        collision_sphere sa = sphere({0, 0, 0}, 1, 1, k.spring, k.damper);
+        collision_sphere sb = sphere({distance, 0, 0}, 1, 1, k.spring, k.damper);
+        ASSERT_EQ(contact_sphere_sphere(sa, a, sb, b, 1, nullptr), 1);
+        double pushed = dBodyGetForce(b)[0];
+        EXPECT_GE(pushed, 0) << k.mass << " " << k.depth;
+        EXPECT_LE(pushed, CONTACT_FORCE_MAX);
+        double plain = std::min(1000.0, std::min<double>(k.spring, 2500.0 / k.depth) * k.depth + k.closing * k.damper);
+        if (k.mass >= 5 && k.lever == 0) EXPECT_NEAR(pushed, plain, 1e-3) << k.mass;
+        ASSERT_EQ(physics_step(), 1);
+        // The closing speed at the contact after the tick: no longer closing faster, and opening
+        // no faster than clears the depth in one tick.
+        dVector3 va, vb;
+        float at = 1 - k.depth / 2;
+        dBodyGetPointVel(a, at, 0, 0, va);
+        dBodyGetPointVel(b, at, 0, 0, vb);
+        double after = va[0] - vb[0];
+        EXPECT_LE(after, k.closing + 1e-3) << k.mass << " " << k.depth << " " << k.lever;
+        EXPECT_GE(after, -k.depth * 128 - 1e-2) << k.mass << " " << k.depth << " " << k.lever;
+        dBodyDestroy(a);
+        dBodyDestroy(b);
+    }
 }
 
 TEST_F(bike_contact, ShapesArePlacedWhereTheirBodyStands) {

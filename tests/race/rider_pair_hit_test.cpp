@@ -1,13 +1,16 @@
-// Two bikes ridden into each other at 10 mph on the practice track's start straight, head-on and
-// into the side: the race tick's rider contacts (every part of both bikes, joints each tick)
-// keep them apart.
+// Bikes meeting on the practice track's start straight: two ridden into each other at 10 mph,
+// head-on and into the side, and one pressed from both sides at once. The race tick's rider
+// contacts (every part of every bike, each tick) keep them apart.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "bike/bike_step.h"
+#include "bike/contact.h"
 #include "bike/rider.h"
+#include "bike/shape.h"
 #include "race/race.h"
 #include "race/tick_steps.h"
 #include "race/timing.h"
@@ -118,5 +121,128 @@ TEST(race_rider_pair_hit, BikesRiddenIntoEachOtherStayApart) {
         EXPECT_GE(pair_joints, contact_ticks);
         EXPECT_GT(closest, c.bound);
     }
+    bike_hooks = {};
+}
+
+namespace {
+
+// Every sphere of the bike's parts where it stands, the tyres as rings of spheres.
+std::vector<collision_sphere> bike_spheres(rider_slot *s) {
+    std::vector<collision_sphere> out;
+    const struct { collision_shape *shape; int body; } parts[] = {
+        {s->frame_shape, BIKE_BODY_FRAME}, {s->fork_upper_shape, BIKE_BODY_FORK_UPPER},
+        {s->fork_lower_shape, BIKE_BODY_FORK_LOWER}, {s->swingarm_shape, BIKE_BODY_SWINGARM},
+        {s->rider_shape, BIKE_BODY_RIDER}};
+    for (const auto &p : parts) {
+        if (!p.shape) continue;
+        shape_place(p.shape, shape_transform_from_body(bike_body_of(s, p.body)));
+        for (int i = 0; i < p.shape->count; i++) out.push_back(p.shape->rows[i]);
+    }
+    for (const wheel_contact *w : {&s->front_contact, &s->rear_contact}) {
+        vec3 c, axle;
+        if (!wheel_world_frame(*w, &c, &axle)) continue;
+        // Two directions across the axle span the tyre's plane.
+        vec3 across = std::fabs(axle.y) < 0.9f ? vec3{0, 1, 0} : vec3{1, 0, 0};
+        vec3 u = across - axle * vec3_dot(axle, across);
+        u = u * (1 / std::sqrt(vec3_length2(u)));
+        vec3 v = {axle.y * u.z - axle.z * u.y, axle.z * u.x - axle.x * u.z, axle.x * u.y - axle.y * u.x};
+        for (int k = 0; k < 32; k++) {
+            float t = k * (float)M_PI / 16;
+            out.push_back({c + (u * std::cos(t) + v * std::sin(t)) * w->ring_radius, w->section_radius, 0, 0, 0});
+        }
+    }
+    return out;
+}
+
+// How far two bikes reach into each other: the deepest overlap of their spheres.
+float deepest_overlap(int slot_a, int slot_b) {
+    std::vector<collision_sphere> a = bike_spheres(rider_slot_at(slot_a)), b = bike_spheres(rider_slot_at(slot_b));
+    float deepest = 0;
+    for (const collision_sphere &x : a)
+        for (const collision_sphere &y : b)
+            deepest = std::fmax(deepest, x.radius + y.radius - std::sqrt(vec3_length2(y.centre - x.centre)));
+    return deepest;
+}
+
+}  // namespace
+
+// Three bikes side by side, the outer two pressed against the middle one: each tick the
+// middle bike touches both, so its second contact in the tick is a penalty force pair rather
+// than a joint. Both neighbours must be held off alike and the middle bike must not shake (a
+// force that overshoots in one tick pulls in the next).
+namespace {
+
+float squeeze_side[2];
+
+void press_outer_bikes(int step, int) {
+    if (step != TICK_STEP_WORLD) return;
+    const float push = 400;   // lbf on each outer frame, towards the middle
+    for (int slot : {0, 2}) {
+        float towards = slot == 0 ? push : -push;
+        dBodyAddForce(bike_frame_body(rider_slot_at(slot)), towards * squeeze_side[0], 0, towards * squeeze_side[1]);
+    }
+}
+
+}  // namespace
+
+TEST(race_rider_pair_hit, ABikePressedFromBothSidesHoldsBothOffSteadily) {
+    practice_race_fixture f;
+    ASSERT_NE(f.window.w, nullptr);
+    ASSERT_EQ(f.physics, 1);
+    bike_hooks.current_tick = [] { return race_state.current_tick; };
+    bike_hooks.gate_drop_tick = [] { return race_state.gate_drop_tick; };
+    static int roles[RIDER_SLOTS];
+    memset(roles, 0, sizeof roles);
+    roles[0] = 1;
+    roles[1] = roles[2] = 2;
+    ASSERT_EQ(race_reset(roles, 0, 0, 0, 3, 0), 1);
+    rider_status[1] = rider_status[2] = 0;
+    race_state.current_tick = race_state.gate_drop_tick + 20 * 128;
+    const starting_gate &g = starting_gates[0];
+    float fx = -std::sin(g.angle), fz = -std::cos(g.angle);
+    float cx = g.position[0] + 80 * fx, cz = g.position[2] + 80 * fz;
+    squeeze_side[0] = -fz;
+    squeeze_side[1] = fx;
+    for (int k = 0; k < 3; k++)
+        send_off(k, cx + (k - 1) * 2.4f * squeeze_side[0], cz + (k - 1) * 2.4f * squeeze_side[1], fx, fz, 0);
+    race_tick_step = press_outer_bikes;
+    // Judged over the last two seconds of three: how deep each neighbour sits in the middle
+    // bike, and how much the middle bike's bodies change speed from tick to tick.
+    float deepest[2] = {0, 0}, mean[2] = {0, 0}, shake = 0;
+    int touching[2] = {0, 0};
+    dVector3 before[BIKE_BODIES];
+    const int ticks = 384, judged = 256;
+    for (int i = 0; i < ticks; i++) {
+        race_tick();
+        float change = 0;
+        for (int k = 0; k < BIKE_BODIES; k++) {
+            const dReal *v = dBodyGetLinearVel(bike_body_of(rider_slot_at(1), k));
+            for (int c = 0; c < 3; c++) {
+                change += (float)std::fabs(v[c] - before[k][c]);
+                before[k][c] = v[c];
+            }
+        }
+        if (i < ticks - judged) continue;
+        shake += change / judged;
+        const int neighbours[2] = {0, 2};
+        for (int p = 0; p < 2; p++) {
+            float o = deepest_overlap(neighbours[p], 1);
+            deepest[p] = std::fmax(deepest[p], o);
+            mean[p] += o / judged;
+            touching[p] += o > 0;
+        }
+    }
+    race_tick_step = nullptr;
+    printf("overlaps %.3f and %.3f ft (deepest %.3f, %.3f), touching %d and %d ticks, shake %.2f ft/s a tick\n",
+           mean[0], mean[1], deepest[0], deepest[1], touching[0], touching[1], shake);
+    for (int p = 0; p < 2; p++) {
+        // Pressed together throughout: a force that overshoots throws the pair apart now and then.
+        EXPECT_GE(touching[p], judged * 95 / 100) << p;
+        EXPECT_LT(deepest[p], 0.25f) << p;
+        EXPECT_LT(mean[p], 0.15f) << p;
+    }
+    // Joints alone shake the middle bike by about 1 ft/s a tick (all seven bodies together);
+    // forces that overshoot and turn to pulls, nearly 20.
+    EXPECT_LT(shake, 5.0f);
     bike_hooks = {};
 }
