@@ -107,7 +107,7 @@ file_stream *path_temporary_open(const char *name) {
     char target[VFS_NAME_MAX + 1];
     if (!path_write_target(name, target, sizeof target)) return nullptr;
     std::string path = target, folder = folder_of(path);
-    std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    std::string base = path.substr(path.find_last_of('/') + 1);   // npos + 1 is 0: no folder
     if (base.size() > PATH_TEMPORARY_BASE_MAX) base.resize(PATH_TEMPORARY_BASE_MAX);
     // A leading '.' and the suffix make a name no file-name check lets a player choose; the
     // process and a counter make it unique, and O_EXCL with O_NOFOLLOW never opens what is

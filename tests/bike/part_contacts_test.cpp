@@ -197,8 +197,14 @@ TEST_F(bike_part_contacts, RiderPairsSetTheContactTimers) {
     for (int p = 0; p < BIKE_BODIES; p++)
         after += dBodyGetNumJoints(bike_body_of(a, p)) + dBodyGetNumJoints(bike_body_of(b, p));
     EXPECT_EQ(after, joints);
-    const dReal *f = dBodyGetForce(bike_body_of(a, BIKE_BODY_FRONT_WHEEL));
-    EXPECT_GT(std::fabs(f[0]) + std::fabs(f[1]) + std::fabs(f[2]), 0);
+    // The wheels part at 24 ft/s and get none (a contact never pulls); parts still closing do.
+    double pushed = 0;
+    for (rider_slot *s : {a, b})
+        for (int p = 0; p < BIKE_BODIES; p++) {
+            const dReal *f = dBodyGetForce(bike_body_of(s, p));
+            pushed += std::fabs(f[0]) + std::fabs(f[1]) + std::fabs(f[2]);
+        }
+    EXPECT_GT(pushed, 0);
     dJointGroupEmpty(physics_contact_group);
 
     // a's front into b's side: b turned across a's path, its middle just ahead of a's wheel.

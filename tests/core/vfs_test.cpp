@@ -20,6 +20,7 @@
 #include "core/mem.h"
 #include "core/stream.h"
 #include "core/vfs.h"
+#include "tests/support/next_temporary.h"
 #include "tests/support/test_support.h"
 
 static int vfs_console_lines_with(const char *text) {
@@ -241,16 +242,6 @@ static int vfs_write_text(file_stream *s, void *context) {
 
 static int vfs_write_nothing(file_stream *, void *) { return 0; }
 
-// The real path the next temporary of a target will be tried under.
-static std::string vfs_next_temporary(const std::string &target) {
-    file_stream *s = path_replace_open(target.c_str());
-    if (!s) return "";
-    std::string used = s->name;
-    path_replace_close(s, target.c_str(), 0);
-    size_t dot = used.rfind(".zr-tmp"), dash = used.rfind('-', dot);
-    return used.substr(0, dash + 1) + std::to_string(std::stoul(used.substr(dash + 1, dot - dash - 1)) + 1) + ".zr-tmp";
-}
-
 // Every way a whole-file write can fail leaves the old file whole, no temporary behind, and the
 // failed step with its cause noted; links planted where the temporary goes, or at the name the
 // temporary once had, are never written through.
@@ -293,7 +284,7 @@ TEST(core_vfs, ReplacedFilesAreWholeOrUntouched) {
     // Links to a file outside, at the next temporary's name and at "<name>.tmp": the write goes
     // round them, and they and what they point to stay as they were.
     test_write_file(f.t.file("outside"), "outside");
-    std::string next = vfs_next_temporary(f.home + "target");
+    std::string next = test_next_temporary(f.home + "target");
     ASSERT_FALSE(next.empty());
     for (const std::string &link : {next, f.home + "target.tmp"})
         ASSERT_EQ(symlink(f.t.file("outside").c_str(), link.c_str()), 0) << link;

@@ -28,6 +28,7 @@
 #include "race/standings.h"
 #include "race/track.h"
 #include "tests/race/timing_fixture.h"
+#include "tests/support/next_temporary.h"
 #include "tests/support/test_support.h"
 #include "ui/console_page.h"
 #include "ui/menu.h"
@@ -45,16 +46,6 @@ std::string console_dump() {
     for (const auto &line : console_log.lines)
         if (line[0]) out += std::string(line) + "\n";
     return out;
-}
-
-// The real path the next temporary of the target will be tried under.
-std::string next_temporary(const std::string &target) {
-    file_stream *s = path_replace_open(target.c_str());
-    if (!s) return "";
-    std::string used = s->name;
-    path_replace_close(s, target.c_str(), 0);
-    size_t dot = used.rfind(".zr-tmp"), dash = used.rfind('-', dot);
-    return used.substr(0, dash + 1) + std::to_string(std::stoul(used.substr(dash + 1, dot - dash - 1)) + 1) + ".zr-tmp";
 }
 
 bool is_link(const std::string &path) {
@@ -136,7 +127,7 @@ TEST(game_saves, EveryWriterAgainstEveryFault) {
             ASSERT_TRUE(test_write_file(target, old));
             ASSERT_TRUE(test_write_file(outside, "outside"));
             std::vector<std::string> links;
-            if (f.link_at_temporary) links.push_back(next_temporary(target));
+            if (f.link_at_temporary) links.push_back(test_next_temporary(target));
             if (f.link_at_old_name) links.push_back(target + ".tmp");
             for (const std::string &l : links) ASSERT_EQ(symlink(outside.c_str(), l.c_str()), 0) << l;
             console_clear();
