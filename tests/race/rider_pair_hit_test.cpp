@@ -67,6 +67,34 @@ float frame_distance() {
                             (a[2] - b[2]) * (a[2] - b[2]));
 }
 
+// A race of the player's bike and robots' (slots 0 to bikes - 1), every one simulated and
+// driven by no one, so that they coast; 20 s after the drop, the bikes on the race's clock. The straight's direction and a
+// point 80 ft down it go into `at`. False when the race did not start.
+struct straight {
+    float fx, fz;   // down the straight
+    float cx, cz;
+};
+
+bool coasting_race(int bikes, straight *at) {
+    // The race's clock as the game hands it to the bikes: without it every rider contact after
+    // the first reads as a second one in the same tick.
+    bike_hooks.current_tick = [] { return race_state.current_tick; };
+    bike_hooks.gate_drop_tick = [] { return race_state.gate_drop_tick; };
+    static int roles[RIDER_SLOTS];
+    memset(roles, 0, sizeof roles);
+    roles[0] = 1;
+    for (int k = 1; k < bikes; k++) roles[k] = 2;
+    if (race_reset(roles, 0, 0, 0, 3, 0) != 1) return false;
+    for (int k = 1; k < bikes; k++) rider_status[k] = 0;
+    race_state.current_tick = race_state.gate_drop_tick + 20 * 128;
+    const starting_gate &g = starting_gates[0];
+    at->fx = -std::sin(g.angle);
+    at->fz = -std::cos(g.angle);
+    at->cx = g.position[0] + 80 * at->fx;
+    at->cz = g.position[2] + 80 * at->fz;
+    return true;
+}
+
 }  // namespace
 
 // Judged by how near their frames come (head-on the two front wheels and forks stand between
@@ -76,10 +104,6 @@ TEST(race_rider_pair_hit, BikesRiddenIntoEachOtherStayApart) {
     practice_race_fixture f;
     ASSERT_NE(f.window.w, nullptr);
     ASSERT_EQ(f.physics, 1);
-    // The race's clock as the game hands it to the bikes: without it every rider contact after
-    // the first reads as a second one in the same tick and makes weak penalty forces.
-    bike_hooks.current_tick = [] { return race_state.current_tick; };
-    bike_hooks.gate_drop_tick = [] { return race_state.gate_drop_tick; };
     const float speed = 14.6667f;   // 10 mph
     const struct {
         const char *name;
@@ -88,16 +112,9 @@ TEST(race_rider_pair_hit, BikesRiddenIntoEachOtherStayApart) {
     } cases[] = {{"head-on", 0, 5.0f}, {"side-on", 1, 2.5f}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        static int roles[RIDER_SLOTS];
-        memset(roles, 0, sizeof roles);
-        roles[0] = 1;
-        roles[1] = 2;
-        ASSERT_EQ(race_reset(roles, 0, 0, 0, 3, 0), 1);
-        rider_status[1] = 0;   // simulated, driven by no one: both coast
-        race_state.current_tick = race_state.gate_drop_tick + 20 * 128;
-        const starting_gate &g = starting_gates[0];
-        float fx = -std::sin(g.angle), fz = -std::cos(g.angle);   // down the straight
-        float cx = g.position[0] + 80 * fx, cz = g.position[2] + 80 * fz;
+        straight at;
+        ASSERT_TRUE(coasting_race(2, &at));
+        float fx = at.fx, fz = at.fz, cx = at.cx, cz = at.cz;
         float meet = 10;   // ft each rides to the meeting point
         send_off(0, cx - meet * fx, cz - meet * fz, fx, fz, speed);
         if (c.side)
@@ -189,18 +206,9 @@ TEST(race_rider_pair_hit, ABikePressedFromBothSidesHoldsBothOffSteadily) {
     practice_race_fixture f;
     ASSERT_NE(f.window.w, nullptr);
     ASSERT_EQ(f.physics, 1);
-    bike_hooks.current_tick = [] { return race_state.current_tick; };
-    bike_hooks.gate_drop_tick = [] { return race_state.gate_drop_tick; };
-    static int roles[RIDER_SLOTS];
-    memset(roles, 0, sizeof roles);
-    roles[0] = 1;
-    roles[1] = roles[2] = 2;
-    ASSERT_EQ(race_reset(roles, 0, 0, 0, 3, 0), 1);
-    rider_status[1] = rider_status[2] = 0;
-    race_state.current_tick = race_state.gate_drop_tick + 20 * 128;
-    const starting_gate &g = starting_gates[0];
-    float fx = -std::sin(g.angle), fz = -std::cos(g.angle);
-    float cx = g.position[0] + 80 * fx, cz = g.position[2] + 80 * fz;
+    straight at;
+    ASSERT_TRUE(coasting_race(3, &at));
+    float fx = at.fx, fz = at.fz, cx = at.cx, cz = at.cz;
     squeeze_side[0] = -fz;
     squeeze_side[1] = fx;
     for (int k = 0; k < 3; k++)

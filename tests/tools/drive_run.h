@@ -43,3 +43,21 @@ inline std::vector<std::string> drive_keys(long tick, const std::vector<std::str
     }
     return options;
 }
+
+// zr-drive with these options (shell words) connected to the fake race server program on a free
+// port, the home folder's "ZR Simulator" the game's; the server's output goes to server.txt in
+// the home folder and the run's output ends with "exit N", zr-drive's exit code. The server runs
+// until the drive ends (on a busy machine the run takes minutes of wall time for its seconds of
+// ticks). The shell's status.
+inline int drive_online(const temp_dir &home, const std::string &options, std::string *out) {
+    std::string script =
+        "\"$SERVER\" --port $PORT --seconds 290 > \"$OUT/server.txt\" 2>&1 & s=$!; "
+        "xvfb-run -a -s '-screen 0 1024x768x24' \"$DRIVE\" " + options +
+        " -- --connect localhost:$PORT; echo \"exit $?\"; kill -TERM $s; wait $s";
+    return test_run({"sh", "-c", script},
+                    {"DRIVE=" + test_binary_dir() + "/tools/zr-drive",
+                     "SERVER=" + test_binary_dir() + "/tools/fake-race-server",
+                     "PORT=" + std::to_string(test_free_udp_port()), "OUT=" + home.path,
+                     "ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + home.path},
+                    out, 290);
+}

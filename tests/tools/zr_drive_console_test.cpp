@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/tools/drive_run.h"
 #include "tests/tools/png_shot.h"
 
 namespace {
@@ -135,24 +136,16 @@ TEST(tools_zr_drive_console, CommandsTypedInARace) {
 }
 
 // Online: once the race runs, a chat line and "/sendfile lap.txt" typed into the console reach
-// the server as a text message and, after the file's parts, its name. The server runs until it
-// is stopped (on a busy machine the run takes minutes of wall time for its seconds of ticks).
+// the server as a text message and, after the file's parts, its name.
 TEST(tools_zr_drive_console, ChatAndAFileReachTheRaceServer) {
     temp_dir home;
     const std::string folder = home.path + "/ZR Simulator/";
     ASSERT_TRUE(test_write_file(folder + "outgoing/lap.txt", "lap one 1:02.3\n"));
-    std::string script =
-        "\"$SERVER\" --port $PORT --seconds 290 > \"$OUT/server.txt\" 2>&1 & s=$!; "
-        "xvfb-run -a -s '-screen 0 1024x768x24' \"$DRIVE\" --key t@640 --type 'hello there@650' "
-        "--key enter@660 --type '/sendfile lap.txt@680' --key enter@690 --quit 1024 "
-        "-- --connect localhost:$PORT; echo \"exit $?\"; kill -TERM $s; wait $s";
     std::string out;
-    int status = test_run({"sh", "-c", script},
-                          {"DRIVE=" + test_binary_dir() + "/tools/zr-drive",
-                           "SERVER=" + test_binary_dir() + "/tools/fake-race-server",
-                           "PORT=" + std::to_string(test_free_udp_port()), "OUT=" + home.path,
-                           "ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + home.path},
-                          &out, 290);
+    int status = drive_online(home,
+                              "--key t@640 --type 'hello there@650' --key enter@660 "
+                              "--type '/sendfile lap.txt@680' --key enter@690 --quit 1024",
+                              &out);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
     std::string server = test_read_file(home.path + "/server.txt");

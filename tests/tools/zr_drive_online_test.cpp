@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/test_support.h"
+#include "tests/tools/drive_run.h"
 #include "tests/tools/png_shot.h"
 
 namespace {
@@ -23,17 +24,8 @@ bool suit_blue(const unsigned char *c) {
 TEST(tools_zr_drive_online, TheEchoRiderStandsAtTheNextGate) {
     temp_dir home;
     const std::string folder = home.path + "/ZR Simulator/";
-    std::string script =
-        "\"$SERVER\" --port $PORT --seconds 290 > \"$OUT/server.txt\" 2>&1 & s=$!; "
-        "xvfb-run -a -s '-screen 0 1024x768x24' \"$DRIVE\" --key tab@300 --shot 2000 --quit 2010 "
-        "-- --connect localhost:$PORT; echo \"exit $?\"; kill -TERM $s; wait $s";
     std::string out;
-    int status = test_run({"sh", "-c", script},
-                          {"DRIVE=" + test_binary_dir() + "/tools/zr-drive",
-                           "SERVER=" + test_binary_dir() + "/tools/fake-race-server",
-                           "PORT=" + std::to_string(test_free_udp_port()), "OUT=" + home.path,
-                           "ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + home.path},
-                          &out, 290);
+    int status = drive_online(home, "--key tab@300 --shot 2000 --quit 2010", &out);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
     png_shot shot(folder + "screenshot001.png");
