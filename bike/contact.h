@@ -59,9 +59,9 @@ void contact_set_geometry(dContact *c, vec3 point, vec3 normal, float depth);
 dJointID contact_joint_create(const dContact &c, dBodyID b1, dBodyID b2);
 
 // Two spheres with world centres, bodies or none. mode -1 only tests (fills out), 0 makes a
-// contact joint attached (b, a), any other value adds a penalty force pair (pushing only, and
-// no harder than parts the pair within the tick). 1 when they overlap (also when their centres
-// nearly coincide, which makes nothing), else 0.
+// contact joint attached (b, a), any other value adds a penalty force pair (pushing only, its
+// damper never turning the pair around within the tick). 1 when they overlap (also when their
+// centres nearly coincide, which makes nothing), else 0.
 int contact_sphere_sphere(const collision_sphere &a, dBodyID body_a, const collision_sphere &b,
                           dBodyID body_b, int mode, contact_result *out);
 // Every sphere of a against every sphere of b, both placed first: 1 when any pair overlaps.

@@ -87,14 +87,18 @@ int contact_sphere_sphere(const collision_sphere &a, dBodyID body_a, const colli
         contact_joint_create(c, body_b, body_a);
         return 1;
     }
-    // A spring and damper that only push, and never harder than brings the pair to part within
-    // the tick: against light parts the plain force overshoots in one tick and pulls in the
-    // next, so the pair would shake and cling rather than part.
+    // A spring and damper that only push. The damper does at most what stops the pair closing
+    // (or parting) within the tick: against light parts it would otherwise overshoot in one tick
+    // and pull the other way in the next, so the pair would shake and cling rather than part.
     vec3 vb = body_point_velocity(body_b, point);
     float closing = vec3_dot(va, n) - vec3_dot(vb, n);
-    float f = depth * kp + closing * kd;
+    float damping = closing * kd;
     float give = inverse_mass_along(body_a, point, n) + inverse_mass_along(body_b, point, n);
-    if (give > 0) f = std::min(f, (closing / CONTACT_TICK + depth / (CONTACT_TICK * CONTACT_TICK)) / give);
+    if (give > 0) {
+        float most = std::fabs(closing) / (CONTACT_TICK * give);
+        damping = std::clamp(damping, -most, most);
+    }
+    float f = depth * kp + damping;
     if (!std::isfinite(f)) return 1;
     f = std::clamp(f, 0.0f, CONTACT_FORCE_MAX);
     contact_push(body_b, n * f, point);

@@ -180,20 +180,23 @@ TEST_F(bike_contact, PenaltyPairIsClampedAndSkipsDisabledBodies) {
     EXPECT_LT(dBodyGetForce(a)[0], 0.0);
 }
 
-// Against light parts the spring and damper would overshoot within one tick and pull in the
-// next: the push stops at what parts the pair within the tick, the lever arm's turning counted.
-TEST_F(bike_contact, PenaltyPairNeverThrowsLightPartsApart) {
+// Against light parts the damper would overshoot within one tick and pull in the next: it does
+// at most what stops the pair closing (or parting) in the tick, the lever arm's turning counted,
+// and the pair's force only pushes.
+TEST_F(bike_contact, PenaltyDamperNeverTurnsLightPartsAround) {
     struct light_case {
         double mass;        // of each body
         float depth, closing, spring, damper;
         float lever;        // sphere b's centre this far above its body's centre
+        float force;        // on b along the normal; < 0: only bounded
     };
     const light_case cases[] = {
-        {0.25, 0.05f, 3, 10000, 1000, 0},   // a wheel-light pair closing at 3 ft/s
-        {0.25, 0.3f, 0, 10000, 1000, 0},    // deep and still
-        {0.25, 0.05f, 3, 10000, 1000, 0.8f},// hit off its centre: it turns as well
-        {5, 0.2f, 3, 1000, 100, 0},         // heavy enough: the plain force
-        {50, 0.05f, 20, 10000, 1000, 0},    // heavy and fast: the limit
+        {0.25, 0.05f, 3, 0, 1000, 0, -1},          // a wheel-light pair closing at 3 ft/s
+        {0.25, 0.05f, 3, 0, 1000, 0.8f, -1},       // hit off its centre: it turns as well
+        {0.25, 0.05f, 24, 0, 2500, 0, -1},         // fast
+        {0.25, 0.05f, -3, 1000, 1000, 0, -1},      // parting: the damper may only slow it
+        {5, 0.2f, 3, 1000, 100, 0, 500},           // heavy enough: the plain force
+        {50, 0.05f, 20, 10000, 1000, 0, 1000},     // heavy and fast: the limit
     };
     for (const light_case &k : cases) {
         float distance = 2 - k.depth;
@@ -205,20 +208,22 @@ TEST_F(bike_contact, PenaltyPairNeverThrowsLightPartsApart) {
         collision_sphere sb = sphere({distance, 0, 0}, 1, 1, k.spring, k.damper);
         ASSERT_EQ(contact_sphere_sphere(sa, a, sb, b, 1, nullptr), 1);
         double pushed = dBodyGetForce(b)[0];
-        EXPECT_GE(pushed, 0) << k.mass << " " << k.depth;
-        EXPECT_LE(pushed, CONTACT_FORCE_MAX);
-        double plain = std::min(1000.0, std::min<double>(k.spring, 2500.0 / k.depth) * k.depth + k.closing * k.damper);
-        if (k.mass >= 5 && k.lever == 0) EXPECT_NEAR(pushed, plain, 1e-3) << k.mass;
+        EXPECT_GE(pushed, 0) << k.mass << " " << k.closing;
+        if (k.force >= 0) EXPECT_NEAR(pushed, k.force, 1e-2) << k.mass;
         ASSERT_EQ(physics_step(), 1);
-        // The closing speed at the contact after the tick: no longer closing faster, and opening
-        // no faster than clears the depth in one tick.
+        if (k.spring > 0) {
+            dBodyDestroy(a);
+            dBodyDestroy(b);
+            continue;
+        }
+        // The damper alone: after the tick the pair closes no faster, and still closes.
         dVector3 va, vb;
         float at = 1 - k.depth / 2;
         dBodyGetPointVel(a, at, 0, 0, va);
         dBodyGetPointVel(b, at, 0, 0, vb);
         double after = va[0] - vb[0];
-        EXPECT_LE(after, k.closing + 1e-3) << k.mass << " " << k.depth << " " << k.lever;
-        EXPECT_GE(after, -k.depth * 128 - 1e-2) << k.mass << " " << k.depth << " " << k.lever;
+        EXPECT_LE(after, k.closing + 1e-3) << k.mass << " " << k.closing << " " << k.lever;
+        EXPECT_GE(after, -1e-3) << k.mass << " " << k.closing << " " << k.lever;
         dBodyDestroy(a);
         dBodyDestroy(b);
     }
