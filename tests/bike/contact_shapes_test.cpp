@@ -211,19 +211,16 @@ TEST_F(bike_contact, PenaltyDamperNeverTurnsLightPartsAround) {
         EXPECT_GE(pushed, 0) << k.mass << " " << k.closing;
         if (k.force >= 0) EXPECT_NEAR(pushed, k.force, 1e-2) << k.mass;
         ASSERT_EQ(physics_step(), 1);
-        if (k.spring > 0) {
-            dBodyDestroy(a);
-            dBodyDestroy(b);
-            continue;
+        if (k.spring == 0) {
+            // The damper alone: after the tick the pair closes no faster, and still closes.
+            dVector3 va, vb;
+            float at = 1 - k.depth / 2;
+            dBodyGetPointVel(a, at, 0, 0, va);
+            dBodyGetPointVel(b, at, 0, 0, vb);
+            double after = va[0] - vb[0];
+            EXPECT_LE(after, k.closing + 1e-3) << k.mass << " " << k.closing << " " << k.lever;
+            EXPECT_GE(after, -1e-3) << k.mass << " " << k.closing << " " << k.lever;
         }
-        // The damper alone: after the tick the pair closes no faster, and still closes.
-        dVector3 va, vb;
-        float at = 1 - k.depth / 2;
-        dBodyGetPointVel(a, at, 0, 0, va);
-        dBodyGetPointVel(b, at, 0, 0, vb);
-        double after = va[0] - vb[0];
-        EXPECT_LE(after, k.closing + 1e-3) << k.mass << " " << k.closing << " " << k.lever;
-        EXPECT_GE(after, -1e-3) << k.mass << " " << k.closing << " " << k.lever;
         dBodyDestroy(a);
         dBodyDestroy(b);
     }

@@ -3,9 +3,11 @@
 // track and the world go.
 #pragma once
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
+#include "bike/bike_step.h"
 #include "bike/physics.h"
 #include "bike/rider.h"
 #include "core/settings.h"
@@ -45,3 +47,25 @@ struct practice_race_fixture {
         vfs_shutdown();
     }
 };
+
+// The slot's bike set down at (x, z) heading along the unit (dx, dz), every body moving at speed
+// that way, the wheels rolling (spun about their axles, the bodies' x axes, at speed over their
+// radius) and the rider's velocity history filled to match. False when it could not be set down.
+inline bool race_test_roll(int slot, float x, float z, float dx, float dz, float speed) {
+    if (bike_drop_to_ground(slot, x, z, std::atan2(-dx, -dz)) != 1) return false;
+    rider_slot *s = rider_slot_at(slot);
+    float v[3] = {speed * dx, 0, speed * dz};
+    for (int k = 0; k < BIKE_BODIES; k++) {
+        dBodySetLinearVel(bike_body_of(s, k), v[0], v[1], v[2]);
+        dBodySetAngularVel(bike_body_of(s, k), 0, 0, 0);
+    }
+    for (int k : {BIKE_BODY_FRONT_WHEEL, BIKE_BODY_REAR_WHEEL}) {
+        wheel_contact &w = k == BIKE_BODY_FRONT_WHEEL ? s->front_contact : s->rear_contact;
+        dVector3 axle;
+        dBodyVectorToWorld(bike_body_of(s, k), 1, 0, 0, axle);
+        float spin = -speed / (w.ring_radius + w.section_radius);
+        dBodySetAngularVel(bike_body_of(s, k), spin * axle[0], spin * axle[1], spin * axle[2]);
+    }
+    for (vec3 &r : s->rider_velocity_ring) r = {v[0], v[1], v[2]};
+    return true;
+}

@@ -40,26 +40,6 @@ void count_pair_joints(int step, int) {
     }
 }
 
-// The bike set down at (x, z) heading along (dx, dz), every body moving at speed that way and
-// the wheels rolling.
-void send_off(int slot, float x, float z, float dx, float dz, float speed) {
-    ASSERT_EQ(bike_drop_to_ground(slot, x, z, std::atan2(-dx, -dz)), 1);
-    rider_slot *s = rider_slot_at(slot);
-    float v[3] = {speed * dx, 0, speed * dz};
-    for (int k = 0; k < BIKE_BODIES; k++) {
-        dBodySetLinearVel(bike_body_of(s, k), v[0], v[1], v[2]);
-        dBodySetAngularVel(bike_body_of(s, k), 0, 0, 0);
-    }
-    for (int k : {BIKE_BODY_FRONT_WHEEL, BIKE_BODY_REAR_WHEEL}) {
-        wheel_contact &w = k == BIKE_BODY_FRONT_WHEEL ? s->front_contact : s->rear_contact;
-        dVector3 axle;
-        dBodyVectorToWorld(bike_body_of(s, k), 1, 0, 0, axle);
-        float spin = speed / (w.ring_radius + w.section_radius);
-        dBodySetAngularVel(bike_body_of(s, k), spin * axle[0], spin * axle[1], spin * axle[2]);
-    }
-    for (vec3 &r : s->rider_velocity_ring) r = {v[0], v[1], v[2]};
-}
-
 float frame_distance() {
     const dReal *a = dBodyGetPosition(bike_frame_body(rider_slot_at(0)));
     const dReal *b = dBodyGetPosition(bike_frame_body(rider_slot_at(1)));
@@ -116,11 +96,11 @@ TEST(race_rider_pair_hit, BikesRiddenIntoEachOtherStayApart) {
         ASSERT_TRUE(coasting_race(2, &at));
         float fx = at.fx, fz = at.fz, cx = at.cx, cz = at.cz;
         float meet = 10;   // ft each rides to the meeting point
-        send_off(0, cx - meet * fx, cz - meet * fz, fx, fz, speed);
+        ASSERT_TRUE(race_test_roll(0, cx - meet * fx, cz - meet * fz, fx, fz, speed));
         if (c.side)
-            send_off(1, cx - meet * fz, cz + meet * fx, fz, -fx, speed);
+            ASSERT_TRUE(race_test_roll(1, cx - meet * fz, cz + meet * fx, fz, -fx, speed));
         else
-            send_off(1, cx + meet * fx, cz + meet * fz, -fx, -fz, speed);
+            ASSERT_TRUE(race_test_roll(1, cx + meet * fx, cz + meet * fz, -fx, -fz, speed));
         pair_joints = 0;
         race_tick_step = count_pair_joints;
         float closest = 1e9f;
@@ -213,13 +193,14 @@ TEST(race_rider_pair_hit, ABikePressedFromBothSidesHoldsBothOffSteadily) {
     squeeze_side[0] = -fz;
     squeeze_side[1] = fx;
     for (int k = 0; k < 3; k++)
-        send_off(k, cx + (k - 1) * 2.4f * squeeze_side[0], cz + (k - 1) * 2.4f * squeeze_side[1], fx, fz, 0);
+        ASSERT_TRUE(race_test_roll(k, cx + (k - 1) * 2.4f * squeeze_side[0], cz + (k - 1) * 2.4f * squeeze_side[1],
+                                   fx, fz, 0));
     race_tick_step = press_outer_bikes;
     // Judged over the last two seconds of three: how deep each neighbour sits in the middle
     // bike, and how much the middle bike's bodies change speed from tick to tick.
     float deepest[2] = {-1e9f, -1e9f}, shake = 0;
     int touching[2] = {0, 0};
-    dVector3 before[BIKE_BODIES];
+    dVector3 before[BIKE_BODIES] = {};
     const int ticks = 384, judged = 256;
     for (int i = 0; i < ticks; i++) {
         race_tick();

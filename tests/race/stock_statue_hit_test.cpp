@@ -66,28 +66,13 @@ struct ride_result {
     float farthest = -1e9f;     // how far past the target the frame came then
 };
 
-// The player's bike set down 12 ft in front of the target, facing it, every body moving at the
-// hit speed toward it and the wheels rolling; a second and a half of race ticks.
+// The player's bike rolling at the hit speed toward the target from 12 ft in front of it; a
+// second and a half of race ticks.
 ride_result ride_into(int row, const float *from, float speed) {
     statue &st = ((statue *)track_statues.items)[row];
     target t = target_of(st, from);
     rider_slot *s = rider_slot_at(0);
-    float yaw = std::atan2(t.dx, t.dz);
-    bike_drop_to_ground(0, t.x + 12 * t.dx, t.z + 12 * t.dz, yaw);
-    float v[3] = {-speed * t.dx, 0, -speed * t.dz};
-    for (int k = 0; k < BIKE_BODIES; k++) {
-        dBodySetLinearVel(bike_body_of(s, k), v[0], v[1], v[2]);
-        dBodySetAngularVel(bike_body_of(s, k), 0, 0, 0);
-    }
-    // The wheels roll: spin about their axles (the bodies' x axes) at speed over radius.
-    for (int k : {BIKE_BODY_FRONT_WHEEL, BIKE_BODY_REAR_WHEEL}) {
-        wheel_contact &w = k == BIKE_BODY_FRONT_WHEEL ? s->front_contact : s->rear_contact;
-        dVector3 axle;
-        dBodyVectorToWorld(bike_body_of(s, k), 1, 0, 0, axle);
-        float spin = -speed / (w.ring_radius + w.section_radius);
-        dBodySetAngularVel(bike_body_of(s, k), spin * axle[0], spin * axle[1], spin * axle[2]);
-    }
-    for (vec3 &r : s->rider_velocity_ring) r = {v[0], v[1], v[2]};
+    race_test_roll(0, t.x + 12 * t.dx, t.z + 12 * t.dz, -t.dx, -t.dz, speed);
     st.last_hit_tick = 0;
     ride_result out;
     for (int i = 0; i < 192; i++) {
