@@ -109,7 +109,7 @@ static void ram(rider_slot *rammer, float rammer_v2, rider_slot *other) {
 }
 
 // True when no part of a can touch b: the frames farther apart than the two reaches.
-static bool beyond_reach(rider_slot *a, float reach_a, rider_slot *b, float reach_b) {
+static bool beyond_reach(const rider_slot *a, float reach_a, const rider_slot *b, float reach_b) {
     const dReal *pa = dBodyGetPosition(bike_frame_body(a)), *pb = dBodyGetPosition(bike_frame_body(b));
     double dx = pa[0] - pb[0], dy = pa[1] - pb[1], dz = pa[2] - pb[2];
     double reach = (double)reach_a + reach_b;
@@ -118,9 +118,13 @@ static bool beyond_reach(rider_slot *a, float reach_a, rider_slot *b, float reac
 
 static int collide_riders_near(rider_slot *a, rider_slot *b, int mode);
 
+bool bikes_within_reach(const rider_slot *a, const rider_slot *b) {
+    return !beyond_reach(a, bike_reach(a), b, bike_reach(b));
+}
+
 int collide_riders(rider_slot *a, rider_slot *b, int mode) {
     if (!a || !b || a == b || !bike_frame_body(a) || !bike_frame_body(b)) return 0;
-    if (beyond_reach(a, bike_reach(a), b, bike_reach(b))) return 0;
+    if (!bikes_within_reach(a, b)) return 0;
     return collide_riders_near(a, b, mode);
 }
 

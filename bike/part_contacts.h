@@ -30,6 +30,9 @@ int bike_rider_contacts(rider_slot *s, collision_shape *shape, dBodyID body,
 // the rider whose front rams the other) and marks both riders' contact tick. The bits of b's
 // parts touched.
 int collide_riders(rider_slot *a, rider_slot *b, int mode);
+// True when some part of one bike may touch the other: their frames no farther apart than the
+// sum of how far each bike's parts reach from its frame. collide_riders meets only such pairs.
+bool bikes_within_reach(const rider_slot *a, const rider_slot *b);
 // collide_riders(list[i], list[j], mode) for every pair i < j in that order, each bike's reach
 // measured once for the whole pass (count at most RIDER_SLOTS).
 void collide_rider_list(rider_slot **list, int count, int mode);

@@ -3,7 +3,6 @@
 #include "core/empty_files.h"
 
 #include <strings.h>
-#include <sys/types.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,22 +14,6 @@
 #include "core/folders.h"
 #include "core/mem.h"
 #include "core/vfs.h"
-
-// An index entry opened as the resolver opens it: an archive member's bytes, or a loose file.
-static int open_entry(file_stream *s, const file_index_entry &e, bool gzip) {
-    FILE *f = fopen(e.containing_file, "rb");
-    if (!f) return 0;
-    if (fseeko(f, e.offset, SEEK_SET) != 0) {
-        fclose(f);
-        return 0;
-    }
-    std::string name = e.containing_file;
-    if (strcmp(e.containing_file, e.owned_path) != 0) name = name + "/" + e.relative_name;
-    stream_attach(s, f, e.offset, e.size, name.c_str());
-    if (!gzip || stream_start_gzip(s)) return 1;
-    stream_close_file(s);
-    return 0;
-}
 
 // The index entries named rest or rest + ".gz", in search order (a lower source first, the
 // plain one first on a tie, as the resolver takes them).
@@ -71,7 +54,7 @@ file_stream *stream_open_unless_empty(const char *name, bool *found_empty) {
         }
         if (!found)
             for (const auto &c : index_candidates(rest))
-                if (open_entry(s, *c.first, c.second) && take()) {
+                if (vfs_open_entry(s, c.first, c.second) && take()) {
                     found = true;
                     break;
                 }

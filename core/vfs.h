@@ -35,6 +35,9 @@ file_stream *stream_open(const char *name, const char *mode);
 int stream_open_path(file_stream *s, const char *name, const char *mode);
 // Opens a real path (no '@'): 1 or 0.
 int stream_open_file(file_stream *s, const char *path, const char *mode);
+// Opens an index entry to read, as the resolver does: a member's bytes inside its archive, or a
+// loose file; gzip: the bytes are gzip data, read unpacked. 1 or 0.
+int vfs_open_entry(file_stream *s, const file_index_entry *e, bool gzip);
 // Puts from in place of to with one rename(2): 1 on success. '@' names mean the first search path.
 int path_rename_replace(const char *from, const char *to);
 // Removes the file (an '@' name: in the first search path): 1 on success.

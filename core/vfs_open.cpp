@@ -86,8 +86,7 @@ int stream_open_file(file_stream *s, const char *path, const char *mode) {
     return 0;
 }
 
-// Opens an index entry: the member's bytes inside its archive, or a loose file.
-static int vfs_open_entry(file_stream *s, const file_index_entry *e, bool gzip) {
+int vfs_open_entry(file_stream *s, const file_index_entry *e, bool gzip) {
     FILE *f = fopen(e->containing_file, "rb");
     if (!f) return 0;
     if (fseeko(f, e->offset, SEEK_SET) != 0) {

@@ -113,13 +113,6 @@ void race_forget_parting(int slot) {
     if (slot >= 0 && slot < RIDER_SLOTS) parting[slot] = 0;
 }
 
-static bool within_reach(const rider_slot *a, const rider_slot *b) {
-    const dReal *pa = dBodyGetPosition(bike_frame_body(a)), *pb = dBodyGetPosition(bike_frame_body(b));
-    double dx = pa[0] - pb[0], dy = pa[1] - pb[1], dz = pa[2] - pb[2];
-    double reach = (double)race_bike_reach(a) + race_bike_reach(b);
-    return !(dx * dx + dy * dy + dz * dz > reach * reach);
-}
-
 // 5: contacts online: the fresh remote riders in the race against the client's own rider.
 static void contacts_online() {
     int own = net_client.slot;
@@ -158,7 +151,7 @@ static void contacts_online() {
         // Where it stands before its first record (its place in the line-up) does not count.
         int older, newer;
         if (parting[slot] != 1 && history_find_pair(slot, race_state.current_tick, &older, &newer)) {
-            parting[slot] = within_reach(mine, other) ? 2 : 1;
+            parting[slot] = bikes_within_reach(mine, other) ? 2 : 1;
             if (parting[slot] == 2) continue;
         }
         if (!collide_riders(mine, other, 1)) continue;
