@@ -3,6 +3,8 @@
 // the generator's bytes, and every file the object files name is in the stock data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "core/vfs.h"
 #include "gfx/model.h"
 #include "gfx/texture.h"
+#include "present/camera.h"
 #include "present/scene.h"
 #include "race/contacts.h"
 #include "race/flaggers.h"
@@ -156,4 +159,67 @@ TEST(race_track_files, EveryNamedFileIsInTheStockData) {
     EXPECT_EQ(stream_remaining(s), 88200);
     stream_close(s);
     vfs_shutdown();
+}
+
+// The trackside cameras as the game loads them, against the generator's course centreline: each
+// stands on the field, 40 ft from the course's edge (no stretch of the course nearer), outside
+// the course's loop unless the course runs along the field's edge there, and no tree stands
+// within 30 ft of it or across its sight of the course within 100 ft either way of its place.
+TEST(race_track_files, StockCamerasSeeTheCourseClearOfTrees) {
+    stock_track_env env;
+    for (bool hillside : {false, true}) {
+        const char *name = hillside ? "tracks/hillside" : "tracks/practice";
+        SCOPED_TRACE(name);
+        const datagen_track &t = hillside ? datagen_hillside_track() : datagen_practice_track();
+        const double half = (double)(hillside ? datagen_hillside_plan() : datagen_practice_plan()).half_width *
+                            t.spacing / 16;
+        const double extent = (double)(t.n - 1) * t.spacing;
+        const long points = (long)t.course.size();
+        track_name = util_intern(name);
+        ASSERT_EQ(track_load(), 1);
+        ASSERT_GT(camera_trackside_count(), 2);
+        const billboard *boards = (const billboard *)track_billboards.items;
+        int trees = 0;
+        for (int b = 0; b < track_billboards.count; b++)
+            trees += boards[b].file.texture && strstr(boards[b].file.texture, "tree-") != nullptr;
+        EXPECT_GT(trees, 10);
+        for (int c = 0; c < camera_trackside_count(); c++) {
+            SCOPED_TRACE("camera " + std::to_string(c + 1));
+            const camera &cam = ((const camera *)scene_trackside_cameras.items)[c];
+            EXPECT_TRUE(cam.x >= 0 && cam.z >= 0 && cam.x <= extent && cam.z <= extent) << cam.x << " " << cam.z;
+            EXPECT_NEAR(cam.y - track_ground_height(cam.x, cam.z), 12, 0.01);
+            long by = 0;
+            double nearest = 1e30, winding = 0;
+            for (long i = 0; i < points; i++) {
+                datagen_xz p = datagen_course_feet(t, i), q = datagen_course_feet(t, i + 1);
+                double d = std::hypot(p.x - cam.x, p.z - cam.z);
+                if (d < nearest) nearest = d, by = i;
+                double ax = p.x - cam.x, az = p.z - cam.z, bx = q.x - cam.x, bz = q.z - cam.z;
+                winding += std::atan2(ax * bz - az * bx, ax * bx + az * bz);
+            }
+            EXPECT_GE(nearest, half + 39) << cam.x << " " << cam.z;
+            EXPECT_LE(nearest, half + 41) << cam.x << " " << cam.z;
+            datagen_xz at = datagen_course_feet(t, by);
+            double room = half + 48;
+            bool along_edge = at.x < room || at.z < room || at.x > extent - room || at.z > extent - room;
+            if (!along_edge) EXPECT_LT(std::fabs(winding), 1.0) << "inside the course at " << cam.x << " " << cam.z;
+            for (int b = 0; b < track_billboards.count; b++) {
+                const billboard &tree = boards[b];
+                if (!tree.file.texture || !strstr(tree.file.texture, "tree-")) continue;
+                double radius = tree.size * tree.aspect / 2;
+                EXPECT_GE(std::hypot(tree.x - cam.x, tree.z - cam.z), 30) << "tree at " << tree.x << " " << tree.z;
+                for (long i = by - 50; i <= by + 50; i++) {
+                    datagen_xz p = datagen_course_feet(t, i);
+                    double dx = p.x - cam.x, dz = p.z - cam.z, l2 = dx * dx + dz * dz;
+                    double f = std::clamp(((tree.x - cam.x) * dx + (tree.z - cam.z) * dz) / l2, 0.0, 1.0);
+                    double miss = std::hypot(cam.x + f * dx - tree.x, cam.z + f * dz - tree.z) - radius;
+                    if (miss < 0) {
+                        ADD_FAILURE() << "tree at " << tree.x << " " << tree.z << " hides course point " << i;
+                        break;
+                    }
+                }
+            }
+        }
+        track_unload();
+    }
 }

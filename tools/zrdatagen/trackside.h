@@ -63,6 +63,7 @@ struct datagen_trackside {
     datagen_place windsock;
     std::vector<int> tree_kinds;                 // 0 pine, 1 broadleaf
     std::vector<std::vector<int>> camera_gates;  // the checkpoints each camera covers
+    std::vector<long> camera_course;             // the course point each camera stands by
     bool flaggers;
     datagen_place start_flagger, start_flagger_end, lap_flagger;
     std::vector<datagen_place> gate_flaggers;
@@ -71,7 +72,12 @@ struct datagen_trackside {
 // hillside: the full track's numbers, else the practice track's.
 datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside);
 
-// "" or the first trackside statue that stands too near the course.
+// A tree billboard's width in feet (its size times its aspect).
+double datagen_tree_width(const datagen_trackside &s, size_t tree);
+
+// "" or the first trackside statue that stands too near the course, or the first camera that
+// stands off the field, inside the course's loop, nearer its edge than DATAGEN_CAMERA_OUT - 1 ft
+// or with a tree within DATAGEN_CAMERA_TREE_CLEAR ft or across its view of the course.
 std::string datagen_trackside_self_check();
 
 std::string datagen_trackside_statues(const datagen_trackside &s, bool hillside);
@@ -92,3 +98,7 @@ std::string datagen_hillside_flaggers();
 constexpr int DATAGEN_PRACTICE_CHECKPOINTS = 6;
 constexpr int DATAGEN_HILLSIDE_CHECKPOINTS = 12;
 constexpr long DATAGEN_BANNER_CLEAR = 12;   // ft from the course's edge to the banners
+constexpr long DATAGEN_CAMERA_OUT = 40;     // ft from the course's edge to the cameras
+constexpr long DATAGEN_CAMERA_WATCH = 50;   // course points either side of a camera's that it watches
+constexpr double DATAGEN_CAMERA_TREE_CLEAR = 30;   // ft from a camera to the nearest tree
+constexpr double DATAGEN_TREE_RADIUS_MAX = 20;     // ft: half the widest tree

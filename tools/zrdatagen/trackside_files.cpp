@@ -121,9 +121,33 @@ static trackside_plan plan_of(bool hillside) {
     return {datagen_practice_plan(), {1, 2}, 8, 2, 14, 20, 4, 4, DATAGEN_PRACTICE_CHECKPOINTS, {1, 3}, {0}, false, false};
 }
 
+// The distance from (x, z) to the segment from a to b, feet.
+static double segment_distance(double x, double z, datagen_xz a, datagen_xz b) {
+    double dx = b.x - a.x, dz = b.z - a.z, l2 = dx * dx + dz * dz;
+    double f = l2 > 0 ? ((x - a.x) * dx + (z - a.z) * dz) / l2 : 0;
+    f = f < 0 ? 0 : f > 1 ? 1 : f;
+    double ex = a.x + f * dx - x, ez = a.z + f * dz - z;
+    return std::sqrt(ex * ex + ez * ez);
+}
+
+// The nearest that anything of radius `radius` feet at (x, z) comes to camera c's sight lines:
+// from the camera to every course point within DATAGEN_CAMERA_WATCH points of the one it stands
+// by, less the radius; below 0 it stands in the view.
+static double camera_sight_clearance(const datagen_track &t, const datagen_trackside &s, size_t c, double x,
+                                     double z, double radius) {
+    datagen_xz eye = {s.cameras[c].x16 / 16.0, s.cameras[c].z16 / 16.0};
+    double nearest = 1e30;
+    for (long i = s.camera_course[c] - DATAGEN_CAMERA_WATCH; i <= s.camera_course[c] + DATAGEN_CAMERA_WATCH; i++) {
+        double d = segment_distance(x, z, eye, datagen_course_feet(t, i)) - radius;
+        nearest = d < nearest ? d : nearest;
+    }
+    return nearest;
+}
+
 // Trees on grass at least 40 ft from every course point, from seeded integer noise; none ahead of
 // the start line within 110 ft (70 degrees either side of the straight), so the sky stays open
-// above the riders at the gates.
+// above the riders at the gates, and none within reach of a camera or across its view of the
+// course it watches.
 static void place_trees(const datagen_track &t, int count, datagen_trackside *s) {
     const long n = t.n, q = 1L << t.k, extent16 = (n - 1) * t.spacing * 16;
     const datagen_xz start = datagen_course_feet(t, datagen_start_line_index(t));
@@ -141,10 +165,67 @@ static void place_trees(const datagen_track &t, int count, datagen_trackside *s)
         double sx = x16 / 16.0 - start.x, sz = z16 / 16.0 - start.z;
         double d2 = sx * sx + sz * sz, along = sx * ahead.x + sz * ahead.z;
         bool in_view = d2 < 110.0 * 110 && along > 0 && along * along > d2 * (0.342 * 0.342);
+        for (size_t c = 0; clear && !in_view && c < s->cameras.size(); c++) {
+            double cx = x16 / 16.0 - s->cameras[c].x16 / 16.0, cz = z16 / 16.0 - s->cameras[c].z16 / 16.0;
+            in_view = cx * cx + cz * cz < DATAGEN_CAMERA_TREE_CLEAR * DATAGEN_CAMERA_TREE_CLEAR ||
+                      camera_sight_clearance(t, *s, c, x16 / 16.0, z16 / 16.0, DATAGEN_TREE_RADIUS_MAX) < 2;
+        }
         if (!clear || in_view) continue;
         s->trees.push_back({x16 & ~15L, z16 & ~15L, 0});
         s->tree_kinds.push_back((int)(datagen_hash(302, k, 0) % 3 == 0));
     }
+}
+
+// 1 when (x16, z16) lies inside the course's loop: a ray toward +x crosses it an odd number of
+// times (integers only).
+static bool inside_loop(const datagen_track &t, long x16, long z16) {
+    bool inside = false;
+    size_t n = t.course.size();
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        long long ax = t.course[i].x * t.spacing, az = t.course[i].z * t.spacing;
+        long long bx = t.course[j].x * t.spacing, bz = t.course[j].z * t.spacing;
+        if ((az > z16) == (bz > z16)) continue;
+        // The crossing's x lies past x16.
+        long long lhs = (x16 - ax) * (bz - az), rhs = (z16 - az) * (bx - ax);
+        if (bz > az ? rhs > lhs : rhs < lhs) inside = !inside;
+    }
+    return inside;
+}
+
+// The square of the distance from (x16, z16) to the nearest course point, in 1/256 ft^2.
+static long long course_distance2(const datagen_track &t, long x16, long z16) {
+    long long best = -1;
+    for (const datagen_course_point &p : t.course) {
+        long long dx = x16 - p.x * t.spacing, dz = z16 - p.z * t.spacing, d = dx * dx + dz * dz;
+        if (best < 0 || d < best) best = d;
+    }
+    return best;
+}
+
+// A camera DATAGEN_CAMERA_OUT ft from the course's edge by course point i, on the field and no
+// nearer any other stretch of the course: outside the course's loop (at a corner that is the
+// outside of the turn, unless the corner turns against the loop), moved at most 80 ft along the
+// course for room; where the course runs along the field's edge, inside the loop, moved further
+// if need be. The course point it stands by goes to *at.
+static datagen_place place_camera(const datagen_track &t, long half, long i, long *at) {
+    const long extent16 = (t.n - 1) * t.spacing * 16, margin16 = 8 * 16;
+    const long long reach = (half + DATAGEN_CAMERA_OUT - 1) * 16;
+    for (int pass = 0; pass < 2; pass++)
+        for (long step = 0; step <= (pass ? 60 : 40); step++) {
+            long j = i + (step % 2 ? -(step + 1) : step);   // i, i - 2, i + 2, i - 4, ...
+            long first = outside_sign(t, j);
+            for (long side : {first, -first}) {
+                datagen_place p = across(t, j, side * (half + DATAGEN_CAMERA_OUT));
+                if (p.x16 < margin16 || p.z16 < margin16 || p.x16 > extent16 - margin16 ||
+                    p.z16 > extent16 - margin16 || (pass == 0 && inside_loop(t, p.x16, p.z16)) ||
+                    course_distance2(t, p.x16, p.z16) < reach * reach)
+                    continue;
+                *at = wrap(t, j);
+                return p;
+            }
+        }
+    *at = wrap(t, i);
+    return across(t, i, outside_sign(t, i) * (half + DATAGEN_CAMERA_OUT));
 }
 
 datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside) {
@@ -190,16 +271,18 @@ datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside) {
         }
         s.spectators.push_back(across(t, i, side * (half + 15 + (long)(datagen_hash(311, g, 0) % 11))));
     }
-    place_trees(t, p.trees, &s);
-
-    // Cameras 12 ft up, 40 ft outside corners and jumps, each with its nearest checkpoints.
+    // Cameras 12 ft up, 40 ft outside the course by corners and jumps, each with its nearest
+    // checkpoints; the trees keep out of their views.
     std::vector<long> camera_points;
     for (int c : p.camera_corners) camera_points.push_back(datagen_course_apex(t, p.plan.corners[(size_t)c]));
     for (int j : p.camera_jumps) camera_points.push_back(feature_start(t, p.plan.features[(size_t)j]) + 10);
     for (long i : camera_points) {
-        s.cameras.push_back(across(t, i, outside_sign(t, i) * (half + 40)));
-        s.camera_gates.push_back(nearest_checkpoints(t, i, timing.checkpoints));
+        long at;
+        s.cameras.push_back(place_camera(t, half, i, &at));
+        s.camera_course.push_back(at);
+        s.camera_gates.push_back(nearest_checkpoints(t, at, timing.checkpoints));
     }
+    place_trees(t, p.trees, &s);
 
     s.flaggers = p.flaggers;
     if (p.flaggers) {
@@ -241,9 +324,44 @@ static std::string banner_check(const datagen_track &t, bool hillside) {
     return "";
 }
 
+// "" or the first camera off the field, inside the course's loop, nearer the course's edge than
+// DATAGEN_CAMERA_OUT - 1 ft, or with a tree near it or across its view.
+static std::string camera_check(const datagen_track &t, bool hillside) {
+    const double half = (double)plan_of(hillside).plan.half_width * t.spacing / 16;
+    const double extent = (double)(t.n - 1) * t.spacing;
+    datagen_trackside s = datagen_trackside_of(t, hillside);
+    for (size_t c = 0; c < s.cameras.size(); c++) {
+        std::string name = std::string(hillside ? "hillside" : "practice") + " camera " + std::to_string(c + 1);
+        const datagen_place &p = s.cameras[c];
+        double x = p.x16 / 16.0, z = p.z16 / 16.0;
+        if (x < 0 || z < 0 || x > extent || z > extent) return name + " stands off the field";
+        // Inside the course's loop only where the course runs along the field's edge.
+        datagen_xz by = datagen_course_feet(t, s.camera_course[c]);
+        double room = half + DATAGEN_CAMERA_OUT + 8;
+        bool edge = by.x < room || by.z < room || by.x > extent - room || by.z > extent - room;
+        if (inside_loop(t, p.x16, p.z16) && !edge) return name + " stands inside the course";
+        for (long i = 0; i < (long)t.course.size(); i++) {
+            datagen_xz q = datagen_course_feet(t, i);
+            if (std::hypot(x - q.x, z - q.z) < half + DATAGEN_CAMERA_OUT - 1) return name + " stands by the course";
+        }
+        for (size_t k = 0; k < s.trees.size(); k++) {
+            double tx = s.trees[k].x16 / 16.0, tz = s.trees[k].z16 / 16.0;
+            if (std::hypot(tx - x, tz - z) < DATAGEN_CAMERA_TREE_CLEAR ||
+                camera_sight_clearance(t, s, c, tx, tz, datagen_tree_width(s, k) / 2) < 1)
+                return name + " looks into tree " + std::to_string(k);
+        }
+    }
+    return "";
+}
+
 std::string datagen_trackside_self_check() {
-    std::string e = banner_check(datagen_practice_track(), false);
-    return e.empty() ? banner_check(datagen_hillside_track(), true) : e;
+    for (bool hillside : {false, true}) {
+        const datagen_track &t = hillside ? datagen_hillside_track() : datagen_practice_track();
+        std::string e = banner_check(t, hillside);
+        if (e.empty()) e = camera_check(t, hillside);
+        if (!e.empty()) return e;
+    }
+    return "";
 }
 
 // ---- Writers --------------------------------------------------------------------------------
@@ -284,6 +402,16 @@ static std::string billboard_line(const datagen_place &p, double size, double as
            texture + "\n";
 }
 
+// A tree's height: 24 to 39 ft for a broadleaf, 6 ft more for a pine (half as wide as high).
+static double tree_size(const datagen_trackside &s, size_t i) {
+    double size = 24 + (double)(datagen_hash(321, (long)i, 0) % 16);
+    return s.tree_kinds[i] ? size : size + 6;
+}
+
+double datagen_tree_width(const datagen_trackside &s, size_t i) {
+    return s.tree_kinds[i] ? tree_size(s, i) : tree_size(s, i) * 0.5;
+}
+
 std::string datagen_trackside_billboards(const datagen_trackside &s) {
     static const char *const tags[4] = {"#d02020#", "#2050d0#", "#e0c020#", "#20a040#"};
     std::string out;
@@ -291,9 +419,9 @@ std::string datagen_trackside_billboards(const datagen_trackside &s) {
         out += billboard_line(s.flags[i], 10, 0.5, std::string(tags[i % 4]) + "@flag.png");
     for (const datagen_place &p : s.spectators) out += billboard_line(p, 6, 2, "@spectators.png");
     for (size_t i = 0; i < s.trees.size(); i++) {
-        double size = 24 + (double)(datagen_hash(321, (long)i, 0) % 16);
+        double size = tree_size(s, i);
         out += s.tree_kinds[i] ? billboard_line(s.trees[i], size, 1, "@tree-broadleaf.png")
-                               : billboard_line(s.trees[i], size + 6, 0.5, "@tree-pine.png");
+                               : billboard_line(s.trees[i], size, 0.5, "@tree-pine.png");
     }
     return out;
 }
