@@ -61,13 +61,15 @@ int frame_draw() {
     case VIEW_CHASE:
         camera_draw_chase(slot, fov);
         break;
-    case VIEW_CAMERA:
-        scene_draw_camera_view();
-        // A camera following a demo or network rider by itself names whom it follows.
-        if (hud && camera_tracking && slot >= 0 && slot < RIDER_SLOTS && rider_status[slot] == 1 &&
+    case VIEW_CAMERA: {
+        int trackside = scene_draw_camera_view();
+        // A trackside camera following a demo or network rider by itself names whom it follows
+        // (the free camera and the key-frame path do not).
+        if (hud && trackside && camera_tracking && slot >= 0 && slot < RIDER_SLOTS && rider_status[slot] == 1 &&
             rider_has_bike(slot) && race_rider_names[slot] && race_rider_names[slot][0])
             draw_caption(race_rider_names[slot], -28.0f);
         break;
+    }
     default:
         loading_draw_screen("");
         break;

@@ -167,14 +167,14 @@ void camera_strip_draw(const camera_strip_layout *layout, float width) {
     glColor4f(1, 1, 1, 1);
 }
 
-void scene_draw_camera_view() {
+int scene_draw_camera_view() {
     // Cameras off the bike stand still for the listener.
     for (float &v : scene_viewer.velocity) v = 0;
     float eye[3], rotation[9], fov;
     if (keycam_mode && !camera_keys.empty() &&
         keycam_view(race_state.current_tick, eye, rotation, &fov)) {
         scene_draw(eye, rotation, fov, -1);
-        return;
+        return 0;
     }
     const camera *c = camera_in_use();
     eye[0] = c->x;
@@ -182,9 +182,10 @@ void scene_draw_camera_view() {
     eye[2] = c->z;
     camera_matrix_from_angles(rotation, c->pitch, c->yaw);
     scene_draw(eye, rotation, c->fov, -1);
-    if (c == &free_camera) return;
+    if (c == &free_camera) return 0;
     float width = view_state.half_y > 0 ? CAMERA_STRIP_LINES * view_state.half_x / view_state.half_y : 0;
     static camera_strip_layout layout;
     camera_strip_build(&layout, frame_clock, width);
     camera_strip_draw(&layout, width);
+    return 1;
 }

@@ -61,8 +61,8 @@ void scene_light();
 void scene_draw(const float eye[3], const float rotation[9], float fov_degrees, int onboard_slot);
 // The onboard view from a rider's frame body.
 void scene_draw_rider_view(dBodyID body, int slot);
-// The key-frame, free or trackside camera's view.
-void scene_draw_camera_view();
+// The key-frame, free or trackside camera's view; 1 when it was a trackside camera's.
+int scene_draw_camera_view();
 // Animates the flaggers whose state changed.
 void scene_update_flaggers();
 // The fade of the slot's rider against the reference rider (-1 none): 1 solid, 0 not drawn.

@@ -1,7 +1,7 @@
 // zr-drive in the camera view: with "spy=1" the number key "1" picks the practice track's first
 // trackside camera, and the screenshot shows the broadcast overlay: the black order strip with
 // the player's white number and name boxes, and the green lap box at the top right; playing back
-// a demo, the tracked rider's name.
+// a demo, the name of the rider a trackside camera follows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -62,27 +62,39 @@ TEST(tools_zr_drive, CameraViewShowsTheOrderStrip) {
     EXPECT_LT(in(0, 5, units, 40, black), 0.05);           // the view below
 }
 
-// Playing back a demo in the camera view: once "right ctrl" (Sit/Dab) turns on the automatic
-// tracking, the name of the watched rider, driven from the demo, shows centred on line 28 of 30.
+// Playing back a demo in the camera view: the watched rider, driven from the demo, is named
+// centred on line 28 of 30 only while a trackside camera follows it by itself: not over the
+// free camera, turned by hand or following the rider once "right ctrl" (Sit/Dab) turns on the
+// automatic tracking, and not along the key-frame path either.
 TEST(tools_zr_drive, CameraViewNamesTheTrackedDemoRider) {
     drive_run r;
     // Keys only: New Race on the practice track with Record Demo "Yes", Start, a little riding.
     r.run({"--key", "enter@100", "--key", "down@110", "--key", "down@120", "--type", "p@130", "--key", "down@140",
-           "--key", "right@150", "--key", "up@160", "--key", "up@170", "--key", "enter@180", "--quit", "400"});
+           "--key", "right@150", "--key", "up@160", "--key", "up@170", "--key", "enter@180", "--quit", "800"});
     ASSERT_EQ(r.status, 0) << r.out;
     std::string demo = r.folder() + "demos/default.zrdemo";
     ASSERT_TRUE(test_file_exists(demo));
+    // The free camera still, then following; trackside camera 1 following; then a key frame where
+    // the free camera stands, and the key-frame path.
     r.run({"--key", "tab@8", "--key", "tab@16", "--shot", "200", "--key", "right ctrl@220", "--shot", "300",
-           "--quit", "304", "--", demo});
+           "--key", "1@310", "--shot", "400", "--key", "t@410", "--type", "/addkey@420", "--key", "enter@430",
+           "--type", "/togglekeycam@450", "--key", "enter@460", "--key", "esc@470", "--shot", "540", "--quit", "544",
+           "--", demo});
     ASSERT_EQ(r.status, 0) << r.out;
-    png_shot still(r.file(1)), tracking(r.file(2));
-    ASSERT_TRUE(png_shot_full_screen(still));
-    ASSERT_TRUE(png_shot_full_screen(tracking));
-    // Line 28 below the top line of 30: 768 * 28 / 30 = 716.8 to 742.4; the name (about 130
-    // pixels wide) in the middle of the screen.
-    auto line = [](const png_shot &s, int x0, int x1) { return s.share(x0, 717, x1, 742, png_shot_white); };
-    EXPECT_LT(line(still, 0, 1024), 0.002);
-    EXPECT_GT(line(tracking, 462, 562), 0.15);
-    EXPECT_LT(line(tracking, 0, 380), 0.002);
-    EXPECT_LT(line(tracking, 644, 1024), 0.002);
+    EXPECT_NE(r.log().find("Keyframe added"), std::string::npos) << r.log();
+    const char *names[4] = {"free camera", "free camera following", "trackside camera following", "key frames"};
+    for (int shot = 1; shot <= 4; shot++) {
+        SCOPED_TRACE(names[shot - 1]);
+        png_shot s(r.file(shot));
+        ASSERT_TRUE(png_shot_full_screen(s));
+        // Line 28 below the top line of 30: 768 * 28 / 30 = 716.8 to 742.4; the name (about 130
+        // pixels wide) in the middle of the screen.
+        auto line = [&](int x0, int x1) { return s.share(x0, 717, x1, 742, png_shot_white); };
+        if (shot == 3)
+            EXPECT_GT(line(462, 562), 0.15);
+        else
+            EXPECT_LT(line(462, 562), 0.002);
+        EXPECT_LT(line(0, 380), 0.002);
+        EXPECT_LT(line(644, 1024), 0.002);
+    }
 }
