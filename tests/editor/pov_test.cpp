@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/stream.h"
 #include "core/vfs.h"
 #include "editor/editor_pov.h"
 #include "gfx/image.h"
@@ -311,4 +313,51 @@ TEST(editor_pov, PovRayRendersTheScene) {
     EXPECT_EQ(out.find("Parse Error"), std::string::npos) << out;
     EXPECT_TRUE(test_file_exists(t.folder + "render.png"));
     EXPECT_EQ(out.find(" Warning:"), std::string::npos) << out << test_read_file(t.folder + "track.pov");
+}
+
+// The README's example scene around each stock track's export: POV-Ray declares every macro the
+// track's billboards call, reads the statues' images (taken from the game data, as the README
+// tells the player to give them) and renders it.
+TEST(editor_pov, ReadmeSceneRendersEveryStockTrack) {
+    std::string readme = test_read_file(test_source_dir() + "/README.md");
+    size_t from = readme.find("```\n#version 3.7;\n");
+    ASSERT_NE(from, std::string::npos) << "the README's example scene";
+    from += 4;
+    size_t to = readme.find("```", from);
+    ASSERT_NE(to, std::string::npos);
+    const std::string scene = readme.substr(from, to - from);
+    std::string out;
+    ASSERT_EQ(test_run({"sh", "-c", "command -v povray"}, {}, &out, 30), 0)
+        << "povray is not installed: tools/setup-debian.sh installs it";
+    for (const char *track : {"tracks/practice", "tracks/hillside"}) {
+        SCOPED_TRACE(track);
+        editor_track t(track, 320, 240);
+        ASSERT_TRUE(t.ready());
+        ASSERT_EQ(editor_save_terrain(editor_state.terrain), 1);
+        ASSERT_EQ(editor_export_pov(), EDITOR_POV_WRITTEN);
+        std::string pov = test_read_file(t.saved + "track.pov");
+        ASSERT_NE(pov.find("#declare billboards"), std::string::npos);
+        // Every image the statues name, from the game data.
+        int images = 0;
+        for (const char *kind : {"image_map { png \"", "image_map { ppm \""})
+            for (size_t at = pov.find(kind); at != std::string::npos; at = pov.find(kind, at + 1)) {
+                size_t start = at + strlen(kind), end = pov.find('"', start);
+                std::string name = pov.substr(start, end - start);
+                if (test_file_exists(t.saved + name)) continue;
+                file_stream *s = stream_open(("@" + name).c_str(), "rb");
+                ASSERT_NE(s, nullptr) << name;
+                std::string bytes((size_t)stream_remaining(s), '\0');
+                EXPECT_EQ(stream_read(s, bytes.data(), (int)bytes.size()), (int)bytes.size());
+                stream_close(s);
+                ASSERT_TRUE(test_write_file(t.saved + name, bytes)) << name;
+                images++;
+            }
+        EXPECT_GT(images, 2);
+        ASSERT_TRUE(test_write_file(t.saved + "render.pov", scene));
+        int status = test_run({"sh", "-c", "cd \"$0\" && povray +W48 +H36 -D +Irender.pov +Orender.png", t.saved},
+                              {}, &out, 300);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out.find("Parse Error"), std::string::npos) << out;
+        EXPECT_TRUE(test_file_exists(t.saved + "render.png"));
+    }
 }
