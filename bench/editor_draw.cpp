@@ -1,10 +1,16 @@
 // The editor's frame on "tracks/hillside" at 1024 x 768 (needs a display): editor_draw with its
-// panel in the Raise mode, the Statues mode with Show Collidable "Yes" and the Decals mode,
-// each against the race view of the same track from the chase camera behind slot 0 (scene_draw)
+// panel in the Raise mode, the Statues mode with Show Collidable "Yes" and the Decals mode, and
+// the Gradient Placement mode over an "edinfo" at the reader's limit (65,536 gradients of 16
+// points spread over the field) with the whole field in view and zoomed out further, each
+// against the race view of the same track from the chase camera behind slot 0 (scene_draw)
 // in the same run. The two views take turns frame by frame (60 frames each after 10 to settle,
 // each finished with glFinish), so both meet the same load of a shared machine.
 // Target: every mode at most 1.5 x the race view.
+#include <cmath>
+#include <random>
+
 #include "bench/bench_hillside.h"
+#include "editor/edinfo.h"
 #include "editor/editor.h"
 #include "editor/state.h"
 #include "game/chase_camera.h"
@@ -39,11 +45,41 @@ void time_frames(window_context *w, Ours ours, Reference reference, bench_stats 
     *reference_stats = bench_stats_of(times[1]);
 }
 
+// An "edinfo" at the reader's limit: gradients 20 to 120 ft long from starts spread over the
+// 1024 ft field, each with points every sixteenth of its length.
+std::string full_edinfo() {
+    std::mt19937 rng(64);
+    std::uniform_real_distribution<double> place(0, 1024), turn(0, 6.283185307), length(20, 120), height(0, 10);
+    std::string text;
+    char line[160];
+    const int points = EDINFO_POINTS_MAX / EDINFO_GRADIENTS_MAX;
+    for (int g = 0; g < EDINFO_GRADIENTS_MAX; g++) {
+        double x = place(rng), z = place(rng), a = turn(rng), l = length(rng);
+        snprintf(line, sizeof line, "add_gradient %.3f %.3f %.3f %.3f\n", x, z, x + l * std::cos(a), z + l * std::sin(a));
+        text += line;
+        for (int p = 0; p < points; p++) {
+            snprintf(line, sizeof line, "add_point %d %.3f %.3f\n", p % 2, l * p / (points - 1), height(rng));
+            text += line;
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 int main() {
     bench_dir dir;
     bench_hillside h;
+    // The gradients come from the home folder's "edinfo", read at the editor's start.
+    std::filesystem::create_directories(dir.file("ZR Simulator/tracks/hillside"));
+    {
+        FILE *f = fopen(dir.file("ZR Simulator/tracks/hillside/edinfo").c_str(), "wb");
+        std::string text = full_edinfo();
+        if (!f || fwrite(text.data(), 1, text.size(), f) != text.size() || fclose(f) != 0) {
+            fprintf(stderr, "couldn't write the edinfo\n");
+            return 1;
+        }
+    }
     game_settings.editor_mode = 1;
     race_hooks.editor_start = editor_load_edinfo;
     race_hooks.editor_end = editor_free;
@@ -52,7 +88,12 @@ int main() {
         fprintf(stderr, "the editor did not start with the track\n");
         return 1;
     }
-    printf("editor_draw on tracks/hillside, 1024 x 768, %d statues\n", track_statues.count);
+    printf("editor_draw on tracks/hillside, 1024 x 768, %d statues, %d gradients\n", track_statues.count,
+           editor_state.gradients.count);
+    if (editor_state.gradients.count != EDINFO_GRADIENTS_MAX) {
+        fprintf(stderr, "the editor read %d gradients, not %d\n", editor_state.gradients.count, EDINFO_GRADIENTS_MAX);
+        return 1;
+    }
     auto race_view = [] {
         float eye[3], rotation[9];
         chase_camera_view(0, 1, eye, rotation);
@@ -64,13 +105,17 @@ int main() {
     struct mode_case {
         const char *name;
         int mode, collidable;
-    } cases[] = {{"Raise", EDITOR_MODE_RAISE, 0},
-                 {"Statues, Show Collidable", EDITOR_MODE_STATUES, 1},
-                 {"Decals", EDITOR_MODE_DECALS, 0}};
+        double zoom;
+    } cases[] = {{"Raise", EDITOR_MODE_RAISE, 0, 1},
+                 {"Statues, Show Collidable", EDITOR_MODE_STATUES, 1, 1},
+                 {"Decals", EDITOR_MODE_DECALS, 0, 1},
+                 {"Gradient Placement, the whole field", EDITOR_MODE_GRADIENT_PLACEMENT, 0, 0},
+                 {"Gradient Placement, zoomed out", EDITOR_MODE_GRADIENT_PLACEMENT, 0, -3}};
     int code = 0;
     for (const mode_case &c : cases) {
         editor_state.mode = c.mode;
         editor_rows.show_collidable.current = c.collidable;
+        editor_rows.zoom.value = c.zoom;
         bench_stats editor, race;
         time_frames(
             h.w,

@@ -19,6 +19,9 @@ void editor_draw_statue_outlines();
 void editor_draw_collidable();
 // The overlay of the mode over the top view; (x, z) the pointer's world point.
 void editor_draw_overlay(int mode, float x, float z);
+// Lets go of what the overlays keep between frames (the gradients' ring picture); at the
+// editor's end, while the window's context is current.
+void editor_overlays_free();
 // The panel over the window's left side, in the widgets' state under the scene's projection.
 void editor_draw_panel();
 // 1 when the text fits a row of the panel uncut (panel_draw.cpp cuts what does not).

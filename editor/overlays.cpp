@@ -13,6 +13,7 @@
 #include "editor/state.h"
 #include "gfx/font.h"
 #include "gfx/model.h"
+#include "gfx/texture.h"
 #include "race/objects.h"
 #include "race/timing.h"
 #include "race/track.h"
@@ -212,19 +213,174 @@ static void draw_gradient(const editor_gradient &g, int selected, int mode) {
     }
 }
 
-// The gradients whose marks reach into the window, and the selected one with its circle: a
-// track may hold tens of thousands.
+// The marks of the gradients in view, gathered over the frame and drawn in two calls: the lines
+// and cross arms as quads a pixel wide, then the ring pairs at the ends as squares of one
+// picture. A track may hold 65,536 gradients, and calls of their own for each (or rings of
+// triangles) took seconds a frame. Zoomed out, where the rings are a few pixels across, the
+// screen is cut into cells of GRADIENT_CELL_PIXELS, and only gradients with an end in a cell
+// that holds no mark yet are drawn. The selected gradient is drawn on its own, over them.
+struct gradient_batch {
+    std::vector<float> lines;                  // x, y, z of each quad's corners
+    std::vector<float> rings;                  // x, y, z, u, v of each corner
+    std::vector<uint32_t> cells_taken;         // one bit per screen cell, zoomed out
+    uint32_t ring_texture;                     // the ring pair's picture, made at first use
+    uint32_t ring_bytes;                       // what it added to texture_memory_bytes
+};
+static gradient_batch gradient_marks;
+static const int GRADIENT_RING_TEXELS = 64;
+static const float GRADIENT_RING_REACH = 0.75f;      // marker units from a square's centre to its side
+static const float GRADIENT_CELL_PIXELS = 16.0f;
+static const float GRADIENT_CELL_RINGS_MAX = 8.0f;   // ring radius in pixels up to which cells thin
+
+// One texel of a side x side picture of the ring pair at 0.25 alpha, as the black ring (0.3125
+// to 0.6875 marker units) and the white one (0.375 to 0.625) over it leave the ground: 4 x 4
+// samples.
+static void ring_texel(int x, int y, int side, unsigned char out[4]) {
+    const float a = 0.25f;
+    float colour = 0, alpha = 0;   // premultiplied
+    for (int sy = 0; sy < 4; sy++)
+        for (int sx = 0; sx < 4; sx++) {
+            float px = ((float)x + (sx + 0.5f) / 4) / (float)side * 2 - 1;
+            float py = ((float)y + (sy + 0.5f) / 4) / (float)side * 2 - 1;
+            float d = std::sqrt(px * px + py * py) * GRADIENT_RING_REACH;
+            if (d >= 0.375f && d <= 0.625f) {
+                colour += a, alpha += 1 - (1 - a) * (1 - a);
+            } else if (d >= 0.3125f && d <= 0.6875f) {
+                alpha += a;
+            }
+        }
+    colour /= 16, alpha /= 16;
+    unsigned char c = (unsigned char)std::lround(alpha > 0 ? 255 * colour / alpha : 0);
+    out[0] = out[1] = out[2] = c;
+    out[3] = (unsigned char)std::lround(255 * alpha);
+}
+
+// The ring pair's picture with every smaller level drawn the same way.
+static uint32_t ring_texture() {
+    gradient_batch &b = gradient_marks;
+    if (!b.ring_texture) {
+        std::vector<unsigned char> chain;
+        for (int side = GRADIENT_RING_TEXELS; side >= 1; side /= 2)
+            for (int y = 0; y < side; y++)
+                for (int x = 0; x < side; x++) {
+                    unsigned char texel[4];
+                    ring_texel(x, y, side, texel);
+                    chain.insert(chain.end(), texel, texel + 4);
+                }
+        uint32_t before = texture_memory_bytes;
+        b.ring_texture = tex_create(chain.data(), GRADIENT_RING_TEXELS, GRADIENT_RING_TEXELS, 4);
+        b.ring_bytes = texture_memory_bytes - before;
+    }
+    return b.ring_texture;
+}
+
+void editor_overlays_free() {
+    gradient_batch &b = gradient_marks;
+    if (b.ring_texture) {
+        glDeleteTextures(1, &b.ring_texture);
+        texture_memory_bytes -= b.ring_bytes;
+    }
+    b = gradient_batch{};
+}
+
+// Zoomed out: 1 when the screen cell of (x, z) was free (and is now taken), else 0. Always 1
+// with cells off (cell 0) or off the screen.
+static int take_cell(float x, float z, float cell, int columns, int rows) {
+    if (cell <= 0) return 1;
+    float w = editor_world_per_pixel();
+    float fx = (x - editor_state.view_centre_x) / w / cell + columns / 2.0f;
+    float fz = (z - editor_state.view_centre_z) / w / cell + rows / 2.0f;
+    if (!(fx >= 0 && fz >= 0 && fx < columns && fz < rows)) return 1;
+    size_t i = (size_t)fz * (size_t)columns + (size_t)fx;
+    uint32_t bit = 1u << (i % 32);
+    if (gradient_marks.cells_taken[i / 32] & bit) return 0;
+    gradient_marks.cells_taken[i / 32] |= bit;
+    return 1;
+}
+
+// A line from (x0, z0) to (x1, z1) as a quad a pixel wide (w world units): drawn among tens of
+// thousands, quads fill far faster than lines.
+static void batch_line(float x0, float z0, float x1, float z1, float w) {
+    float dx = x1 - x0, dz = z1 - z0, l = std::sqrt(dx * dx + dz * dz), h = w / 2;
+    float nx = l > 0 ? -dz / l * h : h, nz = l > 0 ? dx / l * h : 0;
+    gradient_marks.lines.insert(gradient_marks.lines.end(), {x0 + nx, 0, z0 + nz, x1 + nx, 0, z1 + nz, x1 - nx, 0,
+                                                             z1 - nz, x0 - nx, 0, z0 - nz});
+}
+
+// A gradient's line, the cross at its start and the ring pairs at its ends, into the batch.
+// Zoomed out, an end whose screen cell already holds a mark gets none, and a gradient neither
+// of whose ends is marked is left out: where thousands crowd a few pixels, one in each cell
+// shows them.
+static void batch_gradient(const editor_gradient &g, float u, float cell, int columns, int rows) {
+    float arm = 4 * 0.5f * u, r = GRADIENT_RING_REACH * u, w = editor_world_per_pixel();
+    int marked[2] = {take_cell(g.start_x, g.start_z, cell, columns, rows), take_cell(g.end_x, g.end_z, cell, columns, rows)};
+    if (!marked[0] && !marked[1]) return;
+    batch_line(g.start_x, g.start_z, g.end_x, g.end_z, w);
+    for (int end = 0; end < 2; end++) {
+        if (!marked[end]) continue;
+        float x = end ? g.end_x : g.start_x, z = end ? g.end_z : g.start_z;
+        if (!end) {
+            batch_line(x - arm, z, x + arm, z, w);
+            batch_line(x, z - arm, x, z + arm, w);
+        }
+        gradient_marks.rings.insert(gradient_marks.rings.end(), {x - r, 0, z - r, 0, 0, x + r, 0, z - r, 1, 0,
+                                                                 x + r, 0, z + r, 1, 1, x - r, 0, z + r, 0, 1});
+    }
+}
+
+// The gathered marks, and the lists emptied (their memory kept for the next frame).
+static void draw_gradient_batch() {
+    gradient_batch &b = gradient_marks;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (!b.lines.empty()) {
+        colour(1, 1, 1, 0.25f);
+        glVertexPointer(3, GL_FLOAT, 0, b.lines.data());
+        glDrawArrays(GL_QUADS, 0, (GLsizei)(b.lines.size() / 3));
+    }
+    if (!b.rings.empty()) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, ring_texture());
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        colour(1, 1, 1, 1);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 5 * sizeof(float), b.rings.data());
+        glTexCoordPointer(2, GL_FLOAT, 5 * sizeof(float), b.rings.data() + 3);
+        glDrawArrays(GL_QUADS, 0, (GLsizei)(b.rings.size() / 5));
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    b.lines.clear();
+    b.rings.clear();
+}
+
+// The gradients whose marks reach into the window, and the selected one with its circle.
 static void draw_gradients(int mode) {
     const editor_gradient *list = (const editor_gradient *)editor_state.gradients.items;
     float w = editor_world_per_pixel(), half_x = view_state.width / 2 * w, half_z = view_state.height / 2 * w;
+    float u = editor_marker_unit();
     // The cross arms and the end rings reach 2 and 0.6875 marker units from the line.
-    float reach = 2 * editor_marker_unit();
-    for (int i = 0; list && i < editor_state.gradients.count; i++) {
-        int selected = i == editor_state.selected_gradient;
-        if (selected || editor_gradient_in_view(&list[i], editor_state.view_centre_x, editor_state.view_centre_z,
-                                                half_x, half_z, reach))
-            draw_gradient(list[i], selected, mode);
+    float reach = 2 * u;
+    // Screen cells that hold one ring pair each while the rings are small.
+    float radius_pixels = w > 0 ? 0.5f * u / w : 0.0f, cell = 0;
+    int columns = 0, rows = 0;
+    if (radius_pixels > 0 && radius_pixels <= GRADIENT_CELL_RINGS_MAX) {
+        cell = GRADIENT_CELL_PIXELS;
+        columns = (int)(view_state.width / cell) + 1;
+        rows = (int)(view_state.height / cell) + 1;
+        gradient_marks.cells_taken.assign(((size_t)columns * rows + 31) / 32, 0);
     }
+    int selected = -1;
+    for (int i = 0; list && i < editor_state.gradients.count; i++) {
+        if (i == editor_state.selected_gradient)
+            selected = i;
+        else if (editor_gradient_in_view(&list[i], editor_state.view_centre_x, editor_state.view_centre_z, half_x,
+                                         half_z, reach))
+            batch_gradient(list[i], u, cell, columns, rows);
+    }
+    draw_gradient_batch();
+    if (selected >= 0) draw_gradient(list[selected], 1, mode);
 }
 
 // The selected gradient's profile as a graph from its start: distance right, height up.

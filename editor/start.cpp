@@ -1,4 +1,5 @@
 // The editor's start on every track loaded with --editor and its end before the track goes.
+#include "editor/draw.h"
 #include "editor/edinfo.h"
 #include "editor/editor.h"
 #include "editor/editor_pov.h"
@@ -60,6 +61,7 @@ void editor_load_edinfo(terrain_field *terrain) {
 
 void editor_free() {
     editor_undo_free();
+    editor_overlays_free();
     free_gradients();
     plyx_array_free(&editor_state.gradients);
     plyx_array_free(&editor_state.decal_group);

@@ -6,8 +6,10 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/settings.h"
@@ -210,4 +212,61 @@ TEST(editor_view, LeavesTheStateTheMenusExpect) {
         EXPECT_EQ(value, GL_MODELVIEW);
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     }
+}
+
+// The gradients' marks over the ground, drawn among 1,500 others heaped in a corner of the view:
+// the line, the cross at the start and the rings at the ends show where they lie, and nothing
+// shows beside them, at Zoom 1 and zoomed out, in Gradient Placement and in a ground tool.
+TEST(editor_view, GradientMarksShowAmongMany) {
+    editor_track t("tracks/practice", 1024, 768);
+    ASSERT_TRUE(t.ready());
+    editor_state.view_centre_x = editor_state.view_centre_z = 128;
+    editor_test_point(1000, 700);
+    // The track's own gradients away.
+    editor_gradient *stock = (editor_gradient *)editor_state.gradients.items;
+    for (int i = 0; i < editor_state.gradients.count; i++) editor_gradient_free(&stock[i]);
+    editor_state.gradients.count = 0;
+    for (int i = 0; i < 1500; i++) editor_test_gradient(60 + i % 5, 90, 64, 95 + i % 7);
+    editor_test_gradient(100, 128, 150, 128);
+    editor_test_gradient(200, 160, 205, 160);   // selected, away from the others
+    const int all = editor_state.gradients.count;
+    for (double zoom : {1.0, -1.0})
+        for (int mode : {EDITOR_MODE_GRADIENT_PLACEMENT, EDITOR_MODE_RAISE}) {
+            SCOPED_TRACE("zoom " + std::to_string(zoom) + " mode " + std::to_string(mode));
+            editor_rows.zoom.value = zoom;
+            editor_state.mode = mode;
+            editor_state.gradients.count = 0;
+            for (int f = 0; f < 40; f++) t.draw();   // the ground textures composed
+            picture ground = read_picture(1024, 768);
+            editor_state.gradients.count = all;
+            t.draw();
+            picture marks = read_picture(1024, 768);
+            double scale = 3 * std::exp2(zoom), unit = std::max(1.0, 256 / std::exp2(zoom) * 0.01);
+            auto pixel = [&](double x, double z, double dx, double dy) {
+                return std::array<int, 2>{(int)std::lround(512 + scale * (x - 128) + dx),
+                                          (int)std::lround(384 + scale * (z - 128) + dy)};
+            };
+            // The most any channel changed within a pixel of a point, and whether it grew lighter.
+            auto change = [&](std::array<int, 2> p, bool *lighter) {
+                int most = 0;
+                *lighter = false;
+                for (int y = p[1] - 1; y <= p[1] + 1; y++)
+                    for (int x = p[0] - 1; x <= p[0] + 1; x++) {
+                        const unsigned char *a = ground.at(x, y), *b = marks.at(x, y);
+                        int d = 0, sum = 0;
+                        for (int c = 0; c < 3; c++) d = std::max(d, std::abs(b[c] - a[c])), sum += b[c] - a[c];
+                        most = std::max(most, d);
+                        *lighter |= sum > 30;
+                    }
+                return most;
+            };
+            bool lighter;
+            change(pixel(125, 128, 0, 0), &lighter);
+            EXPECT_TRUE(lighter) << "the line";
+            change(pixel(100, 128, 0, -1.5 * unit * scale), &lighter);
+            EXPECT_TRUE(lighter) << "the cross";
+            for (auto d : {std::array<double, 2>{0, -4}, {0, 4}, {3, -3}})
+                EXPECT_GE(change(pixel(150, 128, d[0], d[1]), &lighter), 8) << "the end's ring " << d[0] << "," << d[1];
+            EXPECT_LE(change(pixel(125, 128, 0, 14), &lighter), 2) << "beside the line";
+        }
 }
