@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,16 @@ extern file_index vfs_index;
 // A new open stream, or null. The mode is as for fopen, optionally preceded by '~' (keep the
 // old file as "<path>.~N~").
 file_stream *stream_open(const char *name, const char *mode);
-// The resolver behind stream_open: 1 and an open stream, or 0.
+// The resolver behind stream_open: 1 and an open stream, or 0. A read takes the first file of
+// stream_open_first's walk that opens.
 int stream_open_path(file_stream *s, const char *name, const char *mode);
+// Says whether a file of the walk below is the one wanted (it may read from the stream).
+using stream_accept = std::function<bool(file_stream *s)>;
+// Opens to read the files a name may stand for, one at a time in the resolver's order, until
+// accept takes one; each it refuses is closed. The order: a real path, then that path + ".gz";
+// an '@' name in each search path so, then its index entries and those of the name + ".gz",
+// a lower source first and the plain one first on a tie. 1 and an open stream, or 0.
+int stream_open_first(file_stream *s, const char *name, const stream_accept &accept);
 // Opens a real path (no '@'): 1 or 0.
 int stream_open_file(file_stream *s, const char *path, const char *mode);
 // Opens an index entry to read, as the resolver does: a member's bytes inside its archive, or a

@@ -1,11 +1,16 @@
 // Opening streams by name: real paths, '@' names through the search paths and the file index,
 // numbered backups, and the rename that puts a finished file in place.
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/folders.h"
 #include "core/mem.h"
@@ -61,6 +66,31 @@ static int vfs_backup(const char *path) {
     return ok;
 }
 
+// Offers an open stream to accept: 1 when taken; else it is closed.
+static int vfs_offer(file_stream *s, const stream_accept &accept) {
+    if (accept(s)) return 1;
+    stream_close_file(s);
+    return 0;
+}
+
+// A real file to read, then its ".gz" copy read unpacked, each that opens offered in turn.
+static int vfs_walk_file(file_stream *s, const char *path, const char *mode, const stream_accept &accept) {
+    FILE *f = vfs_fopen(path, mode, false);
+    if (f) {
+        stream_attach(s, f, 0, STREAM_WHOLE_FILE, path);
+        if (vfs_offer(s, accept)) return 1;
+    }
+    if (strlen(path) + 3 > (size_t)VFS_PATH_MAX - 1) return 0;
+    char gz[VFS_PATH_MAX + 1];
+    snprintf(gz, sizeof gz, "%s.gz", path);
+    f = vfs_fopen(gz, mode, false);
+    if (!f) return 0;
+    stream_attach(s, f, 0, STREAM_WHOLE_FILE, gz);
+    if (stream_start_gzip(s)) return vfs_offer(s, accept);
+    stream_close_file(s);
+    return 0;
+}
+
 int stream_open_file(file_stream *s, const char *path, const char *mode) {
     s->file = nullptr;
     bool write = vfs_write_mode(mode);
@@ -70,20 +100,11 @@ int stream_open_file(file_stream *s, const char *path, const char *mode) {
         if (len > (size_t)VFS_BACKUP_PATH_MAX || !vfs_backup(path)) return 0;
         mode++;
     }
-    FILE *f = vfs_fopen(path, mode, write);
-    if (f) {
-        stream_attach(s, f, 0, STREAM_WHOLE_FILE, path);
-        return 1;
-    }
-    if (write || len + 3 > (size_t)VFS_PATH_MAX - 1) return 0;
-    char gz[VFS_PATH_MAX + 1];
-    snprintf(gz, sizeof gz, "%s.gz", path);
-    f = vfs_fopen(gz, mode, false);
+    if (!write) return vfs_walk_file(s, path, mode, [](file_stream *) { return true; });
+    FILE *f = vfs_fopen(path, mode, true);
     if (!f) return 0;
-    stream_attach(s, f, 0, STREAM_WHOLE_FILE, gz);
-    if (stream_start_gzip(s)) return 1;
-    stream_close_file(s);
-    return 0;
+    stream_attach(s, f, 0, STREAM_WHOLE_FILE, path);
+    return 1;
 }
 
 int vfs_open_entry(file_stream *s, const file_index_entry *e, bool gzip) {
@@ -104,35 +125,45 @@ int vfs_open_entry(file_stream *s, const file_index_entry *e, bool gzip) {
     return 0;
 }
 
+// The index entries named rest or rest + ".gz" (the second: gzip data), a lower source first
+// and the plain one first on a tie.
+static std::vector<std::pair<const file_index_entry *, bool>> vfs_index_candidates(const char *rest) {
+    std::vector<std::pair<const file_index_entry *, bool>> out;
+    if (!vfs_index.built) return out;
+    const file_index_entry *entries = (const file_index_entry *)vfs_index.entries.items;
+    const std::string plain = rest, gz = plain + ".gz";
+    for (const std::string *name : {&plain, &gz}) {
+        int i = vfs_index_find(name->c_str());
+        for (; i >= 0 && i < vfs_index.entries.count && strcasecmp(entries[i].relative_name, name->c_str()) == 0; i++)
+            out.push_back({&entries[i], name == &gz});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.first->source < b.first->source; });
+    return out;
+}
+
+int stream_open_first(file_stream *s, const char *name, const stream_accept &accept) {
+    s->file = nullptr;
+    if (name[0] != '@') return vfs_walk_file(s, name, "rb", accept);
+    const char *rest = name + 1;
+    for (int i = 0; const char *dir = path_search_dir(i); i++) {
+        char path[VFS_NAME_MAX + 1];
+        if (snprintf(path, sizeof path, "%s%s", dir, rest) < (int)sizeof path && vfs_walk_file(s, path, "rb", accept))
+            return 1;
+    }
+    for (const auto &c : vfs_index_candidates(rest))
+        if (vfs_open_entry(s, c.first, c.second) && vfs_offer(s, accept)) return 1;
+    return 0;
+}
+
 int stream_open_path(file_stream *s, const char *name, const char *mode) {
     s->file = nullptr;
     if (name[0] != '@') return stream_open_file(s, name, mode);
-    const char *rest = name + 1;
-    bool write = vfs_write_mode(mode);
     // Writes go to the home folder only, and never out of it: stock data is never written over.
-    if (write) {
+    if (vfs_write_mode(mode)) {
         char path[VFS_NAME_MAX + 1];
         return path_write_target(name, path, sizeof path) && stream_open_file(s, path, mode);
     }
-    for (int i = 0; const char *dir = path_search_dir(i); i++) {
-        char path[VFS_NAME_MAX + 1];
-        if (snprintf(path, sizeof path, "%s%s", dir, rest) < (int)sizeof path &&
-            stream_open_file(s, path, mode))
-            return 1;
-    }
-    if (!vfs_index.built) return 0;
-    size_t len = strlen(rest);
-    char *gz_name = (char *)mem_alloc_or_die(len + 4);
-    memcpy(gz_name, rest, len);
-    memcpy(gz_name + len, ".gz", 4);
-    int plain = vfs_index_find(rest);
-    int gz = vfs_index_find(gz_name);
-    mem_free(gz_name);
-    const file_index_entry *entries = (const file_index_entry *)vfs_index.entries.items;
-    if (gz >= 0 && (plain < 0 || entries[gz].source < entries[plain].source))
-        return vfs_open_entry(s, &entries[gz], true);
-    if (plain >= 0) return vfs_open_entry(s, &entries[plain], false);
-    return 0;
+    return stream_open_first(s, name, [](file_stream *) { return true; });
 }
 
 file_stream *stream_open(const char *name, const char *mode) {

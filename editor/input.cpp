@@ -1,6 +1,6 @@
 // The editor's input: each event (the panel focus, presses of the edit and pan buttons, keys for
 // the focused item, key commands) and each tick (the focus, the held item or the held press's
-// drag). The tools' work is in their slots, one switch over the mode per slot: modes 0..10 are
+// drag). The tools' work is in their slots, found by the mode's tool family: modes 0..10 are
 // the ground tools' (ground.h), modes 11..15 the object tools' (objects.h).
 #include "editor/editor.h"
 #include "editor/ground.h"
@@ -19,70 +19,35 @@ static void update_focus() {
     s.last_mouse_y = view_state.mouse_y;
 }
 
+// A family of tools: its slots for a press of the edit button in the view, its release and each
+// tick it is held.
+struct tool_slots {
+    void (*press)(int mode);
+    void (*release)(int mode);
+    void (*step)(int mode, float x, float z);
+};
+
+static const tool_slots ground_tools = {editor_ground_press, editor_ground_release, editor_ground_step};
+static const tool_slots object_tools = {editor_object_press, editor_object_release, editor_object_step};
+
+// The family of a mode's tools: the ground tools (modes 0..10) or the object tools (11..15);
+// null for a mode that has none.
+static const tool_slots *tool_family(int mode) {
+    if (mode >= EDITOR_MODE_RAISE && mode <= EDITOR_MODE_GRADIENT_EDIT) return &ground_tools;
+    if (mode >= EDITOR_MODE_TIMING_GATE && mode <= EDITOR_MODE_DECALS) return &object_tools;
+    return nullptr;
+}
+
 static void press_slot(int mode) {
-    switch (mode) {
-    case EDITOR_MODE_RAISE:
-    case EDITOR_MODE_LOWER:
-    case EDITOR_MODE_SMOOTH:
-    case EDITOR_MODE_SMUDGE:
-    case EDITOR_MODE_SNAP:
-    case EDITOR_MODE_LINEAR_PAINT:
-    case EDITOR_MODE_LINEAR_ADD:
-    case EDITOR_MODE_RADIAL_PAINT:
-    case EDITOR_MODE_RADIAL_ADD:
-    case EDITOR_MODE_GRADIENT_PLACEMENT:
-    case EDITOR_MODE_GRADIENT_EDIT: editor_ground_press(mode); break;
-    case EDITOR_MODE_TIMING_GATE:
-    case EDITOR_MODE_BILLBOARDS:
-    case EDITOR_MODE_STATUES:
-    case EDITOR_MODE_TILEMAP:
-    case EDITOR_MODE_DECALS: editor_object_press(mode); break;
-    default: break;
-    }
+    if (const tool_slots *t = tool_family(mode)) t->press(mode);
 }
 
 static void release_slot(int mode) {
-    switch (mode) {
-    case EDITOR_MODE_RAISE:
-    case EDITOR_MODE_LOWER:
-    case EDITOR_MODE_SMOOTH:
-    case EDITOR_MODE_SMUDGE:
-    case EDITOR_MODE_SNAP:
-    case EDITOR_MODE_LINEAR_PAINT:
-    case EDITOR_MODE_LINEAR_ADD:
-    case EDITOR_MODE_RADIAL_PAINT:
-    case EDITOR_MODE_RADIAL_ADD:
-    case EDITOR_MODE_GRADIENT_PLACEMENT:
-    case EDITOR_MODE_GRADIENT_EDIT: editor_ground_release(mode); break;
-    case EDITOR_MODE_TIMING_GATE:
-    case EDITOR_MODE_BILLBOARDS:
-    case EDITOR_MODE_STATUES:
-    case EDITOR_MODE_TILEMAP:
-    case EDITOR_MODE_DECALS: editor_object_release(mode); break;
-    default: break;
-    }
+    if (const tool_slots *t = tool_family(mode)) t->release(mode);
 }
 
 static void step_slot(int mode, float x, float z) {
-    switch (mode) {
-    case EDITOR_MODE_RAISE:
-    case EDITOR_MODE_LOWER:
-    case EDITOR_MODE_SMOOTH:
-    case EDITOR_MODE_SMUDGE:
-    case EDITOR_MODE_SNAP:
-    case EDITOR_MODE_LINEAR_PAINT:
-    case EDITOR_MODE_LINEAR_ADD:
-    case EDITOR_MODE_RADIAL_PAINT:
-    case EDITOR_MODE_RADIAL_ADD:
-    case EDITOR_MODE_GRADIENT_PLACEMENT:
-    case EDITOR_MODE_GRADIENT_EDIT: editor_ground_step(mode, x, z); break;
-    case EDITOR_MODE_TIMING_GATE:
-    case EDITOR_MODE_BILLBOARDS:
-    case EDITOR_MODE_STATUES:
-    case EDITOR_MODE_TILEMAP:
-    case EDITOR_MODE_DECALS: editor_object_step(mode, x, z); break;
-    default: break;
-    }
+    if (const tool_slots *t = tool_family(mode)) t->step(mode, x, z);
 }
 
 // The key commands: the ground tools' keys, then everything else.

@@ -3,7 +3,10 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/console.h"
 #include "core/empty_files.h"
@@ -18,7 +21,7 @@ int config_read_line(file_stream *s, char *line) {
     while ((c = stream_getc(s)) >= 0 && c != '\n')
         if (n < CONFIG_LINE_MAX) line[n++] = (char)c;
     line[n] = 0;
-    return c >= 0 ? 1 : n > 0 ? CONFIG_LINE_UNENDED : 0;
+    return c >= 0 || n > 0;
 }
 
 char *config_split_line(char *line) {
@@ -31,99 +34,162 @@ char *config_split_line(char *line) {
     return value;
 }
 
+const char *config_outcome_note(const config_outcome &o) {
+    if (o.refused) return o.refused;
+    return o.changed[0] ? o.changed : nullptr;
+}
+
 // One line of "@config" (its number counted from 1): a line that cannot be taken is named with
-// the reason, and the setting stays as it was.
+// the reason, and the setting stays as it was; a value taken changed says what was used.
 static void config_apply_line(char *line, int number) {
-    const char *why = nullptr;
     char *value = config_split_line(line);
     if (!value) {
         if (line[strspn(line, " \t\r")])
             console_printf("Warning: config line %d: \"%.60s\": no '='\n", number, line);
         return;
     }
-    if (!setup_parse_key(line, value, &why)) {
+    config_outcome o = {};
+    if (!setup_parse_key(line, value, &o)) {
         const setting_key *k = settings_find(line);
-        why = k ? config_apply_reason(*k, value) : "no such setting";
+        if (k)
+            o = config_apply(*k, value);
+        else
+            o.refused = "no such setting";
     }
-    if (why) console_printf("Warning: config line %d: %.64s=%.60s: %s\n", number, line, value, why);
+    if (const char *note = config_outcome_note(o))
+        console_printf("Warning: config line %d: %.64s=%.60s: %s\n", number, line, value, note);
 }
 
 void config_read() {
     file_stream *s = stream_open_unless_empty("@config");
     if (!s) return;
     char line[CONFIG_LINE_MAX + 1];
-    int number = 0;
-    for (int got; (got = config_read_line(s, line));) {
-        number++;
-        // A file cut short: its last line may be cut too ("xres=6" of "xres=640").
-        if (got == CONFIG_LINE_UNENDED)
-            console_printf("Warning: config line %d: \"%.60s\": no line end, the file is cut short: not read\n",
-                           number, line);
-        else
-            config_apply_line(line, number);
-    }
+    for (int number = 1; config_read_line(s, line); number++) config_apply_line(line, number);
     stream_close(s);
 }
 
-static const char *config_apply_int(const setting_key &k, const char *value) {
-    int v;
-    if (!util_parse_int(value, &v)) return "not a whole number";
-    if (v < k.minimum || v > k.maximum)
-        v = k.flags & SETTING_OUT_OF_RANGE_DEFAULT ? (int)k.number
-            : v < k.minimum                        ? (int)k.minimum
-                                                   : (int)k.maximum;
-    *k.target.integer = v;
-    return nullptr;
+// A number as a warning shows it: whole numbers with every digit, others to six.
+static std::string shown_number(double v) {
+    char text[32];
+    snprintf(text, sizeof text, v == std::trunc(v) && std::fabs(v) < 1e15 ? "%.0f" : "%g", v);
+    return text;
 }
 
-static const char *config_apply_buffer(const setting_key &k, const char *value) {
+// A number brought into its setting's range: what the warning says.
+static void note_range(config_outcome *o, double minimum, double maximum, double used) {
+    snprintf(o->changed, sizeof o->changed, "outside %s to %s: %s used", shown_number(minimum).c_str(),
+             shown_number(maximum).c_str(), shown_number(used).c_str());
+}
+
+// "%d" as the setting reads it; a number past the key's range (or past an int) takes the nearer
+// bound, or the default for keys so flagged.
+static void config_apply_int(const setting_key &k, const char *value, config_outcome *o) {
+    char *end;
+    long long v = strtoll(value, &end, 10);
+    if (end == value) {
+        o->refused = "not a whole number";
+        return;
+    }
+    if (v >= k.minimum && v <= k.maximum) {
+        *k.target.integer = (int)v;
+        return;
+    }
+    int used = k.flags & SETTING_OUT_OF_RANGE_DEFAULT ? (int)k.number
+               : v < k.minimum                        ? (int)k.minimum
+                                                      : (int)k.maximum;
+    *k.target.integer = used;
+    note_range(o, k.minimum, k.maximum, used);
+}
+
+// A slider's number, clamped to its range (the bounds in single precision as the slider holds
+// them): a number that differs from the one used even in single precision is noted.
+static void config_apply_slider(slider_widget *s, const char *value, config_outcome *o) {
+    double v;
+    if (!util_parse_number(value, &v) || !widget_slider_parse(s, value)) {
+        o->refused = "not a number";
+        return;
+    }
+    if ((float)v != (float)s->value) note_range(o, (float)s->minimum, (float)s->maximum, s->value);
+}
+
+static void config_apply_float(const setting_key &k, const char *value, config_outcome *o) {
+    double v;
+    if (!util_parse_number(value, &v)) {
+        o->refused = "not a number";
+        return;
+    }
+    double used = v < k.minimum ? k.minimum : v > k.maximum ? k.maximum : v;
+    *k.target.real = (float)used;
+    if (used != v) note_range(o, k.minimum, k.maximum, used);
+}
+
+// A text cut to fit its setting: what the warning says.
+static void note_cut(config_outcome *o, int kept) {
+    snprintf(o->changed, sizeof o->changed, "longer than %d characters: cut", kept);
+}
+
+static void config_apply_buffer(const setting_key &k, const char *value, config_outcome *o) {
     size_t n = strlen(value);
-    if ((k.flags & SETTING_TOO_LONG_IGNORED) && n >= (size_t)k.max_length) return "too long";
-    if (n > (size_t)k.max_length) n = (size_t)k.max_length;
+    if ((k.flags & SETTING_TOO_LONG_IGNORED) && n >= (size_t)k.max_length) {
+        o->refused = "too long";
+        return;
+    }
+    if (n > (size_t)k.max_length) {
+        n = (size_t)k.max_length;
+        note_cut(o, k.max_length);
+    }
     memcpy(k.target.buffer, value, n);
     k.target.buffer[n] = 0;
-    return nullptr;
 }
 
 static const char *select_option(choice_widget *c, const char *value) {
     return widget_choice_select(c, value) ? nullptr : "not one of its options";
 }
 
-const char *config_apply_reason(const setting_key &k, const char *value) {
-    double v;
+config_outcome config_apply(const setting_key &k, const char *value) {
+    config_outcome o = {};
     switch (k.kind) {
     case SETTING_INT:
-        return config_apply_int(k, value);
+        config_apply_int(k, value, &o);
+        break;
     case SETTING_FLOAT:
-        if (!util_parse_number(value, &v)) return "not a number";
-        *k.target.real = (float)(v < k.minimum ? k.minimum : v > k.maximum ? k.maximum : v);
-        return nullptr;
+        config_apply_float(k, value, &o);
+        break;
     case SETTING_SLIDER:
-        return widget_slider_parse(k.target.slider, value) ? nullptr : "not a number";
+        config_apply_slider(k.target.slider, value, &o);
+        break;
     case SETTING_CHOICE:
-        return select_option(k.target.choice, value);
+        o.refused = select_option(k.target.choice, value);
+        break;
     case SETTING_TEXT:
         widget_text_set(k.target.field, value);
-        return nullptr;
+        if (strlen(value) > (size_t)k.target.field->max_length) note_cut(&o, k.target.field->max_length);
+        break;
     case SETTING_BUFFER:
-        return config_apply_buffer(k, value);
+        config_apply_buffer(k, value, &o);
+        break;
     case SETTING_BINDING:
-        return config_parse_binding(k.target.binding, value) ? nullptr : "an axis range that is not a number";
+        if (!config_parse_binding(k.target.binding, value)) o.refused = "an axis range that is not a number";
+        break;
     case SETTING_TRACK:
         settings.track_key = util_intern(value);
-        return nullptr;
+        break;
     case SETTING_USE_FBO:
-        if (strcmp(value, "Yes") == 0) return select_option(&settings.render_texture, "Hardware/Direct");
-        if (strcmp(value, "No") == 0) return select_option(&settings.render_texture, "Hardware/Copy");
-        return "neither Yes nor No";
+        if (strcmp(value, "Yes") == 0)
+            o.refused = select_option(&settings.render_texture, "Hardware/Direct");
+        else if (strcmp(value, "No") == 0)
+            o.refused = select_option(&settings.render_texture, "Hardware/Copy");
+        else
+            o.refused = "neither Yes nor No";
+        break;
     case SETTING_IGNORED:
-        return nullptr;
+        break;
     }
-    return nullptr;
+    return o;
 }
 
 int config_apply_value(const setting_key &k, const char *value) {
-    return k.kind != SETTING_IGNORED && !config_apply_reason(k, value);
+    return k.kind != SETTING_IGNORED && !config_apply(k, value).refused;
 }
 
 // "(min,max" with two finite numbers: 1; 0 when it does not read; -1 when a number is not finite.

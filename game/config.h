@@ -34,21 +34,30 @@ void config_video_mode_size(int index, int *width, int *height);
 // Reads "@config" when it exists (an empty one passed over for the one it shadows).
 void config_read();
 // One line of at most CONFIG_LINE_MAX bytes into line (CONFIG_LINE_MAX + 1 bytes), without its
-// line feed; the rest of a longer line is dropped. 1 for a line, CONFIG_LINE_UNENDED for a last
-// line without its line feed (a file cut short: its readers drop it with a warning), 0 at the
-// end of the file (an empty last line after the last line feed is no line).
+// line feed; the rest of a longer line is dropped. 1 for a line (the last one with or without
+// its line feed), 0 at the end of the file (an empty last line after the last line feed is no
+// line).
 int config_read_line(file_stream *s, char *line);
-constexpr int CONFIG_LINE_UNENDED = 2;
 // Splits a "key=value" line at its first '=', the value's carriage returns and line feeds cut
 // from its end: the value, or null for a line without '='.
 char *config_split_line(char *line);
 // Rewrites "@config" through "@config.tmp": 1, or 0 with the old file kept and a warning.
 int config_write();
+// What became of a value read for a key.
+struct config_outcome {
+    const char *refused;   // null when the value was taken; else why not, in a few words ("not a
+                           // number"): the setting stays as it was
+    char changed[96];      // "" when taken as the file says it; else what was used instead
+                           // ("outside 10 to 170: 170 used", "longer than 63 characters: cut")
+};
+
 // Applies one value to a key's record by the key's kind: 1 when the value was taken.
 int config_apply_value(const setting_key &k, const char *value);
-// The same: null when the value was taken (and for a key read and ignored), else why not, in a
-// few words ("not a number"); the setting then stays as it was.
-const char *config_apply_reason(const setting_key &k, const char *value);
+// The same, with what became of it (a key read and ignored takes every value as it stands).
+config_outcome config_apply(const setting_key &k, const char *value);
+// What a warning says of it: why the value was refused, or what was used instead; null when
+// the value was taken as it stands.
+const char *config_outcome_note(const config_outcome &o);
 // Writes one key's line ("key=value\n"): 1, or 0 on a write error. A binding with neither key
 // nor axis writes nothing.
 int config_write_value(file_stream *s, const setting_key &k);

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "game/settings_table.h"
 #include "net/client.h"
+#include "race/demo.h"
 
 static const char *NO_YES[] = {"No", "Yes"};
 static const char *ROBOT_SKILLS[] = {"Novice", "Amateur", "Expert"};
@@ -286,7 +287,7 @@ static std::vector<setting_key> build_table() {
     t.integer("billboard_optimize_lookahead", &s.billboard_optimize_lookahead, 8, 0, 0,
               BILLBOARD_LOOKAHEAD_MAX);
     t.integer("message_lines", &message_lines, 5, 0, 0, CONSOLE_LINES);
-    t.integer("demo_backups", &s.demo_backups, 0);
+    t.integer("demo_backups", &s.demo_backups, 0, 0, 0, DEMO_BACKUPS_MAX);
     setting_key &map = t.add("map_scale", SETTING_FLOAT, nullptr, 0);
     map.target.real = &s.map_scale;
     map.number = 1.0;

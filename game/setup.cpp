@@ -70,15 +70,15 @@ static const stability_row STABILITY_PRESET[SETUP_PRESET_ROWS] = {
     {&S.restricted_lock, {45, 15, 10, 5, 2.5, 1}},
 };
 
-int setup_parse_key(const char *key, const char *value, const char **why) {
+int setup_parse_key(const char *key, const char *value, config_outcome *outcome) {
     const setting_key *k = settings_find(key);
     if (!k || !(k->flags & SETTING_SETUP)) return 0;
     // Old setup files name four bikes without their year.
     if (strcmp(key, "bike") == 0) value = bike_model_alias(value);
-    const char *refused = config_apply_reason(*k, value);
-    if (why) *why = refused;
+    config_outcome o = config_apply(*k, value);
+    if (outcome) *outcome = o;
     // The stability keys that follow in the file override the preset.
-    if (!refused && k->kind != SETTING_IGNORED && strcmp(key, "stability") == 0)
+    if (!o.refused && k->kind != SETTING_IGNORED && strcmp(key, "stability") == 0)
         setup_apply_stability_preset((int)S.stability.value);
     return 1;
 }
@@ -96,26 +96,18 @@ int setup_read_file(const char *name) {
     file_stream *s = stream_open_unless_empty(name, &empty);
     if (!s) return empty ? 0 : -1;
     char line[CONFIG_LINE_MAX + 1];
-    int number = 0, taken = 0;
-    for (int got; (got = config_read_line(s, line));) {
-        number++;
-        // A file cut short: its last line may be cut too ("rear_sprocket=4" of "...=48").
-        if (got == CONFIG_LINE_UNENDED) {
-            console_printf("Warning: setup line %d: \"%.60s\": no line end, the file is cut short: not read\n",
-                           number, line);
-            continue;
-        }
+    int taken = 0;
+    for (int number = 1; config_read_line(s, line); number++) {
         char *value = config_split_line(line);
         if (!value) {
             if (line[strspn(line, " \t\r")]) console_printf("Warning: setup line %d: \"%.60s\": no '='\n", number, line);
             continue;
         }
-        const char *why = nullptr;
-        if (!setup_parse_key(line, value, &why)) why = "not a setup setting";
-        if (why)
-            console_printf("Warning: setup line %d: %.64s=%.60s: %s\n", number, line, value, why);
-        else
-            taken++;
+        config_outcome o = {};
+        if (!setup_parse_key(line, value, &o)) o.refused = "not a setup setting";
+        if (const char *note = config_outcome_note(o))
+            console_printf("Warning: setup line %d: %.64s=%.60s: %s\n", number, line, value, note);
+        if (!o.refused) taken++;
     }
     stream_close(s);
     return taken;

@@ -5,6 +5,7 @@
 #include "bike/rider.h"
 #include "core/stream.h"
 
+struct config_outcome;
 struct slider_widget;
 
 // One reported setup value: its value at the last report and whether it changed since.
@@ -32,14 +33,15 @@ struct setup_bike_calls {
 extern setup_report_state setup_report;
 extern setup_bike_calls setup_bike;
 
-// Applies one setup key: 1 when the key belongs to the setup, else 0. why, when given, gets
-// null for a value taken, else the reason it was not.
-int setup_parse_key(const char *key, const char *value, const char **why = nullptr);
+// Applies one setup key: 1 when the key belongs to the setup, else 0. outcome, when given, gets
+// what became of the value (config_apply).
+int setup_parse_key(const char *key, const char *value, config_outcome *outcome = nullptr);
 // Writes the setup block: 1, or 0 on a write error.
 int setup_write(file_stream *s);
 // Reads a setup file ('@' name) as "@config" is read, applying only the setup keys: the number
 // of setup lines taken (0: nothing changed, an empty file among them), or -1 when no file of
-// the name opens. Each line not taken gets a "Warning: " line with its number.
+// the name opens. Each line not taken, or taken changed to fit its setting, gets a "Warning: "
+// line with its number.
 int setup_read_file(const char *name);
 // Writes the setup block to a file ('@' name) through "<name>.tmp", renamed over the old one
 // only when every write succeeded: 1, or 0 with the old file whole.

@@ -121,6 +121,18 @@ static void desktop_size(int *w, int *h) {
     }
 }
 
+// A window is never made larger than the screen: SDL refuses one past its own limit, and the
+// screen could not show the rest. The size kept, said in the log when it was bounded.
+static void bound_to_screen(int *width, int *height) {
+    int dw, dh;
+    desktop_size(&dw, &dh);
+    if (*width <= dw && *height <= dh) return;
+    int w = std::min(*width, dw), h = std::min(*height, dh);
+    plyx_log("Window %dx%d bounded to the screen: %dx%d\n", *width, *height, w, h);
+    *width = w;
+    *height = h;
+}
+
 // Goes fullscreen at the best listed mode for width x height; 1 on success.
 static int window_go_fullscreen(window_context *w, int width, int height) {
     w->flags &= (unsigned char)~WINDOW_FLAG_FULLSCREEN;
@@ -149,6 +161,7 @@ static void window_go_windowed(window_context *w, int width, int height) {
     if (!(w->flags & WINDOW_FLAG_SWITCHES_MODES)) return;
     SDL_SetWindowFullscreen(w->window, 0);
     if (width <= 0 || height <= 0) desktop_size(&width, &height);
+    bound_to_screen(&width, &height);
     SDL_SetWindowResizable(w->window, SDL_TRUE);
     SDL_SetWindowSize(w->window, width, height);
     SDL_ShowWindow(w->window);
@@ -193,9 +206,16 @@ static int create_window(window_context *w, int width, int height) {
     Uint32 style = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (w->flags & WINDOW_FLAG_SWITCHES_MODES) style |= SDL_WINDOW_RESIZABLE;
     if (width <= 0 || height <= 0) desktop_size(&width, &height);
+    // A full screen takes the mode asked for; the window it starts as is bounded all the same.
+    int window_width = width, window_height = height;
+    bound_to_screen(&window_width, &window_height);
+    if (!(w->flags & WINDOW_FLAG_FULLSCREEN)) {
+        w->width = window_width;
+        w->height = window_height;
+    }
     plyx_log("Creating window\n");
-    w->window = SDL_CreateWindow(w->title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                                 height, style);
+    w->window = SDL_CreateWindow(w->title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                 window_width, window_height, style);
     if (!w->window) {
         window_error("Can't create window!\n");
         return 0;

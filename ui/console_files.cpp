@@ -149,17 +149,10 @@ int console_read_keys(const char *path) {
     file_stream *s = stream_open_unless_empty(path, &empty);
     if (!s) return empty ? CONSOLE_KEYS_NONE : CONSOLE_KEYS_NO_FILE;
     std::vector<camera_key> keys;
-    int good = 1, number = 0;
+    int good = 1;
     char line[1024];
     // Line by line: a short line must not take its missing numbers from the next one.
     while (good && track_read_line(s, line, sizeof line)) {
-        number++;
-        size_t n = strlen(line);
-        if (n + 1 < sizeof line && (n == 0 || line[n - 1] != '\n') && stream_peekc(s) < 0) {
-            // The last line without its end: a file cut short, whose numbers may be cut too.
-            console_printf("Warning: key frame line %d: no line end, the file is cut short: not read\n", number);
-            break;
-        }
         double v[9];
         good = console_scan(line, "ffffffffd", v) == 9 && keys.size() < (size_t)CONSOLE_KEYS_MAX;
         for (int i = 0; good && i < 8; i++) good = std::fabs(v[i]) <= FLT_MAX;

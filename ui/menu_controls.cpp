@@ -196,7 +196,7 @@ void menu_draw_controls() {
     float widest = 0;
     for (int i = 0; i < BINDING_COUNT; i++)
         widest = std::max(widest, font_text_width(settings.bindings[i].label ? settings.bindings[i].label : ""));
-    float share = std::min(std::max(LABEL_SHARE, (widest + 2 * widget_border) / l.row_width), LABEL_SHARE_MOST);
+    float share = menu_label_share(widest, 2, l.row_width, LABEL_SHARE, LABEL_SHARE_MOST);
     for (int i = 0; i < BINDING_COUNT; i++) draw_binding_row(&l, i, share);
     menu_layout_end(&l);
 }

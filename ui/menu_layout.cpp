@@ -48,6 +48,11 @@ float menu_layout_columns(const menu_layout *l) {
     return l->rows * 4.0f / 3.0f;
 }
 
+float menu_label_share(float widest, int borders, float width, float least, float most) {
+    // Written so that a share that is not a number (no width) is the least.
+    return std::min(std::max(least, (widest + (float)borders * widget_border) / width), most);
+}
+
 void menu_layout_set_list(menu_layout *l, int first, int rows) {
     l->list_first = first;
     l->list_rows = rows > 0 ? rows : 0;

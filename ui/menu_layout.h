@@ -50,6 +50,9 @@ float menu_layout_item_top(const menu_layout *l, int item);
 void menu_layout_at(menu_layout *l, float x, float top);
 // Moves to an item's row, a box width cells wide centred across the area.
 void menu_layout_row(menu_layout *l, int item, float width);
+// The share of a row width cells wide that its labels take: room for the widest label and the
+// given number of border widths beside it (cells), never less than least nor more than most.
+float menu_label_share(float widest, int borders, float width, float least, float most);
 // The pixel rectangle of an item width cells wide (centred) on the view_state's window, as
 // drawing it stores it: for tests and scripts that click items.
 widget_rect menu_layout_item_rect(int item, int list_first, int list_rows, float width);

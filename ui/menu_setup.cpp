@@ -173,8 +173,7 @@ float suspension_label_fraction() {
     float widest = 0;
     for (const slider_widget *s : SUSPENSION)
         widest = std::max(widest, font_text_width(s->label) + widget_slider_number_width(s));
-    float f = (widest + 3 * widget_border) / SUSPENSION_WIDTH;
-    return std::clamp(f, MENU_LONG_LABEL_FRACTION, SUSPENSION_LABEL_MOST);
+    return menu_label_share(widest, 3, SUSPENSION_WIDTH, MENU_LONG_LABEL_FRACTION, SUSPENSION_LABEL_MOST);
 }
 
 // A slider of a column of sliders with the page's label share f, its box from x cells.

@@ -15,6 +15,7 @@
 #include "race/race.h"
 #include "tests/bike/bike_test_support.h"
 #include "tests/terrain/memory_field.h"
+#include "tools/ride-log/ride.h"
 
 // One hard kind: friction 1 at every speed, slip function 0, no rolling resistance.
 inline void ride_hard_kind(tile_kind *k) {
@@ -47,14 +48,7 @@ class bike_ride : public bike_fixture {
         bike_fixture::SetUp();
         if (HasFatalFailure()) return;
         saved_terrain = terrain_current;
-        bike_hooks = {};
-        bike_hooks.current_tick = [] { return race_state.current_tick; };
-        bike_hooks.gate_drop_tick = [] { return race_state.gate_drop_tick; };
-        race_state.current_tick = 0;
-        race_state.gate_drop_tick = 1000000;
-        race_state.erode_amount = 0;
-        game_settings.roost_frequency = 0;
-        for (int &k : rider_status) k = 1;
+        ride_begin();
     }
     void TearDown() override {
         rider_table_init();

@@ -20,6 +20,11 @@ struct empty_case {
     const char *warning;                                     // the warning's end; null: none
 };
 
+// "home gz" as gzip -n9 writes it.
+const unsigned char HOME_GZ[] = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0xcb, 0xc8, 0xcf, 0x4d,
+                                 0x55, 0x48, 0xaf, 0x02, 0x00, 0x1c, 0xf7, 0xec, 0x13, 0x07, 0x00, 0x00, 0x00};
+const std::string home_gz((const char *)HOME_GZ, sizeof HOME_GZ);
+
 std::string console_text() {
     std::string out;
     for (int i = 0; i < console_log.head; i++) out += console_log.lines[i];
@@ -39,6 +44,10 @@ TEST(core_empty_files, AnEmptyFileIsPassedOverForTheOneItShadows) {
          {{"h/t.txt", ""}, {"g/t.txt", ""}, {"g/a.saf", archive}}, "member", "is empty: read '"},
         {"an empty home file before a member", {{"h/t.txt", ""}, {"g/a.saf", archive}}, "member",
          "is empty: read '"},
+        // The resolver reads a ".gz" copy where the plain file is missing before it looks in
+        // the next folder: an empty plain file stands in front of the copy beside it.
+        {"an empty home file before its \".gz\" copy", {{"h/t.txt", ""}, {"h/t.txt.gz", home_gz}, {"g/t.txt", "game"}},
+         "home gz", "t.txt.gz' instead"},
         {"an empty home file and nothing behind it", {{"h/t.txt", ""}}, nullptr, "t.txt' is empty: not read"},
         {"every file of the name empty", {{"h/t.txt", ""}, {"g/t.txt", ""}}, nullptr, "is empty: not read"},
         {"no file", {}, nullptr, nullptr},
@@ -72,12 +81,14 @@ TEST(core_empty_files, AnEmptyFileIsPassedOverForTheOneItShadows) {
     }
 }
 
-// A real path (no '@') has nothing behind it.
-TEST(core_empty_files, AnEmptyRealPathOpensNothing) {
+// A real path (no '@') has only its ".gz" copy behind it.
+TEST(core_empty_files, AnEmptyRealPathOpensOnlyItsCopy) {
     temp_dir t;
     test_isolate_home(t);
     test_write_file(t.file("empty"), "");
     test_write_file(t.file("full"), "x");
+    test_write_file(t.file("zipped"), "");
+    test_write_file(t.file("zipped.gz"), home_gz);
     console_clear();
     EXPECT_EQ(stream_open_unless_empty(t.file("empty").c_str()), nullptr);
     EXPECT_NE(console_text().find("Warning: '" + t.file("empty") + "' is empty: not read"), std::string::npos);
@@ -85,5 +96,15 @@ TEST(core_empty_files, AnEmptyRealPathOpensNothing) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(stream_getc(s), 'x');
     stream_close(s);
+    console_clear();
+    s = stream_open_unless_empty(t.file("zipped").c_str());
+    ASSERT_NE(s, nullptr);
+    char buffer[16] = {};
+    stream_read(s, buffer, sizeof buffer - 1);
+    EXPECT_STREQ(buffer, "home gz");
+    stream_close(s);
+    EXPECT_NE(console_text().find("Warning: '" + t.file("zipped") + "' is empty: read '" + t.file("zipped.gz") + "' instead"),
+              std::string::npos)
+        << console_text();
     vfs_shutdown();
 }

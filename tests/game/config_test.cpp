@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -87,7 +88,7 @@ static std::string odd_text(int n, char first) {
 static void config_set_all_away(const setting_key &k, int i) {
     switch (k.kind) {
     case SETTING_INT:
-        *k.target.integer = (int)k.number + 7 + i;
+        *k.target.integer = (int)std::min(k.number + 7 + i, k.maximum);
         break;
     case SETTING_FLOAT:
         *k.target.real = 2.5f;
@@ -168,9 +169,13 @@ TEST(game_config, EveryKeyReadsBackAsWritten) {
     settings_reset();
     config_lists();
     EXPECT_NE(config_dump(), before);
+    console_clear();
     config_read();
     config_select_start_track();
     EXPECT_EQ(config_dump(), before);
+    // Every value the game writes reads back as it stands: nothing to warn of.
+    for (int i = 0; i < console_log.head; i++)
+        EXPECT_EQ(strstr(console_log.lines[i], "config line"), nullptr) << console_log.lines[i];
     ASSERT_EQ(config_write(), 1);
     EXPECT_EQ(test_read_file(home_file(t, "config")), written);
 }
@@ -315,8 +320,10 @@ TEST(game_config, HostileFilesLeaveSaneSettings) {
         {"billboard_optimize_lookahead=-3\n", [] { return settings.billboard_optimize_lookahead == 0; }, nullptr},
         {"xres=-5\nyres=-1\n", [] { return settings.xres == 640 && settings.yres == 480; },
          nullptr},
+        // Past an int: out of range as much as past the key's own bounds.
         {"xres=99999999999\nspy=12abc\n",
-         [] { return settings.xres == INT_MAX && settings.spy == 12; }, nullptr},
+         [] { return settings.xres == 640 && settings.spy == 12; },
+         "Warning: config line 1: xres=99999999999: outside 0 to 2147483647: 640 used"},
         {"fov=90\r\nlaps=7\r\nname=Bob\r\r\n",
          [] {
              return settings.fov.value == 90 && settings.laps.value == 7 &&
@@ -325,13 +332,11 @@ TEST(game_config, HostileFilesLeaveSaneSettings) {
          nullptr},
         {"=5\nnoequals\nunknown_key=3\nfov\n=\n", [] { return settings.fov.value == 110; },
          nullptr},
-        // A file cut short: the last line, without its line feed, may be cut too.
-        {"laps=9", [] { return settings.laps.value == 5; },
-         "Warning: config line 1: \"laps=9\": no line end, the file is cut short: not read"},
-        {"laps=9\nxres=6", [] { return settings.laps.value == 9 && settings.xres == 640; },
-         "Warning: config line 2: \"xres=6\": no line end"},
-        {"throttle_key=(k)(",
-         [&] { return strcmp(throttle.key_name, "x") == 0; }, "Warning: config line 1: \"throttle_key=(k)(\""},
+        // Many editors save without a last line end: the last line is read all the same.
+        {"laps=9", [] { return settings.laps.value == 9; }, nullptr},
+        {"laps=9\nxres=6", [] { return settings.laps.value == 9 && settings.xres == 6; }, nullptr},
+        {"laps=9\r\nxres=6\r", [] { return settings.laps.value == 9 && settings.xres == 6; }, nullptr},
+        {"throttle_key=(k)(", [&] { return strcmp(throttle.key_name, "(") == 0 && !throttle.axis_name; }, nullptr},
     };
     for (auto &c : cases) {
         ASSERT_TRUE(test_write_file(home_file(t, "config"), c.file));
@@ -427,6 +432,63 @@ TEST(game_config, BadLinesAreNamed) {
         lines.push_back(line);
     }
     EXPECT_EQ(lines, want);
+}
+
+// A value the game changes from what the file says (brought into its setting's range, or cut to
+// its field) gets one warning saying what was used, and that is what the next write keeps; a
+// value inside its range, at either bound, says nothing.
+TEST(game_config, ValuesChangedToFitAreSaid) {
+    temp_dir t;
+    config_fixture(t);
+    const struct {
+        std::string line;
+        const char *warning;   // after "Warning: config line 1: <key>=<value>: "; null: none
+        const char *written;   // the line the next write holds
+    } cases[] = {
+        {"xres=99999999999", "outside 0 to 2147483647: 640 used", "xres=640"},
+        {"yres=-5", "outside 0 to 2147483647: 480 used", "yres=480"},
+        {"fov=1e30", "outside 10 to 170: 170 used", "fov=170.000000"},
+        {"fov=-1e30", "outside 10 to 170: 10 used", "fov=10.000000"},
+        {"message_lines=99999", "outside 0 to 1000: 1000 used", "message_lines=1000"},
+        {"laps=1e308", "outside 0 to 50: 50 used", "laps=50.000000"},
+        {"demo_backups=-3", "outside 0 to 100: 0 used", "demo_backups=0"},
+        {"demo_backups=101", "outside 0 to 100: 100 used", "demo_backups=100"},
+        {"spy=-99999999999", "outside -2147483648 to 2147483647: -2147483648 used", "spy=-2147483648"},
+        {"billboard_optimize_lookahead=1025", "outside 0 to 1024: 1024 used", "billboard_optimize_lookahead=1024"},
+        {"map_scale=0.01", "outside 0.125 to 8: 0.125 used", "map_scale=0.125000"},
+        {"rider_mass_distribution=0.1", "outside 0.33 to 0.5: 0.33 used", "rider_mass_distribution=0.330000"},
+        {"number=12345", "longer than 3 characters: cut", "number=123"},
+        {"name=" + std::string(64, 'n'), "longer than 63 characters: cut", nullptr},
+        // Inside the range, at a bound (a slider's bound is kept in single precision), or as written.
+        {"fov=170", nullptr, "fov=170.000000"},
+        {"rider_mass_distribution=0.330000", nullptr, "rider_mass_distribution=0.330000"},
+        {"map_scale=8", nullptr, "map_scale=8.000000"},
+        {"xres=2147483647", nullptr, "xres=2147483647"},
+        {"demo_backups=100", nullptr, "demo_backups=100"},
+        {"number=123", nullptr, "number=123"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(test_write_file(home_file(t, "config"), c.line + "\n"));
+        settings_reset();
+        console_clear();
+        config_read();
+        std::vector<std::string> lines;
+        for (int i = 0; i < console_log.head; i++) lines.push_back(console_log.lines[i]);
+        if (c.warning) {
+            // The value is shown to 60 characters.
+            size_t eq = c.line.find('=');
+            std::string shown = c.line.substr(0, eq + 1) + c.line.substr(eq + 1, 60);
+            EXPECT_EQ(lines, std::vector<std::string>{"Warning: config line 1: " + shown + ": " + c.warning + "\n"});
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{});
+        }
+        ASSERT_EQ(config_write(), 1);
+        if (c.written) {
+            EXPECT_NE(("\n" + test_read_file(home_file(t, "config"))).find("\n" + std::string(c.written) + "\n"),
+                      std::string::npos);
+        }
+    }
 }
 
 // The old "@config" survives a write that fails, and the failure is reported.

@@ -155,6 +155,40 @@ TEST(game_program, ConfigWrittenAtShutdownReadsBackTheSame) {
     EXPECT_EQ(test_read_file(config), first);
 }
 
+// A window asked larger than the screen by a hand-edited "@config" opens at the screen's size,
+// which the game then keeps; a width past an int is said and takes the default. The program runs
+// under zr-drive on a 1024 x 768 screen, over the main menu.
+TEST(game_program, AWindowLargerThanTheScreenOpensAtTheScreensSize) {
+    const struct {
+        const char *config;
+        const char *said;      // a line of the log
+        const char *written;   // the size the next "@config" holds
+    } cases[] = {
+        {"video_mode=Windowed\nxres=20000\nyres=600\n", "Window 20000x600 bounded to the screen: 1024x600",
+         "xres=1024\nyres=600\n"},
+        {"video_mode=Windowed\nyres=20000\nxres=800\n", "Window 800x20000 bounded to the screen: 800x768",
+         "xres=800\nyres=768\n"},
+        {"video_mode=Windowed\nxres=99999999999\nyres=600\n",
+         "Warning: config line 2: xres=99999999999: outside 0 to 2147483647: 640 used", "xres=640\nyres=600\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.config);
+        temp_dir home;
+        const std::string folder = home.path + "/ZR Simulator/";
+        ASSERT_TRUE(test_write_file(folder + "config", c.config));
+        std::string out;
+        ASSERT_EQ(test_run({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", test_binary_dir() + "/tools/zr-drive",
+                            "--quit", "32"},
+                           {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + home.path, "HOME=" + home.path,
+                            "-PLYX_LOGFILE", "-PLYX_OPTIONS"},
+                           &out, 300),
+                  0)
+            << out;
+        EXPECT_NE(test_read_file(folder + "lastlog.txt").find(c.said), std::string::npos) << test_read_file(folder + "lastlog.txt");
+        EXPECT_EQ(test_read_file(folder + "config").rfind(c.written, 0), 0u) << test_read_file(folder + "config").substr(0, 40);
+    }
+}
+
 TEST(game_program, CommandLineErrorsEndBeforeTheWindow) {
     temp_dir t;
     struct {

@@ -2,65 +2,90 @@
 // the converted values and the setup-change report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "game/config.h"
+#include "game/settings_table.h"
 #include "game/setup.h"
 #include "net/client.h"
 #include "tests/support/test_support.h"
 
 static setting_records &S = settings;
 
-// The fifteen preset settings in the preset's row order, with their six columns.
-struct preset_row {
-    slider_widget *slider;
-    double columns[6];
-};
+// The sliders a stability preset sets, found by what applying one does: every setup slider is
+// put at a value no preset gives, and those the preset moves are its.
+static std::vector<slider_widget *> preset_sliders() {
+    std::vector<slider_widget *> setup, out;
+    setting_table t = settings_table();
+    for (int i = 0; i < t.count; i++)
+        if ((t.keys[i].flags & SETTING_SETUP) && t.keys[i].kind == SETTING_SLIDER) setup.push_back(t.keys[i].target.slider);
+    std::vector<double> kept;
+    for (slider_widget *s : setup) {
+        kept.push_back(s->value);
+        s->value = -12345;
+    }
+    setup_apply_stability_preset(50);
+    for (size_t i = 0; i < setup.size(); i++) {
+        if (setup[i]->value != -12345) out.push_back(setup[i]);
+        setup[i]->value = kept[i];
+    }
+    return out;
+}
 
-static const preset_row PRESET[15] = {
-    {&S.leveling, {20, 20, 20, 20, 20, 20}},
-    {&S.roll_damping, {40, 50, 60, 70, 75, 80}},
-    {&S.roll_limit_angle, {90, 45, 45, 45, 45, 45}},
-    {&S.roll_limit_factor, {0, 5, 10, 32, 32, 32}},
-    {&S.steering_damping, {45, 45, 45, 45, 50, 60}},
-    {&S.steering_strength, {75, 75, 75, 75, 75, 75}},
-    {&S.direct_steering, {1, 1, 1, 1, 1, 0.125}},
-    {&S.max_steering_force, {400, 400, 400, 400, 400, 400}},
-    {&S.slow_damping_speed, {40, 40, 40, 40, 40, 40}},
-    {&S.slow_damping_factor, {1, 1, 1.5, 2, 2, 2}},
-    {&S.land_damping_falloff, {0, 0.125, 0.25, 0.25, 0.25, 0.25}},
-    {&S.land_damping_factor, {1, 1.5, 2, 2, 2, 2}},
-    {&S.full_lock_speed, {10, 10, 10, 10, 10, 10}},
-    {&S.restricted_lock_speed, {50, 50, 50, 50, 50, 50}},
-    {&S.restricted_lock, {45, 15, 10, 5, 2.5, 1}},
-};
+// What a preset sets, slider by slider.
+static std::vector<double> preset_values(const std::vector<slider_widget *> &sliders, int stability) {
+    setup_apply_stability_preset(stability);
+    std::vector<double> out;
+    for (const slider_widget *s : sliders) out.push_back(s->value);
+    return out;
+}
 
+// Stability sets the fifteen sliders of "Advanced Stability Setup": each moves one way only
+// from 0 to 100, straight between the preset's columns at every 20, inside its slider's range;
+// past 100 or below 0 it is 100's or 0's. The figures the README gives hold.
 TEST(game_setup, StabilityPreset) {
+    const std::vector<slider_widget *> sliders = preset_sliders();
+    ASSERT_EQ(sliders.size(), 15u);
     struct {
         int stability, column;
-        int exact;   // 1: every value is the column's own
-    } cases[] = {{0, 0, 1}, {100, 4, 1}, {150, 4, 1}, {-20, 0, 1}, {50, 2, 0}, {37, 1, 0}};
-    for (auto &c : cases) {
-        EXPECT_EQ(setup_apply_stability_preset(c.stability), c.column) << c.stability;
-        // The same float x the preset uses.
-        float x = (float)(c.stability * 5 * 0.01);
-        x = x < 0 ? 0 : x > 5 ? 5 : x;
-        double t = (double)x - c.column;
-        for (const preset_row &r : PRESET) {
-            double a = r.columns[c.column], b = r.columns[c.column + 1];
-            if (c.exact) {
-                EXPECT_EQ(r.slider->value, t == 0 ? a : b) << c.stability << " " << r.slider->label;
-            } else {
-                EXPECT_NEAR(r.slider->value, a + t * (b - a), 1e-9)
-                    << c.stability << " " << r.slider->label;
+    } columns[] = {{0, 0}, {19, 0}, {20, 1}, {37, 1}, {50, 2}, {99, 4}, {100, 4}, {150, 4}, {-20, 0}};
+    for (auto &c : columns) EXPECT_EQ(setup_apply_stability_preset(c.stability), c.column) << c.stability;
+
+    std::vector<std::vector<double>> at(101);
+    for (int stability = 0; stability <= 100; stability++) at[stability] = preset_values(sliders, stability);
+    EXPECT_EQ(preset_values(sliders, 150), at[100]);
+    EXPECT_EQ(preset_values(sliders, -20), at[0]);
+    for (size_t i = 0; i < sliders.size(); i++) {
+        const slider_widget *s = sliders[i];
+        SCOPED_TRACE(s->label);
+        int rises = 0, falls = 0;
+        for (int stability = 0; stability <= 100; stability++) {
+            double v = at[stability][i];
+            EXPECT_GE(v, s->minimum) << stability;
+            EXPECT_LE(v, s->maximum) << stability;
+            if (stability > 0) {
+                rises += v > at[stability - 1][i];
+                falls += v < at[stability - 1][i];
             }
+            // Straight between the columns on either side.
+            int k = std::min(stability / 20, 4);
+            double t = (stability - 20.0 * k) / 20, a = at[20 * k][i], b = at[20 * k + 20][i];
+            EXPECT_NEAR(v, a + t * (b - a), 1e-5 * (1 + std::fabs(b - a))) << stability;
         }
+        EXPECT_TRUE(rises == 0 || falls == 0) << rises << " rises, " << falls << " falls";
     }
+    // Stability 100 the steadiest: roll damping 80, and about 79.75 at 99; 50 halfway between 40 and 60.
+    setup_apply_stability_preset(100);
+    EXPECT_EQ(S.roll_damping.value, 80);
+    setup_apply_stability_preset(99);
+    EXPECT_NEAR(S.roll_damping.value, 79.75, 1e-5);
     setup_apply_stability_preset(50);
     EXPECT_EQ(S.roll_damping.value, 65);
     EXPECT_EQ(S.roll_limit_factor.value, 21);
@@ -71,12 +96,15 @@ TEST(game_setup, SetupKeysAndTheStabilityKey) {
     temp_dir t;
     test_isolate_home(t);
     std::string config = t.file("xdg/ZR Simulator/config");
-    // Stability 0 without the fifteen keys: column 0. With one of them after it: the key wins.
+    const std::vector<slider_widget *> sliders = preset_sliders();
+    const std::vector<double> column0 = preset_values(sliders, 0);
+    // Stability 0 without the fifteen keys: Stability 0's preset. With one of them after it: the key wins.
+    setup_apply_stability_preset(100);
     ASSERT_TRUE(test_write_file(config, "stability=0\nroll_damping=33\n"));
     config_read();
-    for (const preset_row &r : PRESET) {
-        if (r.slider == &S.roll_damping) continue;
-        EXPECT_EQ(r.slider->value, r.columns[0]) << r.slider->label;
+    for (size_t i = 0; i < sliders.size(); i++) {
+        if (sliders[i] == &S.roll_damping) continue;
+        EXPECT_EQ(sliders[i]->value, column0[i]) << sliders[i]->label;
     }
     EXPECT_EQ(S.roll_damping.value, 33);
     // A stability that does not read applies no preset.

@@ -21,6 +21,7 @@
 #include "tests/net/online_support.h"
 #include "tests/race/practice_race.h"
 #include "tests/support/gl_test_window.h"
+#include "tools/ride-log/ride.h"
 #include "ui/menu.h"
 
 namespace {
@@ -115,9 +116,7 @@ TEST_F(net_online_race, ReplayRiderBesideThePlayerAtTheGate) {
         const char *name;
         bool moved;      // the server moves the replay rider to the next gate
     } cases[] = {{"from the next gate", true}, {"on the player's place", false}};
-    // The race's clock as the game hands it to the bikes.
-    bike_hooks.current_tick = [] { return race_state.current_tick; };
-    bike_hooks.gate_drop_tick = [] { return race_state.gate_drop_tick; };
+    ride_race_clock();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         start(fake_server_config());

@@ -172,14 +172,14 @@ TEST(ui_console_files, KeyFilesRoundTripAndBadLines) {
         {"beyond a float", "0 0 0 0 0 0 1 90 1\n1e39 0 0 0 0 0 1 90 2\n", {1}, "Error reading camera keys"},
         {"line ends of both kinds", "0 0 0 0 0 0 1 90 1\r\n0 0 0 0 0 0 1 90 2\r\n", {1, 2}, "Camera keys updated"},
         {"an empty line", "0 0 0 0 0 0 1 90 1\n\n0 0 0 0 0 0 1 90 2\n", {1}, "Error reading camera keys"},
-        // A file cut short: its last line, without its end, may be cut too ("90 2" of "90 25").
-        {"a last line without its end", "0 0 0 0 0 0 1 90 1\n0 0 0 0 0 0 1 90 2", {1}, "Camera keys updated",
-         "Warning: key frame line 2: no line end, the file is cut short: not read"},
+        // Many editors save without a last line end: the last line is read all the same.
+        {"a last line without its end", "0 0 0 0 0 0 1 90 1\n0 0 0 0 0 0 1 90 2", {1, 2}, "Camera keys updated"},
+        {"only a line without its end", "0 0 0 0 0 0 1 90 2", {2}, "Camera keys updated"},
+        {"a last line without its end after carriage returns", "0 0 0 0 0 0 1 90 1\r\n0 0 0 0 0 0 1 90 2\r",
+         {1, 2}, "Camera keys updated"},
         // Nothing to read: the keys stay and the console says so.
         {"empty file", "", {7, 8, 9}, "Camera keys not changed: 'hand made' holds no key frame",
          "' is empty: not read"},
-        {"only a line without its end", "0 0 0 0 0 0 1 90 2", {7, 8, 9},
-         "Camera keys not changed: 'hand made' holds no key frame", "Warning: key frame line 1: no line end"},
         {"no key on its first line", "keys\n0 0 0 0 0 0 1 90 2\n", {7, 8, 9},
          "Camera keys not changed: 'hand made' holds no key frame"},
     };
@@ -372,9 +372,9 @@ TEST(ui_console_files, TrackInfoOfThePracticeTrack) {
     EXPECT_EQ(test_read_file(folder + "tracks/practice.trackinfo"), expected);
 }
 
-// Setup files read line by line: each line not taken is named with its number and why, a last
-// line without its end (a file cut short) is not taken, and a file that gives no setting at all
-// changes nothing and says so.
+// Setup files read line by line: each line not taken, or taken changed to fit its setting, is
+// named with its number and why, a last line without its end is taken as any other, and a file
+// that gives no setting at all changes nothing and says so.
 TEST(ui_console_files, SetupLinesNotTakenAreNamed) {
     console_home home;
     struct {
@@ -388,11 +388,11 @@ TEST(ui_console_files, SetupLinesNotTakenAreNamed) {
          {"Warning: setup line 1: stability=abc: not a number",
           "Warning: setup line 4: fov=20: not a setup setting", "Warning: setup line 5: \"some words\": no '='",
           "Setup updated"}},
-        {"a last line without its end", "number=7\nstability=4", 100, "7",
-         {"Warning: setup line 2: \"stability=4\": no line end, the file is cut short: not read", "Setup updated"}},
-        {"only a line without its end", "stability=4", 100, "1",
-         {"Warning: setup line 1: \"stability=4\": no line end, the file is cut short: not read",
-          "Setup not changed: 'mine' holds no setting"}},
+        {"a last line without its end", "number=7\nstability=4", 4, "7", {"Setup updated"}},
+        {"only a line without its end", "stability=4\r", 4, "1", {"Setup updated"}},
+        {"values changed to fit", "stability=-5\nnumber=12345\n", 0, "123",
+         {"Warning: setup line 1: stability=-5: outside 0 to 100: 0 used",
+          "Warning: setup line 2: number=12345: longer than 3 characters: cut", "Setup updated"}},
         {"no setting", "fov=20\n", 100, "1",
          {"Warning: setup line 1: fov=20: not a setup setting", "Setup not changed: 'mine' holds no setting"}},
         {"empty", "", 100, "1",

@@ -61,12 +61,18 @@ inline std::unique_ptr<memory_field> ride_long_field() {
     return ride_field(1025, 8.0f, [](int, int) { return RIDE_GROUND_HEIGHT; }, 5, 15);
 }
 
-// The race state of a ride: the tick and gate drop through the bike hooks, tick 0, the gate
-// dropped far in the future, roost and ruts off, every slot a rider from its history.
-inline void ride_begin() {
+// The race's clock as the game hands it to the bikes: the tick and the gate drop through the
+// bike hooks, the other hooks unset.
+inline void ride_race_clock() {
     bike_hooks = {};
     bike_hooks.current_tick = [] { return race_state.current_tick; };
     bike_hooks.gate_drop_tick = [] { return race_state.gate_drop_tick; };
+}
+
+// The race state of a ride: the race's clock handed to the bikes, tick 0, the gate dropped far
+// in the future, roost and ruts off, every slot a rider from its history.
+inline void ride_begin() {
+    ride_race_clock();
     race_state.current_tick = 0;
     race_state.gate_drop_tick = 1000000;
     race_state.erode_amount = 0;
