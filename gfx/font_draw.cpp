@@ -16,17 +16,6 @@ static const float font_palette[16][3] = {
     {0, 0, 1},       {1, 0, 1},        {0, 1, 1},        {1, 1, 1},
 };
 
-static bool font_is_final(unsigned char c) {
-    return c >= '@' && c <= '~';
-}
-
-const char *font_skip_escape(const char *p) {
-    p++;
-    if (*p == '[') p++;
-    while (*p && !font_is_final((unsigned char)*p)) p++;
-    return *p ? p + 1 : p;
-}
-
 // Parameters of "ESC [": up to 64 decimals separated by ';', each saturating instead of
 // overflowing. Returns the count; *p ends on the first byte after the numbers.
 static int font_read_params(const char **p, int params[FONT_ESCAPE_PARAMS]) {
@@ -62,29 +51,14 @@ static int font_apply_sgr(int flags, const int *params, int count) {
     return flags;
 }
 
-// The next tab stop strictly after x: stops every 8 spaces.
-static float font_tab(float x) {
-    float stop = 8.0f * font_main.advance[(unsigned char)' '];
-    if (!(stop > 0.0f)) return x;
-    return (float)(int)((x + stop) / stop) * stop;
-}
-
 float font_text_width(const char *text) {
     float x = 0, widest = 0;
-    for (const char *p = text; *p;) {
-        unsigned char c = (unsigned char)*p;
-        if (c == 27) {
-            p = font_skip_escape(p);
-            continue;
-        }
-        p++;
-        if (c == '\t')
-            x = font_tab(x);
-        else if (c == '\n' || c == '\r')
-            x = 0;
-        else
-            x += font_main.advance[c];
-        if (c != '\n' && c != '\r' && x > widest) widest = x;
+    for (const char *p = text;;) {
+        font_shown c = font_next_shown(p, x, FONT_FIT_CODES);
+        if (c.kind == FONT_SHOWN_END) break;
+        p += c.bytes;
+        x = c.x;
+        if ((c.kind == FONT_SHOWN_GLYPH || c.kind == FONT_SHOWN_TAB) && x > widest) widest = x;
     }
     return widest;
 }
@@ -150,31 +124,17 @@ void font_draw_text(float r, float g, float b, float a, const char *text, int fl
     static font_batch batch;
     batch.count = 0;
     float x = 0, y = 0;
-    while (*p) {
-        unsigned char c = (unsigned char)*p;
-        if (c == 27) {
-            const char *q = p + 1;
-            if (*q == '[') {
-                q++;
-                int params[FONT_ESCAPE_PARAMS];
-                int count = font_read_params(&q, params);
-                while (*q && !font_is_final((unsigned char)*q)) q++;
-                if (*q == 'm') flags = font_apply_sgr(flags, params, count);
-            }
-            p = font_skip_escape(p);
-            continue;
-        }
-        p++;
-        if (c == ' ') {
-            x += font_main.advance[c];
-        } else if (c == '\r') {
-            x = 0;
-        } else if (c == '\n') {
-            x = 0;
+    for (;;) {
+        font_shown c = font_next_shown(p, x, FONT_FIT_CODES);
+        if (c.kind == FONT_SHOWN_END) break;
+        if (c.kind == FONT_SHOWN_CODE && p[1] == '[' && c.bytes >= 3 && p[c.bytes - 1] == 'm') {
+            const char *q = p + 2;
+            int params[FONT_ESCAPE_PARAMS];
+            int count = font_read_params(&q, params);
+            flags = font_apply_sgr(flags, params, count);
+        } else if (c.kind == FONT_SHOWN_NEWLINE) {
             y -= 1;
-        } else if (c == '\t') {
-            x = font_tab(x);
-        } else {
+        } else if (c.kind == FONT_SHOWN_GLYPH && c.glyph != ' ') {
             float colour[4] = {r, g, b, a};
             if (!(flags & FONT_OWN_COLOR)) {
                 const float *pal = font_palette[flags & 15];
@@ -184,9 +144,10 @@ void font_draw_text(float r, float g, float b, float a, const char *text, int fl
             } else if (flags & FONT_BRIGHT) {
                 for (int k = 0; k < 3; k++) colour[k] = colour[k] + 0.25f < 1.0f ? colour[k] + 0.25f : 1.0f;
             }
-            batch.add(x, y, font_main.advance[c], font_main.glyph_rect[c], colour);
-            x += font_main.advance[c];
+            batch.add(x, y, c.x - x, font_main.glyph_rect[c.glyph], colour);
         }
+        p += c.bytes;
+        x = c.x;
     }
     batch.flush();
 }

@@ -61,6 +61,12 @@ const char *plyx_last_error();
 // Appends text (an SDL reason) to the last error.
 void plyx_last_error_append(const char *text);
 
+// The bytes of the well-formed UTF-8 character at p (1 to 4), its code point in *code_point;
+// 0 for a byte that begins none: a stray continuation byte, an overlong form, a surrogate
+// (U+D800..U+DFFF), a code point past U+10FFFF or a sequence cut short (by the text's NUL too).
+// The one rule for UTF-8: typed text and the texts the font shows both go by it.
+int plyx_utf8_decode(const char *p, int *code_point);
+
 int plyx_option_bool(const char *name, int default_value);
 int plyx_option_int(const char *name, int default_value);
 

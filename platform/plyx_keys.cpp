@@ -123,23 +123,6 @@ static int control_character(SDL_Scancode sc, Uint16 mod) {
     }
 }
 
-// Decodes one UTF-8 code point at *p and advances; -1 for a malformed sequence.
-static int utf8_next(const unsigned char **p) {
-    const unsigned char *s = *p;
-    int c = s[0], extra, cp;
-    if (c < 0x80) { *p = s + 1; return c; }
-    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-    else { *p = s + 1; return -1; }
-    for (int i = 1; i <= extra; i++) {
-        if ((s[i] & 0xC0) != 0x80) { *p = s + i; return -1; }
-        cp = cp << 6 | (s[i] & 0x3F);
-    }
-    *p = s + 1 + extra;
-    return cp;
-}
-
 int plyx_translate_event(const SDL_Event *e, input_event *out, int capacity, uint64_t now_ms) {
     int n = 0;
     uint64_t ms = plyx_widen_stamp(e->common.timestamp, now_ms);
@@ -159,10 +142,12 @@ int plyx_translate_event(const SDL_Event *e, input_event *out, int capacity, uin
         return n;
     }
     case SDL_TEXTINPUT: {
-        const unsigned char *p = (const unsigned char *)e->text.text;
+        // Characters 0..255 are typed; a byte that begins no well-formed character is skipped.
+        const char *p = e->text.text;
         while (*p && n < capacity) {
-            int cp = utf8_next(&p);
-            if (cp >= 0 && cp <= 255) stamp_event(&out[n++], (uint32_t)cp, 1, ms);
+            int cp = -1, bytes = plyx_utf8_decode(p, &cp);
+            if (bytes > 0 && cp <= 255) stamp_event(&out[n++], (uint32_t)cp, 1, ms);
+            p += bytes > 0 ? bytes : 1;
         }
         return n;
     }

@@ -1,4 +1,4 @@
-// Growable arrays, mutexes, the clock and sleep, and the error box.
+// Growable arrays, mutexes, the clock and sleep, the error box, and the UTF-8 rule.
 #include <SDL.h>
 #include <time.h>
 
@@ -116,4 +116,39 @@ void plyx_error_box(const char *title, const char *format, ...) {
     fprintf(stderr, "%s: %s%s", title, text, len && text[len - 1] == '\n' ? "" : "\n");
     fflush(stderr);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+}
+
+int plyx_utf8_decode(const char *text, int *code_point) {
+    const unsigned char *p = (const unsigned char *)text;
+    int c = p[0], n, cp;
+    // The second byte's range rules out the overlong forms, the surrogates and what lies past
+    // U+10FFFF.
+    int low = 0x80, high = 0xBF;
+    if (c < 0x80) {
+        *code_point = c;
+        return 1;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        cp = c & 0x0F;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        cp = c & 0x07;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (p[1] < low || p[1] > high) return 0;
+    for (int k = 1; k < n; k++) {
+        if ((p[k] & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (p[k] & 0x3F);
+    }
+    *code_point = cp;
+    return n;
 }

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "core/globals.h"
 #include "core/net_state.h"
@@ -19,12 +18,6 @@
 #include "race/race_gap.h"
 #include "race/timing.h"
 
-// The text cut from its end until it fits the width (font units).
-static void cut_to_width(char *text, float width) {
-    size_t n = strlen(text);
-    while (n > 0 && font_text_width(text) > width) text[--n] = 0;
-}
-
 static int slot_valid(int slot) {
     return slot >= 0 && slot < RIDER_SLOTS;
 }
@@ -35,8 +28,8 @@ static void build_entry(camera_strip_entry &e, const running_order_entry *rows, 
     snprintf(e.place, sizeof e.place, "%d", index + 1);
     const char *number = rider_number_text(rider_slot_at(row.slot)), *name = race_rider_names[row.slot];
     snprintf(e.number, sizeof e.number, "%3s", number ? number : "");
-    snprintf(e.name, sizeof e.name, "%s", name ? name : "");
-    cut_to_width(e.name, CAMERA_STRIP_NAME_BOX - 0.5f);
+    // The name as one line of the font shows it, cut to its box.
+    snprintf(e.name, sizeof e.name, "%s", font_fit_text(name, CAMERA_STRIP_NAME_BOX - 0.5f, 0).c_str());
     e.gap[0] = 0;
     if (index > 0 && running_count > 1) {
         long long gap = race_order_gap(&row, &rows[shown[0]]);

@@ -122,9 +122,9 @@ void hud_draw(int viewed_slot, int gauges) {
     if (gauges) {
         hud_list_clear(&list);
         hud_build(&list, snap);
-        hud_submit(&list);
+        hud_submit(&list, snap.half_x);
     }
     hud_list_clear(&list);
     hud_build_info(&list, snap);
-    hud_submit(&list);
+    hud_submit(&list, snap.half_x);
 }

@@ -115,7 +115,7 @@ void hud_build_gauges(hud_draw_list *list, const hud_snapshot &snap) {
     if (snap.watched_name && snap.watched_name[0] && snap.half_y > 0) {
         float a = 2.0f * snap.half_y / 30;
         hud_frame lines = {-snap.half_x, snap.half_y - a - 28 * a, a};
-        hud_add_text(list, lines, 0, 0, 1, white, HUD_ALIGN_CENTRE, 30 * snap.half_x / snap.half_y, 1,
+        hud_add_text(list, lines, 0, 0, 1, white, HUD_ALIGN_CENTRE, 30 * snap.half_x / snap.half_y, HUD_TEXT_SHADOW,
                      snap.watched_name);
     }
     if (snap.lean_indicator) lean_indicator(list, snap);

@@ -32,7 +32,7 @@ double hud_take_frame_time() {
 // A shadowed text ending at x_end.
 static void right(hud_draw_list *list, const hud_frame &f, float x_end, float y, float size,
                   const float colour[4], const char *text) {
-    hud_add_text(list, f, x_end, y, size, colour, HUD_ALIGN_RIGHT, x_end, 1, text);
+    hud_add_text(list, f, x_end, y, size, colour, HUD_ALIGN_RIGHT, x_end, HUD_TEXT_SHADOW, text);
 }
 
 // The penalty lines of the written results at half size from y; returns the y after them.
@@ -53,7 +53,7 @@ static float penalty_lines(hud_draw_list *list, const hud_frame &f, const runnin
         if (lost > 0) w += snprintf(text + w, sizeof text - (size_t)w, "%d %s ", lost, lost == 1 ? "lap" : "laps");
         snprintf(text + w, sizeof text - (size_t)w, "%.2f seconds for cutting track",
                  race_tick_seconds((long long)e.time - last));
-        hud_add_text(list, f, 0, y, 0.5f, red, HUD_ALIGN_LEFT, 0, 1, text);
+        hud_add_text(list, f, 0, y, 0.5f, red, HUD_ALIGN_LEFT, 0, HUD_TEXT_SHADOW, text);
         y -= 0.5f;
     }
     return y;
@@ -71,7 +71,7 @@ void hud_build_board(hud_draw_list *list, const hud_snapshot &snap, float *info_
     f.y -= 0.25f * f.unit;
     const float shade[4] = {0, 0, 0, 0.25f};
     hud_add_box(list, f, 0, 1, 19, -0.5f, shade);
-    hud_add_text(list, f, 0, 0, 1, white, HUD_ALIGN_CENTRE, 19, 1,
+    hud_add_text(list, f, 0, 0, 1, white, HUD_ALIGN_CENTRE, 19, HUD_TEXT_SHADOW,
                  results_written ? "Final Results" : "Unofficial Results");
     float y = -0.5f;
     const struct {
@@ -80,7 +80,7 @@ void hud_build_board(hud_draw_list *list, const hud_snapshot &snap, float *info_
     } headers[] = {{"Pos.", 0, 4}, {"No.", 4, 8}, {"Lap", 8, 12.5f}, {"Gap", 12.5f, 23},
                    {"Best Time", 23, 33}, {"BLap", 33, 38}};
     for (auto &h : headers)
-        hud_add_text(list, f, h.x0 / 2, y, 0.5f, white, HUD_ALIGN_CENTRE, h.x1 / 2, 1, h.text);
+        hud_add_text(list, f, h.x0 / 2, y, 0.5f, white, HUD_ALIGN_CENTRE, h.x1 / 2, HUD_TEXT_SHADOW, h.text);
     y -= 1;
     int shown = 0;
     for (int k = 0; k < count; k++) {
@@ -113,7 +113,7 @@ void hud_build_board(hud_draw_list *list, const hud_snapshot &snap, float *info_
         char time[64], text[96];
         race_format_time(time, sizeof time, (long long)order[0].time - race_state.gate_drop_tick);
         snprintf(text, sizeof text, "Total Race Time: %s", time);
-        hud_add_text(list, f, 0, y, 1, grey, HUD_ALIGN_LEFT, 0, 1, text);
+        hud_add_text(list, f, 0, y, 1, grey, HUD_ALIGN_LEFT, 0, HUD_TEXT_SHADOW, text);
         y -= 2;
         y = penalty_lines(list, f, order, count, y);
         y -= 0.5f;
@@ -122,8 +122,9 @@ void hud_build_board(hud_draw_list *list, const hud_snapshot &snap, float *info_
 }
 
 // A shadowed grey information line at y, then one line down.
-static void info_line(hud_draw_list *list, const hud_frame &f, float x, float *y, const char *text) {
-    hud_add_text(list, f, x, *y, 1, grey, HUD_ALIGN_LEFT, 0, 1, text);
+static void info_line(hud_draw_list *list, const hud_frame &f, float x, float *y, const char *text,
+                      int flags = HUD_TEXT_SHADOW) {
+    hud_add_text(list, f, x, *y, 1, grey, HUD_ALIGN_LEFT, 0, flags, text);
     *y -= 1;
 }
 
@@ -175,13 +176,14 @@ void hud_build_info(hud_draw_list *list, const hud_snapshot &snap) {
     }
     if (snap.draw_render_stats) render_statistics(list, f, x, &y, snap);
     if (snap.dabbing) info_line(list, f, x, &y, "Dabbing!");
-    // The newest console lines, oldest first, no more than the frame has room for.
+    // The newest console lines, oldest first, no more than the frame has room for, in the
+    // colours their codes choose.
     int left = 50 + (int)y;
     int k = console_log.visible_count;
     if (k > CONSOLE_LINES) k = CONSOLE_LINES;
     if (k > left) k = left;
     for (; k >= 1; k--) {
         int line = ((console_log.head - k) % CONSOLE_LINES + CONSOLE_LINES) % CONSOLE_LINES;
-        info_line(list, f, x, &y, console_log.lines[line]);
+        info_line(list, f, x, &y, console_log.lines[line], HUD_TEXT_SHADOW | HUD_TEXT_CODES);
     }
 }

@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -62,7 +63,7 @@ void hud_add_vertex(hud_draw_list *list, float x, float y, const float colour[4]
 }
 
 void hud_add_text(hud_draw_list *list, const hud_frame &frame, float x, float y, float size,
-                  const float colour[4], int align, float x_end, int shadow, const char *text) {
+                  const float colour[4], int align, float x_end, int flags, const char *text) {
     hud_item &item = new_item(list, HUD_TEXT, frame, 0, 1);
     item.x = x;
     item.y = y;
@@ -70,7 +71,8 @@ void hud_add_text(hud_draw_list *list, const hud_frame &frame, float x, float y,
     item.x_end = x_end;
     memcpy(item.colour, colour, sizeof item.colour);
     item.align = align;
-    item.shadow = shadow;
+    item.shadow = (flags & HUD_TEXT_SHADOW) != 0;
+    item.codes = (flags & HUD_TEXT_CODES) != 0;
     item.text = (int)list->texts.size();
     list->texts.append(text);
     list->texts.push_back('\0');
@@ -78,6 +80,30 @@ void hud_add_text(hud_draw_list *list, const hud_frame &frame, float x, float y,
 
 const char *hud_item_text(const hud_draw_list *list, const hud_item &item) {
     return item.text < 0 ? "" : list->texts.c_str() + item.text;
+}
+
+std::string hud_text_shown(const hud_draw_list *list, const hud_item &item, float half_x, float *start) {
+    float size = item.size > 0 ? item.size : 1;
+    float end = (item.x_end - item.x) / size;
+    // The screen's edges in the text's glyph heights from x.
+    float left = -INFINITY, right = INFINITY;
+    const hud_frame &f = item.frame;
+    if (half_x > 0 && std::isfinite(half_x) && f.unit > 0 && std::isfinite(f.unit)) {
+        left = ((-half_x - f.x) / f.unit - item.x) / size;
+        right = ((half_x - f.x) / f.unit - item.x) / size;
+    }
+    float lo = 0, hi = right;
+    if (item.align == HUD_ALIGN_RIGHT) {
+        lo = left;
+        hi = end;
+    } else if (item.align == HUD_ALIGN_CENTRE) {
+        lo = std::max(0.0f, left);
+        hi = std::min(end, right);
+    }
+    std::string shown = font_fit_text(hud_item_text(list, item), hi - lo, item.codes ? FONT_FIT_CODES : 0);
+    float width = font_text_width(shown.c_str());
+    *start = item.align == HUD_ALIGN_RIGHT ? end - width : item.align == HUD_ALIGN_CENTRE ? lo + (hi - lo - width) / 2 : 0;
+    return shown;
 }
 
 const hud_item *hud_find_text(const hud_draw_list *list, const char *text) {
@@ -150,21 +176,17 @@ static void gather_quads(int count, const float *positions, const float *texcoor
     }
 }
 
-// The glyph quads of one text item, with its shadow first, as the font's shadowed, centred and
-// right-aligned drawing places them.
-static void gather_text(const hud_draw_list *list, const hud_item &item) {
-    const char *text = hud_item_text(list, item);
+// The glyph quads of one text item as hud_text_shown fits it, with its shadow first, as the
+// font's shadowed drawing places them.
+static void gather_text(const hud_draw_list *list, const hud_item &item, float half_x) {
+    float start;
+    std::string shown = hud_text_shown(list, item, half_x, &start);
+    const char *text = shown.c_str();
     const float *c = item.colour;
-    float size = item.size > 0 ? item.size : 1;
-    float end = (item.x_end - item.x) / size, start = 0;
-    if (item.align == HUD_ALIGN_CENTRE)
-        start = (end - font_text_width(text)) / 2;
-    else if (item.align == HUD_ALIGN_RIGHT)
-        start = end - font_text_width(text);
     batch.frame = item.frame;
     batch.x = item.x;
     batch.y = item.y;
-    batch.size = size;
+    batch.size = item.size > 0 ? item.size : 1;
     if (item.shadow) {
         batch.offset_x = start + 1.0f / 16;
         batch.offset_y = -1.0f / 16;
@@ -175,7 +197,7 @@ static void gather_text(const hud_draw_list *list, const hud_item &item) {
     font_draw_text(c[0], c[1], c[2], c[3], text, FONT_OWN_COLOR);
 }
 
-static void draw_texts(const hud_draw_list *list) {
+static void draw_texts(const hud_draw_list *list, float half_x) {
     batch.positions.clear();
     batch.texcoords.clear();
     batch.colours.clear();
@@ -184,7 +206,7 @@ static void draw_texts(const hud_draw_list *list) {
     auto previous = font_quad_hook;
     font_quad_hook = gather_quads;
     for (const hud_item &item : list->items)
-        if (item.kind == HUD_TEXT) gather_text(list, item);
+        if (item.kind == HUD_TEXT) gather_text(list, item, half_x);
     font_quad_hook = previous;
     if (batch.indices.empty() || !font_main.gl_name) return;
     glEnable(GL_BLEND);
@@ -229,7 +251,7 @@ static void set_state(const hud_item &item, bool on) {
     }
 }
 
-void hud_submit(const hud_draw_list *list) {
+void hud_submit(const hud_draw_list *list, float half_x) {
     static const GLenum modes[] = {GL_TRIANGLES, GL_QUAD_STRIP, GL_LINE_STRIP, GL_LINES};
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -252,7 +274,7 @@ void hud_submit(const hud_draw_list *list) {
         set_state(item, false);
         i = j;
     }
-    draw_texts(list);
+    draw_texts(list, half_x);
     glPopMatrix();
     glColor4f(1, 1, 1, 1);
 }

@@ -34,6 +34,7 @@ struct hud_item {
     float colour[4];
     int align;
     int shadow;
+    int codes;           // escape sequences are colour codes (else shown as text)
     int text;            // offset of the text in the list's text store
 };
 
@@ -58,14 +59,28 @@ void hud_add_quad(hud_draw_list *list, const hud_frame &frame, uint32_t texture,
 // the list's last item.
 void hud_begin(hud_draw_list *list, int kind, const hud_frame &frame, int blend);
 void hud_add_vertex(hud_draw_list *list, float x, float y, const float colour[4]);
+// A text item; flags: HUD_TEXT_SHADOW, HUD_TEXT_CODES. The text is kept as given; drawing shows
+// it as hud_text_shown fits it.
 void hud_add_text(hud_draw_list *list, const hud_frame &frame, float x, float y, float size,
-                  const float colour[4], int align, float x_end, int shadow, const char *text);
+                  const float colour[4], int align, float x_end, int flags, const char *text);
 const char *hud_item_text(const hud_draw_list *list, const hud_item &item);
+// What drawing shows of a text item on a view half_x wide at unit depth (eye units; not above
+// 0: no edges): one line of what the font shows, cut at the end of the part of its box on the
+// screen (a left-aligned text from x to the right edge, a right-aligned one from the left edge
+// to x_end, a centred one over x..x_end), with the colour codes kept when the item asks for
+// them. *start gets where it starts, in the text's glyph heights from x: centred over that part
+// of the box, or ending at x_end.
+std::string hud_text_shown(const hud_draw_list *list, const hud_item &item, float half_x, float *start);
 // The first text item whose text equals `text`, else one that starts with it; null when none.
 const hud_item *hud_find_text(const hud_draw_list *list, const char *text);
 // The number of text items that start with `prefix`.
 int hud_count_texts(const hud_draw_list *list, const char *prefix);
-// Draws the list: the shapes in order (triangle items with the same texture and blending that
-// follow each other in one run), then every text in one batch over them. Each run sets its
-// own blending and texturing and turns them off again; the model-view matrix is left as it was.
-void hud_submit(const hud_draw_list *list);
+// Draws the list on a view half_x wide at unit depth: the shapes in order (triangle items with
+// the same texture and blending that follow each other in one run), then every text as
+// hud_text_shown fits it, in one batch over them. Each run sets its own blending and texturing
+// and turns them off again; the model-view matrix is left as it was.
+void hud_submit(const hud_draw_list *list, float half_x);
+
+// hud_add_text's flags: a shadow under the text; escape sequences in it are colour codes.
+constexpr int HUD_TEXT_SHADOW = 1;
+constexpr int HUD_TEXT_CODES = 2;

@@ -95,11 +95,11 @@ void hud_build_title(hud_draw_list *list, const hud_snapshot &snap) {
     const float colour[4] = {1, 1, 1, alpha};
     hud_frame centre = {0, 0, 0.1f};
     if (snap.title) {
-        hud_add_text(list, centre, -10, 0, 1, colour, HUD_ALIGN_CENTRE, 10, 1, snap.title);
+        hud_add_text(list, centre, -10, 0, 1, colour, HUD_ALIGN_CENTRE, 10, HUD_TEXT_SHADOW, snap.title);
         return;
     }
-    if (snap.track_title) hud_add_text(list, centre, -10, 0, 1, colour, HUD_ALIGN_CENTRE, 10, 1, snap.track_title);
+    if (snap.track_title) hud_add_text(list, centre, -10, 0, 1, colour, HUD_ALIGN_CENTRE, 10, HUD_TEXT_SHADOW, snap.track_title);
     char length[128];
     hud_format_race_length(length, sizeof length);
-    hud_add_text(list, centre, -10, -1, 1, colour, HUD_ALIGN_CENTRE, 10, 1, length);
+    hud_add_text(list, centre, -10, -1, 1, colour, HUD_ALIGN_CENTRE, 10, HUD_TEXT_SHADOW, length);
 }

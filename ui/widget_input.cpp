@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gfx/font.h"
 #include "ui/menu.h"
 #include "ui/widget.h"
 
@@ -135,18 +136,27 @@ void widget_text_key(text_field_widget *f, int key) {
     char *t = f->text;
     t[length] = 0;
     const menu_key_code_table &k = menu_key_codes;
+    // The caret steps over the characters as the field shows them (a UTF-8 character whole).
+    int before = 0, first, end;
+    if (caret > 0) font_field_char(t, length, caret - 1, &before, &end);
+    font_field_char(t, length, caret, &first, &end);
     if (is_key(key, k.left)) {
-        caret = std::max(caret - 1, 0);
+        caret = before;
     } else if (is_key(key, k.right)) {
-        caret = std::min(caret + 1, length);
+        caret = end;
     } else if (key == WIDGET_KEY_BACKSPACE) {
         if (caret > 0) {
-            memmove(t + caret - 1, t + caret, (size_t)(length - caret + 1));
-            caret--;
+            memmove(t + before, t + caret, (size_t)(length - caret + 1));
+            caret = before;
         }
     } else if (key == WIDGET_KEY_DELETE) {
-        if (caret < length) memmove(t + caret, t + caret + 1, (size_t)(length - caret));
+        if (caret < length) memmove(t + caret, t + end, (size_t)(length - end + 1));
     } else if (key >= 0 && key < 256 && widget_is_printable(key) && caret < f->max_length) {
+        // Overwriting takes the whole character at the caret.
+        if (f->insert_mode != 1 && end > caret + 1) {
+            memmove(t + caret + 1, t + end, (size_t)(length - end + 1));
+            length -= end - caret - 1;
+        }
         if (f->insert_mode == 1) {
             int grown = std::min(length + 1, f->max_length);
             memmove(t + caret + 1, t + caret, (size_t)(grown - caret - 1));

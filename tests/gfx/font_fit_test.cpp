@@ -52,6 +52,10 @@ TEST(gfx_font_fit, TextsFitClippedAndStoodIn) {
         {"two-byte UTF-8 as one", "M\xc3\xbcller", 10, 0, "M?ller"},
         {"three-byte UTF-8 as one", "\xe2\x82\xac" "5", 10, 0, "?5"},
         {"bytes of no sequence", "\xff\xfe\xc3", 10, 0, "???"},
+        {"overlong forms byte by byte", "\xc0\xaf\xe0\x80\xaf", 10, 0, "?????"},
+        {"a surrogate byte by byte", "\xed\xa0\x80", 10, 0, "???"},
+        {"past U+10FFFF byte by byte", "\xf4\x90\x80\x80", 10, 0, "????"},
+        {"the last characters there are", "\xed\x9f\xbf\xf4\x8f\xbf\xbf", 10, 0, "??"},
         {"stand-ins take their width", "\x01\x01", 1, 0, "?"},
         {"line breaks stay on the line", "a\nb\rc", 10, 0, "a b c"},
         {"an escape in a name", "\x1b[31mred", 10, 0, "?[31mred"},
@@ -70,7 +74,10 @@ TEST(gfx_font_fit, FieldScrolledToTheCaret) {
         {"caret at the end scrolls", "abcdefgh", 8, 2, "fgh", 5, 1.5f, 0.5f},
         {"caret near the start does not", "abcdefgh", 2, 2, "abcd", 0, 1, 0.5f},
         {"caret on a wide glyph", "abWcd", 2, 1.5f, "bW", 1, 0.5f, 1},
-        {"bytes without a glyph, one each", "a\xc3\xbc", 3, 10, "a??", 0, 2, 0.5f},
+        {"a UTF-8 character as one, as labels show it", "a\xc3\xbc" "b", 4, 10, "a?b", 0, 1.75f, 0.5f},
+        {"the caret inside a UTF-8 character is on it", "a\xc3\xbc" "b", 2, 10, "a?b", 0, 0.5f, 0.75f},
+        {"scrolled by whole characters", "\xc3\xbc\xc3\xbc" "ab", 6, 1.5f, "ab", 4, 1, 0.5f},
+        {"bytes of no character, one each", "a\xc3\xc0\xaf", 4, 10, "a???", 0, 2.75f, 0.5f},
         {"caret on a stand-in", "a\x01" "b", 1, 10, "a?b", 0, 0.5f, 0.75f},
         {"box narrower than the caret", "abc", 1, 0.25f, "", 1, 0, 0.5f},
         {"caret brought into the text", "abc", 9, 1.5f, "bc", 1, 1, 0.5f},
@@ -86,7 +93,24 @@ TEST(gfx_font_fit, FieldScrolledToTheCaret) {
             EXPECT_LE(v.caret_x + v.caret_width, c.width) << c.name;
         }
     }
-    // Only the length given counts.
+    // Only the length given counts, also for a character it cuts.
     font_field_view v = font_fit_field("abcdef", 3, 3, 10);
     EXPECT_EQ(v.shown, "abc");
+    v = font_fit_field("a\xc3\xbc", 2, 2, 10);
+    EXPECT_EQ(v.shown, "a?");
+    EXPECT_FLOAT_EQ(v.caret_x, 1.25f);
+}
+
+// The field's characters for the caret keys: the bytes of the one holding a byte.
+TEST(gfx_font_fit, FieldCharacters) {
+    const char *text = "a\xc3\xbc\xe2\x82\xac\xc0" "b";
+    struct {
+        int at, first, end;
+    } cases[] = {{0, 0, 1}, {1, 1, 3}, {2, 1, 3}, {3, 3, 6}, {5, 3, 6}, {6, 6, 7}, {7, 7, 8}, {8, 8, 8}, {20, 8, 8}, {-1, 0, 1}};
+    for (auto &c : cases) {
+        int first = -1, end = -1;
+        font_field_char(text, (int)strlen(text), c.at, &first, &end);
+        EXPECT_EQ(first, c.first) << c.at;
+        EXPECT_EQ(end, c.end) << c.at;
+    }
 }

@@ -1,5 +1,8 @@
 // Bitmap fonts: cells measured from the generated font images, escape codes and layout through
 // the quad capture, and digits painted into plates.
+#include <algorithm>
+#include <cmath>
+
 #include "core/mem.h"
 #include "gfx/font.h"
 #include "gfx/image.h"
@@ -151,24 +154,87 @@ TEST(gfx_font, LayoutTabsLinesAndBatches) {
         EXPECT_EQ(captured.size(), text[0] == 'A' ? 1u : 0u) << text + 1;
         EXPECT_GE(font_text_width(text), 0.0f);
     }
-    // Bytes above 127 draw empty quads of their own advance.
+    // A character past 126 draws the stand-in's glyph at its advance: a UTF-8 character as one.
     even_font();
+    font_main.advance[(unsigned char)'?'] = 0.75f;
     for (int c : {0xC3, 0xA9}) {
         font_main.advance[c] = 2.0f / 3.0f;
         memset(font_main.glyph_rect[c], 0, sizeof font_main.glyph_rect[c]);
     }
     font_draw_text(1, 1, 1, 1, "\xc3\xa9!", 0);
-    ASSERT_EQ(captured.size(), 3u);
-    for (int i = 0; i < 2; i++) {
-        EXPECT_FLOAT_EQ(captured[i].x1 - captured[i].x0, 2.0f / 3.0f);
-        EXPECT_EQ(captured[i].s0 + captured[i].s1 + captured[i].t1, 0.0f);
-    }
-    EXPECT_FLOAT_EQ(captured[2].x0, 4.0f / 3.0f);
+    ASSERT_EQ(captured.size(), 2u);
+    EXPECT_FLOAT_EQ(captured[0].x1 - captured[0].x0, 0.75f);
+    EXPECT_FLOAT_EQ(captured[0].s0, '?' / 256.0f);
+    EXPECT_FLOAT_EQ(captured[1].x0, 0.75f);
     // 600 glyphs go out in three batches.
     even_font();
     font_draw_text(1, 1, 1, 1, std::string(600, 'x').c_str(), 0);
     EXPECT_EQ(captured.size(), 600u);
     EXPECT_EQ(batches, 3);
+    font_quad_hook = nullptr;
+}
+
+// Measuring, drawing and fitting take a text's characters alike: the width measured is where
+// the drawn glyphs end, drawn as it stands or fitted first, and the glyphs drawn are those the
+// fitter shows (the stand-in for every character the font lacks, a UTF-8 character as one, each
+// byte of a broken or overlong one alone).
+TEST(gfx_font, MeasuredWidthIsDrawnWidth) {
+    struct {
+        const char *name, *text, *shown;
+    } cases[] = {
+        {"plain", "aWb", "aWb"},
+        {"tab to its stop", "a\tWb", "a\tWb"},
+        {"two tabs", "W\t\tb", "W\t\tb"},
+        {"colour codes", "\x1b[1;31mred\x1b[0m!", "red!"},
+        {"a code without its '['", "a\x1b(Bb", "ab"},
+        {"a control byte", "a\x01" "b", "a?b"},
+        {"bytes past 126", "\x7f\xa0\xffW", "???W"},
+        {"two-byte UTF-8", "M\xc3\xbcller", "M?ller"},
+        {"three-byte UTF-8", "\xe2\x82\xac" "5", "?5"},
+        {"four-byte UTF-8", "\xf0\x9f\x8f\x81!", "?!"},
+        {"a sequence cut short", "a\xe2\x82" "b", "a??b"},
+        {"a stray continuation", "a\x82" "b", "a?b"},
+        {"overlong", "\xc0\xaf\xe0\x80\xaf!", "?????!"},
+        {"a surrogate", "\xed\xa0\x80!", "???!"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80!", "????!"},
+    };
+    auto wide_font = [] {
+        even_font();
+        font_main.advance[(unsigned char)'W'] = 1;
+        font_main.advance[(unsigned char)'?'] = 0.75f;
+        // As the main font loads: no glyph, 2/3 wide, past 126 and below 32.
+        for (int c = 0; c < 256; c++)
+            if (c < 32 || c > 126) {
+                font_main.advance[c] = 2.0f / 3.0f;
+                memset(font_main.glyph_rect[c], 0, sizeof font_main.glyph_rect[c]);
+            }
+    };
+    // Where the drawn glyphs end, and the glyphs drawn.
+    auto drawn = [](const char *text, std::string *glyphs) {
+        captured.clear();
+        font_draw_text(1, 1, 1, 1, text, 0);
+        float end = 0;
+        glyphs->clear();
+        for (const quad &q : captured) {
+            end = std::max(end, q.x1);
+            *glyphs += (char)(int)std::lround(q.s0 * 256);
+        }
+        return end;
+    };
+    for (auto &c : cases) {
+        wide_font();
+        std::string shown = font_fit_text(c.text, INFINITY, FONT_FIT_CODES), fitted_glyphs, glyphs;
+        float width = font_text_width(c.text);
+        EXPECT_FLOAT_EQ(drawn(c.text, &glyphs), width) << c.name;
+        EXPECT_FLOAT_EQ(drawn(shown.c_str(), &fitted_glyphs), width) << c.name;
+        EXPECT_FLOAT_EQ(font_text_width(shown.c_str()), width) << c.name;
+        std::string want;
+        for (const char *p = c.shown; *p; p++)
+            if (*p != '\t') want += *p;
+        EXPECT_EQ(glyphs, want) << c.name;
+        EXPECT_EQ(fitted_glyphs, want) << c.name;
+        EXPECT_EQ(font_fit_text(c.text, INFINITY, 0).find('\x1b'), std::string::npos) << c.name;
+    }
     font_quad_hook = nullptr;
 }
 

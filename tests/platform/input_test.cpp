@@ -242,6 +242,15 @@ TEST(platform_keys, TextAndButtons) {
     EXPECT_EQ(out[0].pressed, 1);
     strcpy(e.text.text, "\xE2\x82\xAC");  // € is beyond 255
     EXPECT_EQ(plyx_translate_event(&e, out, 4, 0), 0);
+    // Overlong forms type nothing (not 'A', not a NUL), nor do the bytes of a broken character.
+    for (const char *text : {"\xC1\x81", "\xC0\x80", "\xE0\x81\x81", "\xC3"}) {
+        strcpy(e.text.text, text);
+        EXPECT_EQ(plyx_translate_event(&e, out, 4, 0), 0) << testing::PrintToString(text);
+    }
+    strcpy(e.text.text, "a\xC3" "b");
+    ASSERT_EQ(plyx_translate_event(&e, out, 4, 0), 2);
+    EXPECT_EQ(out[0].code, (uint32_t)'a');
+    EXPECT_EQ(out[1].code, (uint32_t)'b');
 
     SDL_Event b = {};
     b.type = SDL_MOUSEBUTTONDOWN;

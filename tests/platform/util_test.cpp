@@ -1,4 +1,4 @@
-// Platform options, growable arrays, the clock and sleep, and the error box.
+// Platform options, growable arrays, the clock and sleep, the error box, and the UTF-8 rule.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -87,4 +87,48 @@ TEST(platform_error_box, WithoutDisplayItReturnsAndTextReachesStandardError) {
     plyx_error_box("title", "text %d", 5);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "title: text 5\n");
+}
+
+// The well-formed byte sequences of the Unicode Standard's table 3-7, at their boundaries, and
+// the ill-formed ones of the decoder stress tests (overlong forms, surrogates, past U+10FFFF,
+// stray and missing continuation bytes).
+TEST(platform_utf8, WellFormedSequencesOnly) {
+    struct {
+        const char *bytes;
+        int length, code_point;
+    } cases[] = {
+        {"A", 1, 0x41},
+        {"\xC2\x80", 2, 0x80},
+        {"\xDF\xBF", 2, 0x7FF},
+        {"\xE0\xA0\x80", 3, 0x800},
+        {"\xE2\x82\xAC", 3, 0x20AC},
+        {"\xED\x9F\xBF", 3, 0xD7FF},
+        {"\xEE\x80\x80", 3, 0xE000},
+        {"\xEF\xBF\xBF", 3, 0xFFFF},
+        {"\xF0\x90\x80\x80", 4, 0x10000},
+        {"\xF4\x8F\xBF\xBF", 4, 0x10FFFF},
+        {"\x80", 0, 0},               // a stray continuation byte
+        {"\xBF\xBF", 0, 0},
+        {"\xC0\x80", 0, 0},          // overlong forms
+        {"\xC1\xBF", 0, 0},
+        {"\xE0\x80\xAF", 0, 0},
+        {"\xE0\x9F\xBF", 0, 0},
+        {"\xF0\x80\x80\xAF", 0, 0},
+        {"\xF0\x8F\xBF\xBF", 0, 0},
+        {"\xED\xA0\x80", 0, 0},      // surrogates
+        {"\xED\xBF\xBF", 0, 0},
+        {"\xF4\x90\x80\x80", 0, 0},  // past U+10FFFF
+        {"\xF5\x80\x80\x80", 0, 0},
+        {"\xFE", 0, 0},
+        {"\xFF", 0, 0},
+        {"\xC3", 0, 0},               // cut short by the end of the text
+        {"\xE2\x82", 0, 0},
+        {"\xC3\x41", 0, 0},           // by a byte that continues nothing
+        {"\xF0\x90\x80\x41", 0, 0},
+    };
+    for (auto &c : cases) {
+        int code_point = -1;
+        EXPECT_EQ(plyx_utf8_decode(c.bytes, &code_point), c.length) << testing::PrintToString(c.bytes);
+        if (c.length) EXPECT_EQ(code_point, c.code_point) << testing::PrintToString(c.bytes);
+    }
 }

@@ -240,6 +240,10 @@ TEST(present_camera_strip, CameraViewFrames) {
     EXPECT_LE(font_text_width(name.c_str()), 15);
     EXPECT_GT(font_text_width(name.c_str()), 12);
     EXPECT_EQ(std::string(race_rider_names[0]).rfind(name, 0), 0u);
+    // On one line, with the stand-in for what the font lacks and an escape shown as text.
+    race_rider_names[0] = "Ann\rBob \xc3\xa9\x1b[31m";
+    camera_strip_build(&l, 0, WIDTH_4_3);
+    EXPECT_STREQ(l.entries[0].name, "Ann Bob ??[31m");
 
     race_rider_names[0] = nullptr;
     rider_table[0].rider_number[0] = 0;

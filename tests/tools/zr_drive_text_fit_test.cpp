@@ -1,7 +1,8 @@
 // Texts that must stay inside their boxes, run by zr-drive as a player meets them: Name and
 // Server typed to their full lengths, the console line typed full, the longest labels of the
-// Suspension page, long demo names, the disclaimer over the build stamp on a 5:4 screen, and
-// the HUD under the console's cover. Judged by the colours of the regions around the boxes.
+// Suspension page, long demo names, the disclaimer over the build stamp on a 5:4 screen, the
+// HUD under the console's cover, and the HUD's own texts. Judged by the colours of the regions
+// around the boxes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,6 +36,18 @@ bool caret_grey(const unsigned char *c) {
 // The build stamp's grey 0.75, and the disclaimer's white.
 bool stamp_grey(const unsigned char *c) {
     return c[0] > 150 && c[0] < 215 && std::abs(c[0] - c[1]) < 12 && std::abs(c[1] - c[2]) < 12;
+}
+
+// The share of the box's pixels whose colour differs between two pictures of the same size.
+double differ_share(const png_shot &a, const png_shot &b, int x0, int y0, int x1, int y1) {
+    double differ = 0, n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++, n++) {
+            const unsigned char *p = a.pixels + ((size_t)y * a.width + x) * a.channels;
+            const unsigned char *q = b.pixels + ((size_t)y * b.width + x) * b.channels;
+            differ += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 12;
+        }
+    return n > 0 ? differ / n : 0;
 }
 
 // A solid column of caret three pixels wide somewhere in x0..x1 over the rows y0..y1.
@@ -113,14 +126,35 @@ TEST(tools_zr_drive_text_fit, ConsoleLineAndCover) {
     EXPECT_GT(shot.share(40, 733, 1000, 742, black_text), 0.1);
     EXPECT_TRUE(caret_between(shot, 0, 1024, 733, 742));
     // The top left, where the HUD's lines would be: the same picture as without the HUD.
-    double differ = 0, n = 0;
-    for (int y = 0; y < 120; y++)
-        for (int x = 0; x < 400; x++, n++) {
-            const unsigned char *a = shot.pixels + ((size_t)y * shot.width + x) * shot.channels;
-            const unsigned char *b = bare.pixels + ((size_t)y * bare.width + x) * bare.channels;
-            differ += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12;
-        }
-    EXPECT_LT(differ / n, 0.002);
+    EXPECT_LT(differ_share(shot, bare, 0, 0, 400, 120), 0.002);
+}
+
+// The HUD's texts as a player's files make them: a config line whose value holds a carriage
+// return is quoted by its warning among the console lines over the race, and the track's
+// description holds letters beyond plain ASCII, overlong UTF-8 and 150 characters more. The
+// race's first second shows the warning on one line and the description with a "?" for each
+// character the font lacks, as the same texts written that way show them; the description is
+// cut at its box, nothing of it beyond, as a short one shows the sides of the screen.
+TEST(tools_zr_drive_text_fit, HudTextsStayOnOneLineInTheirBoxes) {
+    auto race_run = [](drive_run &r, const std::string &name, const std::string &desc) {
+        ASSERT_TRUE(test_write_file(r.folder() + "config", "player_name=" + name + "\n"));
+        ASSERT_TRUE(test_write_file(r.folder() + "tracks/practice/desc", desc + "\n"));
+        r.run({"--shot", "64", "--quit", "72", "--", "--track", "tracks/practice"});
+        ASSERT_EQ(r.status, 0) << r.out;
+    };
+    const std::string tail = " " + std::string(150, 'W');
+    drive_run player, written, short_desc;
+    race_run(player, "first part\rSECOND PART DRAWN OVER THE FIRST", "M\xc3\xbcller \xc0\xaf" + tail);
+    race_run(written, "first part SECOND PART DRAWN OVER THE FIRST", "M?ller ??" + tail);
+    race_run(short_desc, "first part SECOND PART DRAWN OVER THE FIRST", "M?ller ??");
+    png_shot shot(player.file(1)), same(written.file(1)), bare(short_desc.file(1));
+    ASSERT_TRUE(png_shot_full_screen(shot) && png_shot_full_screen(same) && png_shot_full_screen(bare));
+    EXPECT_LT(differ_share(shot, same, 0, 0, 1024, 768), 0.001);
+    // The title's line, 0.1 of the view's unit above its centre: the long one's W's in the middle,
+    // and at the sides of the screen the picture a short one leaves.
+    EXPECT_GT(differ_share(same, bare, 400, 345, 624, 383), 0.05);
+    EXPECT_LT(differ_share(same, bare, 0, 345, 110, 383), 0.002);
+    EXPECT_LT(differ_share(same, bare, 914, 345, 1024, 383), 0.002);
 }
 
 // The Suspension page's longest labels end before their number boxes: between the end of "Fork

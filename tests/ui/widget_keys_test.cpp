@@ -188,6 +188,13 @@ TEST(ui_widget_keys, TextEditing) {
         {"a caret past the end", "a", 3, 1, {8}, "", 0},
         {"typing behind a caret past the end", "a", 3, 1, {'x'}, "ax", 2},
         {"a caret below 0", "ab", -4, 1, {'x'}, "xab", 1},
+        // A UTF-8 character (from "@config") is one character to the keys, as the field shows it.
+        {"Backspace takes a UTF-8 character whole", "a\xc3\xbc", 3, 1, {8}, "a", 1},
+        {"Delete too", "\xc3\xbc" "a", 0, 1, {127}, "a", 0},
+        {"the caret keys step over it", "a\xc3\xbc", 3, 1, {LEFT, 'x', RIGHT, RIGHT}, "ax\xc3", 3},
+        {"Right from before it", "\xc3\xbc" "a", 0, 1, {RIGHT, 8}, "a", 0},
+        {"overwriting takes it whole", "\xc3\xbc" "a", 0, 0, {'x'}, "xa", 1},
+        {"bytes of no character go one by one", "a\xc0\xaf", 3, 1, {8}, "a\xc0", 2},
     };
     for (auto &c : cases) {
         char buffer[4] = "";
