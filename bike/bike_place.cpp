@@ -52,8 +52,19 @@ static void set_bodies_enabled(rider_slot *s, bool enabled) {
     }
 }
 
+// A bike set down anew meets every rider afresh: its own pass-through mark and every mark
+// judged against it are forgotten.
+static void forget_parting(rider_slot *s) {
+    s->parting = 0;
+    if (s < rider_table || s >= rider_table + RIDER_SLOTS) return;
+    int slot = (int)(s - rider_table);
+    for (rider_slot &other : rider_table)
+        if (other.parting_with == slot) other.parting = 0;
+}
+
 void bike_reset_bike(rider_slot *s) {
     if (!bike_frame_body(s)) return;
+    forget_parting(s);
     const bike_info *row = bike_row_of(s);
     for (int b = 0; b < BIKE_BODIES; b++) bike_body_to_rest(bike_body_of(s, b), row, b);
     s->controls = {};

@@ -69,6 +69,11 @@ struct rider_slot {
     int32_t target_index;               // the working line's point the robot heads for
     int32_t autopilot_personality;
     robot_record robot;
+    // Online, whether this remote rider passes through the client's own rider (the race's rule,
+    // kept here so that setting either bike down anew forgets it): 0 not yet judged from its
+    // records, 1 solid, 2 passing through until the two part; and the slot it was judged against.
+    unsigned char parting;
+    int32_t parting_with;
     float total_mass;
     float roll_damping, leveling, roll_limit_factor, roll_limit_angle, steering_damping,
         steering_strength, max_steering_force, direct_steering, slow_damping_speed,
@@ -311,9 +316,9 @@ void bike_set_rider_mass_distribution(rider_slot *s, float d);
 // The bike back at its rest pose and everything in the slot cleared: a new rider.
 void bike_reset(rider_slot *s);
 // The bike's own state back at rest (bodies at the rest pose and enabled as its presence says,
-// controls, gear and engine, contact, fall and rut records), leaving what the race keeps in the
-// slot: timing, the auto pilot's personality, lines and record, finish, down flag, falls and
-// presence.
+// controls, gear and engine, contact, fall and rut records, and every online pass-through mark
+// it is in), leaving what the race keeps in the slot: timing, the auto pilot's personality,
+// lines and record, finish, down flag, falls and presence.
 void bike_reset_bike(rider_slot *s);
 void bike_set_orientation(rider_slot *s, float ax, float ay, float az, float angle);
 void bike_hold_visible(rider_slot *s);

@@ -31,10 +31,6 @@ void race_collide_statues_with(rider_slot *s, int early_out);
 // The arm statues of the start gates against the rider (a gate arm without a shape is skipped,
 // and so is one beyond reach: the rider's race_bike_reach, measured once for all the rows).
 void race_collide_statue_row(rider_slot *s, int row, float reach);
-// Online a remote rider whose records first show it within reach of the client's own rider
-// passes through it until the two have once been out of each other's reach; a rider newly put
-// in the slot is judged again.
-void race_forget_parting(int slot);
 // Comparator of two rider_slot pointers for util_heapsort: the faster frame first.
 int race_compare_speed(const void *a, const void *b);
 

@@ -38,6 +38,7 @@ struct statue {
     float orientation[9];         // row-major; columns right, up, forward
     float rotation_free;          // 2^yaw when yaw >= 3.25, else 0
     int32_t last_hit_tick;
+    int32_t last_lean_tick;       // a rider touched it driving into it (race_rider_drives)
     int32_t joint_count;
     float *joint_centres;         // joint_count x 3, owned
     float *joint_translations;    // joint_count x 3, owned

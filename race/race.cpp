@@ -17,7 +17,6 @@
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "platform/plyx.h"
-#include "race/contacts.h"
 #include "race/demo.h"
 #include "race/history.h"
 #include "race/lines.h"
@@ -195,7 +194,6 @@ static void load_rider(int slot, int server_race) {
     race_start_place(k, point, &yaw);
     rider_choice c = choose_rider(slot);
     rider_status[slot] = c.kind;
-    race_forget_parting(slot);
     race_rider_names[slot] = nullptr;
     race_slot_looks[slot] = race_slot_look{};
     if (!c.model) return;

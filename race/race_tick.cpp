@@ -102,17 +102,6 @@ static void contacts_offline() {
     collide_contact_list();
 }
 
-// Online, a remote rider whose records first show it within reach of the client's own rider
-// passes through it until the two have once been out of each other's reach: one that shows up
-// where the own rider stands (a server that starts it on the own rider's place) never pushes
-// the own rider off its start place or over. Per slot: 0 not yet posed from records, 1 solid,
-// 2 passing through.
-static unsigned char parting[RIDER_SLOTS];
-
-void race_forget_parting(int slot) {
-    if (slot >= 0 && slot < RIDER_SLOTS) parting[slot] = 0;
-}
-
 // 5: contacts online: the fresh remote riders in the race against the client's own rider.
 static void contacts_online() {
     int own = net_client.slot;
@@ -148,11 +137,18 @@ static void contacts_online() {
         rider_slot *other = contact_list[i];
         if (other == mine) continue;
         int slot = (int)(other - rider_table);
-        // Where it stands before its first record (its place in the line-up) does not count.
+        // A remote rider whose records first show it within reach of the own rider passes
+        // through it until the two have once been out of each other's reach: one that shows up
+        // where the own rider stands (a server that starts it on the own rider's place, or the
+        // own rider set down again on top of it) never pushes the own rider off its place or
+        // over. Where it stands before its first record (its place in the line-up) does not
+        // count. Setting either bike down anew forgets the mark (bike_reset_bike).
+        if (other->parting_with != own) other->parting = 0;
         int older, newer;
-        if (parting[slot] != 1 && history_find_pair(slot, race_state.current_tick, &older, &newer)) {
-            parting[slot] = bikes_within_reach(mine, other) ? 2 : 1;
-            if (parting[slot] == 2) continue;
+        if (other->parting != 1 && history_find_pair(slot, race_state.current_tick, &older, &newer)) {
+            other->parting = bikes_within_reach(mine, other) ? 2 : 1;
+            other->parting_with = own;
+            if (other->parting == 2) continue;
         }
         if (!collide_riders(mine, other, 1)) continue;
         bike_hold_ghost(other);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bike/drivetrain.h"
 #include "bike/shape.h"
 #include "core/console.h"
 #include "core/digest.h"
@@ -155,10 +156,22 @@ void race_place_gate_arms() {
     }
 }
 
+int race_rider_drives(const rider_slot *s) {
+    if (!s || !(s->controls.throttle > RACE_LEAN_THROTTLE)) return 0;
+    // A history rider's records carry its throttle alone; a bike simulated here drives in gear
+    // with the clutch let out.
+    long slot = s - rider_table;
+    if (slot >= 0 && slot < RIDER_SLOTS && rider_status[slot] == 1) return 1;
+    return s->controls.clutch > 0.5f && bike_overall_ratio(s) > 0;
+}
+
 void race_update_gate_arms() {
     int now = race_state.current_tick;
     int drop = race_state.gate_drop_tick + race_state.view_delay;
     if (now > drop + RACE_GATE_WINDOW_TICKS) return;
+    // Over the window's last ticks nothing holds an arm: one held up until then, falling from
+    // rest, lies flat when the window ends, so nobody is kept at the gate for the race.
+    int held_until = drop + RACE_GATE_WINDOW_TICKS - RACE_ARM_FALL_TICKS;
     int gates = race_state.gate_count;
     if (now < drop) race_raise_gate_arms();
     for (int i = 0; i < gates; i++) {
@@ -166,8 +179,10 @@ void race_update_gate_arms() {
         track_statue *statue = track_statue_at(g.statue);
         if (g.statue < 0 || g.arm_fraction <= 0) continue;
         if (now > drop) {
-            if (statue && statue->last_hit_tick == now) {
-                g.arm_speed = 0;   // leaned on: it holds where it is
+            // Leaned on (a rider drives into it): it holds where it is. A bike that only rests
+            // against it lets it fall.
+            if (statue && statue->last_lean_tick == now && now <= held_until) {
+                g.arm_speed = 0;
                 continue;
             }
             float speed = g.arm_speed + 32.0f * RACE_TICK;

@@ -26,9 +26,14 @@ void race_set_gate_arms(float fraction);
 // Every arm statue set on the ground as it now is and turned to its gate's fraction over it
 // (after the ground under it moved).
 void race_place_gate_arms();
-// One tick of the gate arms: up before the drop, then falling unless leaned on, each arm
-// statue turned to its fraction; left alone 10 s after the visible drop.
+// One tick of the gate arms: up before the drop, then falling unless a rider leans on it (drives
+// into it in this tick's contacts: the statue's last lean tick), each arm statue turned to its
+// fraction; over the last RACE_ARM_FALL_TICKS of the window every arm falls, so all lie flat
+// 10 s after the visible drop, and then they are left alone.
 void race_update_gate_arms();
+// 1 while the rider drives its bike forward: the throttle open and, for a bike simulated here,
+// in gear with the clutch let out (a history rider's records carry the throttle alone).
+int race_rider_drives(const rider_slot *s);
 // The start rules of an online local rider before its bike step.
 void race_start_rules(rider_slot *s);
 // 1 while history riders still touch the gate arms: up to 10 s after the drop.
@@ -40,6 +45,9 @@ int race_clear_of_gate_arms(double x, double z);
 constexpr int RACE_TICKS_PER_SECOND = 128;
 constexpr float RACE_TICK = 1.0f / 128.0f;
 constexpr int RACE_GATE_WINDOW_TICKS = 1280;    // 10 s
+// An arm falling from rest lies flat in this many ticks (1 - k(k + 1)/1024 after k).
+constexpr int RACE_ARM_FALL_TICKS = 32;
+constexpr float RACE_LEAN_THROTTLE = 0.05f;     // the least throttle that drives into an arm
 // No part of a posed bike and its seated rider lies further from the frame: race_bike_reach of
 // the stock bikes stays under 5.3 ft through a 40-robot race.
 constexpr double RACE_BIKE_REACH_BOUND = 8.0;

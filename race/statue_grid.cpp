@@ -10,6 +10,7 @@
 #include "race/contacts.h"
 #include "race/objects.h"
 #include "race/race.h"
+#include "race/start_gate.h"
 #include "race/track.h"
 #include "terrain/terrain.h"
 
@@ -121,7 +122,8 @@ float race_bike_reach(const rider_slot *s) {
     return (float)reach;
 }
 
-// One statue against the rider; its last hit tick on a touch.
+// One statue against the rider; its last hit tick on a touch, and its last lean tick when the
+// rider drives into it.
 static void collide_one_statue(rider_slot *rider, statue &st, const dReal *frame, double reach) {
     if (!st.shape) return;
     if (frame) {
@@ -135,7 +137,9 @@ static void collide_one_statue(rider_slot *rider, statue &st, const dReal *frame
     const float *m = st.rotation_free == 0 ? st.orientation : identity;
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) t.rotation[i][j] = m[3 * i + j];
-    if (bike_rider_contacts(rider, st.shape, nullptr, t)) st.last_hit_tick = race_state.current_tick;
+    if (!bike_rider_contacts(rider, st.shape, nullptr, t)) return;
+    st.last_hit_tick = race_state.current_tick;
+    if (race_rider_drives(rider)) st.last_lean_tick = race_state.current_tick;
 }
 
 void race_collide_statues_with(rider_slot *s, int early_out) {

@@ -124,8 +124,9 @@ TEST_F(pile_up, ALargePackStepsIterativelyAndHoldsTogether) {
     EXPECT_EQ(large.over_direct, 0);
     EXPECT_EQ(large.iterative_most, 40 * BIKE_BODIES);
     expect_sound();
-    printf("lowest body centre above ground: 10 bikes %.3f ft, 40 bikes %.3f ft\n", small.lowest, large.lowest);
-    printf("deepest overlap of neighbours: 10 bikes %.3f ft, 40 bikes %.3f ft\n", small.overlap, large.overlap);
+    SCOPED_TRACE(testing::Message() << "lowest body centre above ground: 10 bikes " << small.lowest << " ft, 40 bikes "
+                                    << large.lowest << " ft; deepest overlap of neighbours: 10 bikes " << small.overlap
+                                    << " ft, 40 bikes " << large.overlap << " ft");
     EXPECT_GT(large.lowest, 0.5f * small.lowest);
     EXPECT_LE(large.overlap, 2 * small.overlap);
     pile_figures again = ride(40);

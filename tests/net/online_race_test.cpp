@@ -141,8 +141,9 @@ TEST_F(net_online_race, ReplayRiderBesideThePlayerAtTheGate) {
         EXPECT_FALSE(race_rider_is_ghost(echo));   // shown, beside the player
         for (const std::string &line : all_lines()) EXPECT_EQ(line.find("false start"), std::string::npos) << line;
         EXPECT_LT(own_moved, 1.5f);
-        printf("%s: the player moved %.2f ft; the replay rider came %.2f ft from the player's place, %.2f ft "
-               "from the next gate's\n", c.name, own_moved, echo_from_own, echo_from_next);
+        SCOPED_TRACE(testing::Message() << "the player moved " << own_moved << " ft; the replay rider came "
+                                        << echo_from_own << " ft from the player's place, " << echo_from_next
+                                        << " ft from the next gate's");
         if (c.moved) {
             EXPECT_LT(echo_from_next, 1.5f);
             EXPECT_GT(echo_from_own, 2.5f);

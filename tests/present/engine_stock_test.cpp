@@ -56,6 +56,10 @@ TEST_F(present_engine_stock, FourStrokeSingleFiresEveryOtherRevolution) {
                 const sound_measures &m = loads[load].m;
                 std::string label = std::string(bike.engine_class) + " at " +
                                     std::to_string((int)rpm) + " load " + std::to_string(load);
+                SCOPED_TRACE(testing::Message() << "period " << m.period * 1000 << " ms (expected " << 120000.0 / rpm
+                                                << ") at one revolution " << m.at_revolution << " jitter "
+                                                << m.jitter << "% rms " << m.rms << " clipped " << m.clipped
+                                                << "% mean " << m.mean);
                 EXPECT_NEAR(m.period, 120.0 / rpm, 0.03 * 120.0 / rpm) << label;
                 if (rpm <= 3000) {
                     EXPECT_LE(m.at_revolution, 0.6) << label;
@@ -65,10 +69,6 @@ TEST_F(present_engine_stock, FourStrokeSingleFiresEveryOtherRevolution) {
                     EXPECT_GE(m.jitter, 0.5) << label;
                     EXPECT_LE(m.jitter, 5) << label;
                 }
-                printf("%s: period %.2f ms (expected %.2f) at one revolution %.2f jitter %.2f%% "
-                       "rms %.3f clipped %.2f%% mean %.1f\n",
-                       label.c_str(), m.period * 1000, 120000.0 / rpm, m.at_revolution, m.jitter,
-                       m.rms, m.clipped, m.mean);
             }
             EXPECT_GE(loads[1].m.rms, 2 * loads[0].m.rms) << bike.engine_class << " " << rpm;
         }

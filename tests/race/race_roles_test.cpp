@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "bike/bike_info.h"
+#include "bike/bike_step.h"
+#include "bike/packed_state.h"
 #include "bike/physics.h"
 #include "bike/rider.h"
 #include "core/console.h"
 #include "core/settings.h"
 #include "core/vfs.h"
 #include "net/client.h"
+#include "race/history.h"
 #include "race/lines.h"
 #include "race/race.h"
 #include "race/start_gate.h"
@@ -347,6 +350,50 @@ TEST(race_tick, OnlineContactsOfTheOwnRider) {
             EXPECT_GT(other->rider_presence, 0.5f);
         else
             EXPECT_EQ(other->rider_presence, 0.0f);
+    }
+}
+
+// Online, a remote rider first seen out of the own rider's reach is solid to it. When the own
+// rider is set down again on top of it (dropped at a place, or put back as after a value that was
+// not finite), the two pass through each other until they part, as a remote rider first seen
+// within reach does: the own rider is neither touched nor pushed off the spot.
+TEST(race_tick, OwnRiderSetDownOnARemoteRiderPassesThrough) {
+    reset_fixture f;
+    ASSERT_NE(f.window.w, nullptr);
+    const struct {
+        const char *name;
+        int (*place)(int slot, float x, float z, float yaw);
+    } cases[] = {{"dropped to the ground", bike_drop_to_ground}, {"put back", bike_put_back}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(f.reset({1, 2}), 1);
+        ASSERT_TRUE(rider_has_bike(0) && rider_has_bike(1));
+        rider_status[1] = 1;   // a remote rider, standing still where its records put it
+        race_state.current_tick = race_state.gate_drop_tick + 100;
+        float yaw = starting_gates[0].angle;
+        const dReal *own = dBodyGetPosition(bike_frame_body(rider_slot_at(0)));
+        float x = (float)own[0] + 40 * std::cos(yaw), z = (float)own[2] - 40 * std::sin(yaw);
+        ASSERT_EQ(bike_drop_to_ground(1, x, z, yaw), 1);
+        unsigned char state[PACKED_STATE_BYTES];
+        bike_pack_state(rider_slot_at(1), state);
+        net_client.socket = 1000;
+        net_client.slot = 0;
+        net_client.local_slot = 0;
+        auto tick = [&] {
+            add_state_to_history(1, state, race_state.current_tick);
+            net_slot_state_tick[1] = race_state.current_tick;
+            race_tick();
+        };
+        for (int i = 0; i < 8; i++) tick();   // met apart: solid
+        ASSERT_EQ(c.place(0, x, z, yaw), 1);
+        const dReal *p = dBodyGetPosition(bike_frame_body(rider_slot_at(0)));
+        double px = p[0], pz = p[2];
+        for (int i = 0; i < 64; i++) tick();
+        net_client.socket = -1;
+        net_client.slot = RIDER_NO_SLOT;
+        net_client.local_slot = RIDER_NO_SLOT;
+        EXPECT_EQ(rider_slot_at(0)->last_rider_contact_tic, -1);
+        EXPECT_LT(std::hypot(p[0] - px, p[2] - pz), 0.5);
     }
 }
 

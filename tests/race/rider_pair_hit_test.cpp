@@ -111,7 +111,8 @@ TEST(race_rider_pair_hit, BikesRiddenIntoEachOtherStayApart) {
             if (rider_slot_at(0)->last_rider_contact_tic == race_state.current_tick - 1) contact_ticks++;
         }
         race_tick_step = nullptr;
-        printf("%s: closest %.2f ft, %d contact ticks, %d joints\n", c.name, closest, contact_ticks, pair_joints);
+        SCOPED_TRACE(testing::Message() << "closest " << closest << " ft, " << contact_ticks << " contact ticks, "
+                                        << pair_joints << " joints");
         // They touch for a good while, and every tick of it joins them (no contact dropped to a
         // penalty force or to nothing).
         EXPECT_GT(contact_ticks, 10);
@@ -222,8 +223,9 @@ TEST(race_rider_pair_hit, ABikePressedFromBothSidesHoldsBothOffSteadily) {
         }
     }
     race_tick_step = nullptr;
-    printf("deepest overlaps %.3f and %.3f ft, touching %d and %d ticks, shake %.2f ft/s a tick\n", deepest[0],
-           deepest[1], touching[0], touching[1], shake);
+    SCOPED_TRACE(testing::Message() << "deepest overlaps " << deepest[0] << " and " << deepest[1] << " ft, touching "
+                                    << touching[0] << " and " << touching[1] << " ticks, shake " << shake
+                                    << " ft/s a tick");
     for (int p = 0; p < 2; p++) {
         EXPECT_GE(touching[p], judged / 4) << p;   // the second contacts were made
         EXPECT_LT(deepest[p], 0.25f) << p;

@@ -103,22 +103,42 @@ TEST(race_start_gate, GateArms) {
     EXPECT_FLOAT_EQ(starting_gates[0].arm_speed, 8);
     EXPECT_NEAR(arm->orientation[5], 0, 1e-6);
 
-    // A hit in the first falling tick keeps 1 and starts again from speed 0.
+    // A lean in the first falling tick keeps 1 and starts again from speed 0.
     race_state.current_tick = 0;
     run_to(101);
-    arm->last_hit_tick = 101;
+    arm->last_lean_tick = 101;
     run_to(102);
     EXPECT_EQ(starting_gates[0].arm_fraction, 1);
     EXPECT_EQ(starting_gates[0].arm_speed, 0);
     run_to(103);
     EXPECT_FLOAT_EQ(starting_gates[0].arm_fraction, 1 - 0.25f / 128);
-    // A hit mid-fall holds the fraction.
+    // A lean mid-fall holds the fraction.
     run_to(110);
     float held = starting_gates[0].arm_fraction;
-    arm->last_hit_tick = 110;
+    arm->last_lean_tick = 110;
     run_to(111);
     EXPECT_EQ(starting_gates[0].arm_fraction, held);
     EXPECT_EQ(starting_gates[0].arm_speed, 0);
+    // A touch alone (a bike resting against the arm) does not hold it.
+    float before = starting_gates[0].arm_fraction;
+    arm->last_hit_tick = 111;
+    run_to(112);
+    EXPECT_LT(starting_gates[0].arm_fraction, before);
+
+    // Leaned on every tick, an arm holds until the window's last 32 ticks and then falls: it
+    // lies flat when the window ends, 10 s after the drop.
+    race_state.current_tick = 0;
+    while (race_state.current_tick < 101 + RACE_GATE_WINDOW_TICKS) {
+        arm->last_lean_tick = race_state.current_tick;
+        race_update_gate_arms();
+        race_state.current_tick++;
+        if (race_state.current_tick == 101 + RACE_GATE_WINDOW_TICKS - 32) {
+            EXPECT_EQ(starting_gates[0].arm_fraction, 1);
+            EXPECT_GT(arm->orientation[5], 0.5f);
+        }
+    }
+    EXPECT_EQ(starting_gates[0].arm_fraction, 0);
+    EXPECT_NEAR(arm->orientation[5], 0, 1e-6);
 
     // A view delay of 127 drops 127 ticks later; after D + 1280 nothing moves.
     race_state.view_delay = 127;

@@ -85,6 +85,34 @@ TEST(tools_zr_drive_menu, HoverAndAClickOnQuit) {
     EXPECT_NE(log.find("Window shutdown complete", log.size() - 40), std::string::npos) << log;
 }
 
+// A click acts where the pointer was at its tick: a move away from Quit scripted after the click,
+// in the same pass or the next, leaves the click on Quit (the quit page, which one typed key
+// ends), and so does a key pressed on the hovered button before a move; a move at the click's own
+// tick clicks where the pointer went (Time Trial, which starts a race the key does not end).
+TEST(tools_zr_drive_menu, ClickBeforeAMoveActsWhereThePointerWas) {
+    const struct {
+        const char *name;
+        std::vector<std::string> options;
+        bool quit;
+    } cases[] = {
+        {"moved 2 ticks after the click", {"--click", "left@198", "--move", "512,267@200"}, true},
+        {"moved 1 tick after the click", {"--click", "left@197", "--move", "512,267@198"}, true},
+        {"moved 6 ticks after the click", {"--click", "left@197", "--move", "512,267@203"}, true},
+        {"enter, then moved", {"--key", "enter@197", "--move", "512,267@199"}, true},
+        {"moved at the click's tick", {"--click", "left@200", "--move", "512,267@200"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        drive_run r;
+        std::vector<std::string> options = {"--move", "512,552@100"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        options.insert(options.end(), {"--type", "x@300", "--quit", "400"});
+        r.run(options);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.find("zr-drive: the game ended at tick 300") != std::string::npos, c.quit) << r.out;
+    }
+}
+
 // A race from the command line runs without the menu; the Chat key opens the console over the
 // darkened view with an empty input line, and Esc closes it.
 TEST(tools_zr_drive_menu, ChatKeyOpensTheConsoleOverTheRace) {

@@ -33,7 +33,8 @@ TEST(tools_zr_drive_online, TheEchoRiderStandsAtTheNextGate) {
     double player = shot.share(470, 340, 560, 420, suit_blue);
     double echo = shot.share(330, 340, 430, 420, suit_blue);
     double right = shot.share(600, 340, 700, 420, suit_blue);
-    printf("suit blue: echo %.3f, player %.3f, right of the player %.3f\n", echo, player, right);
+    SCOPED_TRACE(testing::Message() << "suit blue: echo " << echo << ", player " << player << ", right of the player "
+                                    << right);
     EXPECT_GT(player, 0.15);
     EXPECT_GT(echo, 0.1) << test_read_file(folder + "lastlog.txt");
     EXPECT_LT(right, 0.02);   // one rider beside the player, not a blue picture

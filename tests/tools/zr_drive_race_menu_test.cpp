@@ -7,18 +7,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bike/packed_state.h"
+#include "core/stream.h"
+#include "core/vfs.h"
 #include "core/widget_data.h"
+#include "race/demo_format.h"
 #include "tests/support/test_support.h"
 #include "tests/tools/drive_run.h"
 #include "tests/tools/png_shot.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_pages.h"
+#include "tools/zrdatagen/datagen.h"
 
 namespace {
 
@@ -145,6 +152,65 @@ const std::vector<std::string> KEYS_NEW_RACE = {
     "--key", "enter@100", "--key", "down@110", "--key", "down@120", "--type", "p@130", "--key", "down@140",
     "--key", "right@150", "--key", "up@160",   "--key", "up@170"};
 
+// Where the rider numbered `number` rode in a recorded demo: its frame across the ground (ft) at
+// each of its records, by the race's tick, and the demo's gate drop tick (-1 when it does not
+// read). extent is the track's size, over which the records' places are stored.
+struct demo_ride {
+    int drop = -1;
+    std::map<int, std::pair<double, double>> at;
+    // How far the frame stood from its first record's place at the record at or after tick t
+    // (-1 for none).
+    double gone(int t) const {
+        auto i = at.lower_bound(t);
+        if (at.empty() || i == at.end()) return -1;
+        const auto &a = at.begin()->second, &b = i->second;
+        return std::hypot(b.first - a.first, b.second - a.second);
+    }
+};
+
+demo_ride demo_ride_of(const std::string &path, const std::string &number, double extent) {
+    demo_ride out;
+    file_stream *s = stream_open(path.c_str(), "rb");
+    if (!s) return out;
+    demo_header h;
+    int32_t length = 0;
+    if (demo_header_read(s, &h, &length)) {
+        int ordinal = -1;
+        for (size_t i = 0; i < h.riders.size(); i++)
+            if (h.riders[i].number == number) ordinal = (int)i;
+        out.drop = h.gate_drop_tick;
+        packed_ranges ranges = {};
+        ranges.extent = extent;
+        uint32_t last = 0;
+        unsigned char head[DEMO_FRAME_HEAD_BYTES];
+        while (stream_read(s, head, sizeof head) == (int)sizeof head) {
+            demo_frame_head f = demo_frame_head_decode(head);
+            last ^= f.stored_length;
+            if (last > (uint32_t)DEMO_RIDERS_MAX * 128 * DEMO_RECORD_BYTES) break;
+            std::string payload(last, '\0');
+            if (last > 0 && stream_read(s, &payload[0], (int)last) != (int)last) break;
+            if (f.type != DEMO_FRAME_STATES) continue;
+            for (size_t k = 0; k + DEMO_RECORD_BYTES <= payload.size(); k += DEMO_RECORD_BYTES) {
+                demo_state_record r = demo_record_decode((const unsigned char *)payload.data() + k);
+                if (r.ordinal != ordinal) continue;
+                double x, z;
+                packed_state_decode_place(r.state, ranges, &x, &z);
+                out.at[(int)r.tick] = {x, z};
+            }
+        }
+    }
+    stream_close(s);
+    return out;
+}
+
+// The hillside's size (ft), from its height field's header.
+double hillside_extent() {
+    int k = 0;
+    float spacing = 0;
+    if (sscanf(datagen_hillside_terrain().c_str(), "%d %f", &k, &spacing) != 2) return 0;
+    return 2.0 * (1 << k) * spacing;
+}
+
 }  // namespace
 
 // Keys only: New Race, the Track by typing "p", Record Demo "Yes", Start; the race is recorded.
@@ -178,6 +244,47 @@ TEST(tools_zr_drive_race_menu, NewRaceByKeys) {
     std::string config = test_read_file(r.folder() + "config");
     EXPECT_TRUE(has_line(config, "track=tracks/practice")) << config;
     EXPECT_TRUE(has_line(config, "record=Yes")) << config;
+}
+
+// New Race on the hillside from the menus, recorded, the player holding the throttle in gear from
+// before the drop: the bike drives into its gate's arm, which holds it while it pushes. Let go
+// and opened again a second later, the throttle rides the bike away, since a bike that only
+// rests against the arm lets it fall; held on throughout, the bike leaves once the arm falls at
+// the end of the 10 s after the drop.
+TEST(tools_zr_drive_race_menu, TheGateArmHoldsOnlyABikeThatPushes) {
+    const std::vector<std::string> keys = {"--key", "enter@100", "--key", "down@110", "--key", "down@120",
+                                           "--key", "down@130",  "--key", "right@140", "--key", "up@150",
+                                           "--key", "up@160",    "--key", "enter@170"};
+    const double extent = hillside_extent();
+    ASSERT_EQ(extent, 1024);
+    // The race's tick runs some 150 behind zr-drive's: the drop (race tick 1894) comes 100 ticks
+    // after the throttle opens at 1950.
+    const struct {
+        const char *name;
+        std::vector<std::string> throttle;
+        int quit;
+        int held_until, gone_at;   // ticks after the drop
+        double gone;               // ft from the start place by then
+    } cases[] = {
+        {"let go, then opened again", {"--hold", "x@1950-2300", "--hold", "x@2500-3300"}, 3320, 200, 900, 100},
+        {"held through the window", {"--hold", "x@1950-3560"}, 3580, 1200, 1420, 15},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        drive_run r;
+        std::vector<std::string> options = keys;
+        options.insert(options.end(), c.throttle.begin(), c.throttle.end());
+        options.insert(options.end(), {"--quit", std::to_string(c.quit)});
+        r.run(options);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(has_line(r.config(), "record=Yes"));
+        demo_ride ride = demo_ride_of(r.folder() + "demos/default.zrdemo", "999", extent);
+        ASSERT_GT(ride.drop, 0);
+        ASSERT_GT(ride.at.size(), 100u);
+        // Pushing on the arm from the drop on, the bike stays at its start place.
+        for (int t = 16; t <= c.held_until; t += 64) EXPECT_LT(ride.gone(ride.drop + t), 1.5) << t;
+        EXPECT_GT(ride.gone(ride.drop + c.gone_at), c.gone);
+    }
 }
 
 // Playback Race against the recording (which refuses to record over itself), then a time trial.

@@ -12,7 +12,9 @@
 // the next (--key) or held over a range (--hold); Tab, Enter, Esc, Backspace and Delete also type
 // their control character and the digit keys their digit, as the platform does; letters are typed
 // with --type. The pointer moves (window pixels) before the pass that holds the tick, so a move and
-// a click at one tick click where the pointer went; a glide steps once per pass, a drag moves,
+// a click at one tick click where the pointer went; the game reads the pointer once a pass, before
+// the pass's events, so a move later in a pass than one of its inputs waits for the next pass and
+// every input acts where the pointer was at its tick. A glide steps once per pass, a drag moves,
 // presses, glides and releases. BUTTON is left, middle or right; --wheel turns N notches (positive
 // away from the player). Buttons, wheel and text go through the platform's own translation and
 // input devices; only their time is scripted. --shot saves the frame drawn in its tick's pass as
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -252,7 +255,7 @@ int main(int argc, char **argv) {
     frame_io.next_event_before = drive_next_event_before;
     fake_now = 0;
     frame_loop_begin();
-    size_t next_step = 0, next_shot = 0, next_axis = 0;
+    size_t next_step = 0, next_shot = 0, next_axis = 0, next_input = 0;
     std::vector<long> shots = s.shots;
     std::sort(shots.begin(), shots.end());
     // Each pass draws, then runs the next N ticks: the clock is N ticks on when it looks.
@@ -261,10 +264,18 @@ int main(int argc, char **argv) {
         if (tick >= s.quit_tick) frame_loop.quit_requested = 1;
         long end = tick + s.pass_ticks;
         long pass = drive_pass_of(end, s.pass_ticks);
-        for (; next_step < s.pointer_steps.size() &&
-               drive_pass_of(s.pointer_steps[next_step].tick, s.pass_ticks) <= pass;
-             next_step++) {
+        // The pass's first input: the pointer stays where it was at that tick until the pass is over.
+        for (; next_input < s.inputs.size() && drive_pass_of(s.inputs[next_input].tick, s.pass_ticks) < pass;
+             next_input++) {
+        }
+        long first_input = next_input < s.inputs.size() &&
+                                   drive_pass_of(s.inputs[next_input].tick, s.pass_ticks) == pass
+                               ? s.inputs[next_input].tick
+                               : LONG_MAX;
+        for (; next_step < s.pointer_steps.size(); next_step++) {
             const drive_pointer_step &p = s.pointer_steps[next_step];
+            long at = drive_pass_of(p.tick, s.pass_ticks);
+            if (at > pass || (at == pass && p.tick > first_input)) break;
             if (!move_pointer(p.x, p.y)) {
                 fprintf(stderr, "zr-drive: pointer could not be moved to %d,%d\n", p.x, p.y);
                 return end_run(2);
