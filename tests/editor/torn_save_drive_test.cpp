@@ -1,71 +1,114 @@
-// A track Save cut off between its renames (the game killed after "terrain.png" was put in place),
-// then the game started again, run by zr-drive on the practice track with --editor: the start
-// finishes the save, says so in the log, and the track's files are all the saved ones.
+// A track Save killed part-way (zr-drive's --kill-save: the game dies at that step, as on a crash
+// or a power cut), then the game started again, run by zr-drive on the practice track with
+// --editor: the start finds the track whole as it was or whole as saved, and says which; a
+// recovery whose rename fails refuses the track until it goes through.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "core/vfs.h"
 #include "terrain/journal.h"
 #include "tests/editor/editor_drive.h"
 
 namespace {
 
-const char *const TERRAIN_FILES[] = {"terrain.png", "terrain.hf", "shading.ppm", "shadingx2.ppm", "tilemap", "decals"};
-
-std::map<std::string, std::string> terrain_files(const drive_run &r) {
+// The track's files in the run's home folder (temporaries and the journal by name too).
+std::map<std::string, std::string> track_files(const drive_run &r) {
     std::map<std::string, std::string> out;
-    for (const char *name : TERRAIN_FILES)
-        if (test_file_exists(editor_track_file(r, name))) out[name] = test_read_file(editor_track_file(r, name));
+    for (const auto &entry : std::filesystem::directory_iterator(r.folder() + "tracks/practice"))
+        out[entry.path().filename()] = test_read_file(entry.path());
     return out;
 }
 
+// Run 1: Save of the track as it is. Run 2: the ground raised under the pointer, then Save,
+// with zr-drive's options before the game's.
+const std::vector<std::string> SAVE_AS_IT_IS = {"--key", "tab@4", "--move", "700,600@8", "--type", "s@12", "--quit",
+                                                "20"};
+std::vector<std::string> raise_and_save(std::vector<std::string> more = {}) {
+    std::vector<std::string> o = {"--key",  "tab@4",      "--move", "600,400@8", "--press", "left@12-44",
+                                  "--move", "700,600@50", "--type", "s@56",      "--quit",  "64"};
+    o.insert(o.end(), more.begin(), more.end());
+    return editor_drive_options(o);
+}
+// The game started again and the editor left at once.
+const std::vector<std::string> START_AGAIN = {"--key", "tab@4", "--quit", "12"};
+
 }  // namespace
 
-TEST(editor_torn_save_drive, TheNextStartFinishesASaveCutOff) {
-    drive_run r;
-    // Run 1: Save of the track as it is. Run 2: the ground raised under the pointer, Save.
-    r.run(editor_drive_options({"--key", "tab@4", "--move", "700,600@8", "--type", "s@12", "--quit", "20"}));
-    ASSERT_EQ(r.status, 0) << r.out;
-    std::map<std::string, std::string> before = terrain_files(r);
-    ASSERT_GE(before.size(), 5u);
-    r.run(editor_drive_options({"--key", "tab@4", "--move", "600,400@8", "--press", "left@12-44", "--move",
-                                "700,600@50", "--type", "s@56", "--quit", "64"}));
-    ASSERT_EQ(r.status, 0) << r.out;
-    std::map<std::string, std::string> saved = terrain_files(r);
+TEST(editor_torn_save_drive, TheNextStartFindsTheTrackOldOrSaved) {
+    // The track as a whole Save of run 2 leaves it, in a home of its own.
+    drive_run whole;
+    whole.run(editor_drive_options(SAVE_AS_IT_IS));
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    std::map<std::string, std::string> before = track_files(whole);
+    ASSERT_GE(before.size(), 9u);
+    whole.run(raise_and_save());
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    std::map<std::string, std::string> saved = track_files(whole);
     ASSERT_EQ(saved.size(), before.size());
     ASSERT_NE(saved["terrain.png"], before["terrain.png"]);
 
-    // The folder as a save of run 2 leaves it when the game dies after its first rename: the new
-    // picture in place, every other new file still in its temporary (of a process long gone),
-    // the old files beside them, and the journal.
-    terrain_journal j = {};
-    for (const auto &[name, bytes] : saved) {
-        terrain_journal_entry &e = j.entries[j.count++];
-        snprintf(e.name, sizeof e.name, "%s", name.c_str());
-        snprintf(e.temporary, sizeof e.temporary, ".%s.2000000000-%d.zr-tmp", name.c_str(), j.count);
-        std::string at = editor_track_file(r, name == "terrain.png" ? name.c_str() : e.temporary);
-        ASSERT_TRUE(test_write_file(at, bytes));
-        if (name != "terrain.png") {
-            ASSERT_TRUE(test_write_file(editor_track_file(r, name.c_str()), before[name]));
+    struct kill {
+        const char *at;
+        bool finished;   // the next start finds the saved track, else the old one
+    } kills[] = {{"terrain.png:write", false}, {"terrain.journal:write", false}, {"terrain.hf:rename", true},
+                 {"statues:rename", true}, {"terrain.journal:remove", true}};
+    for (const kill &k : kills) {
+        drive_run r;
+        r.run(editor_drive_options(SAVE_AS_IT_IS));
+        ASSERT_EQ(r.status, 0) << r.out;
+        r.run(raise_and_save({"--kill-save", k.at}));
+        EXPECT_NE(r.status, 0) << k.at << ": not killed\n" << r.out;
+        r.run(editor_drive_options(START_AGAIN));
+        ASSERT_EQ(r.status, 0) << k.at << "\n" << r.out;
+        std::map<std::string, std::string> files = track_files(r);
+        if (k.finished) {
+            EXPECT_EQ(files, saved) << k.at;   // no temporary, no journal left
+        } else {
+            // The temporaries of the dead save are left to the start-up sweep.
+            for (auto it = files.begin(); it != files.end();)
+                it = path_is_temporary(it->first.c_str()) ? files.erase(it) : std::next(it);
+            EXPECT_EQ(files, before) << k.at;
         }
-        struct stat st;
-        ASSERT_EQ(stat(at.c_str(), &st), 0);
-        e.size = (int64_t)st.st_size;
-        e.inode = (uint64_t)st.st_ino;
+        bool renamed = std::string(k.at).find(":rename") != std::string::npos;
+        EXPECT_EQ(r.log().find("Finished the save of '@tracks/practice' that was cut short") != std::string::npos,
+                  renamed)
+            << k.at << "\n" << r.log();
+        EXPECT_EQ(r.log().find("The last save of '@tracks/practice' was whole") != std::string::npos,
+                  std::string(k.at) == "terrain.journal:remove")
+            << k.at << "\n" << r.log();
     }
-    ASSERT_TRUE(test_write_file(editor_track_file(r, TERRAIN_JOURNAL_NAME), terrain_journal_text(&j)));
+}
 
-    // Run 3: the game started again, the editor left at once.
-    r.run(editor_drive_options({"--key", "tab@4", "--quit", "12"}));
+// The game killed on entering the rename of "terrain.hf" ("terrain.png" new beside the old
+// "terrain.hf"), then started again while that rename fails: the track is refused, never loaded
+// as the mixed pair; the start after that finishes the save.
+TEST(editor_torn_save_drive, AStuckRecoveryRefusesTheTrack) {
+    drive_run r;
+    r.run(editor_drive_options(SAVE_AS_IT_IS));
+    ASSERT_EQ(r.status, 0) << r.out;
+    r.run(raise_and_save({"--kill-save", "terrain.hf:rename"}));
+    EXPECT_NE(r.status, 0) << r.out;
+    std::map<std::string, std::string> torn = track_files(r);
+    ASSERT_EQ(torn.count(TERRAIN_JOURNAL_NAME), 1u);
+
+    std::vector<std::string> failing = START_AGAIN;
+    for (const char *o : {"--fail-write", "terrain.hf:rename", "--fail-cause", "read-only"}) failing.push_back(o);
+    r.run(editor_drive_options(failing));
+    std::string log = r.log();
+    EXPECT_NE(log.find("can't replace 'terrain.hf' (rename failed: read-only)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error: '@tracks/practice' not loaded: its last save can't be finished"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("disagree"), std::string::npos) << log;
+    EXPECT_EQ(track_files(r), torn);
+
+    r.run(editor_drive_options(START_AGAIN));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.log().find("Finished the save of '@tracks/practice' that was cut short"), std::string::npos) << r.log();
-    EXPECT_EQ(terrain_files(r), saved);
-    for (const auto &entry : std::filesystem::directory_iterator(r.folder() + "tracks/practice")) {
-        std::string name = entry.path().filename();
-        EXPECT_TRUE(name.find("zr-tmp") == std::string::npos && name != TERRAIN_JOURNAL_NAME) << name;
-    }
+    std::map<std::string, std::string> files = track_files(r);
+    EXPECT_EQ(files.count(TERRAIN_JOURNAL_NAME), 0u);
+    for (const auto &[name, bytes] : files) EXPECT_FALSE(path_is_temporary(name.c_str())) << name;
 }
