@@ -341,6 +341,16 @@ TEST_F(torn_save, JournalsThatCannotBeFinishedAreKept) {
     console_clear();
     EXPECT_EQ(next_load(), 1);
 
+    // The player's way out: the journal removed, the files are taken as they are.
+    restore();
+    ASSERT_TRUE(save_killed_at(env.f.get(), TERRAIN_JOURNAL_STEP_RENAME, PNG));
+    journal = test_read_file(home + "/terrain.journal");
+    ASSERT_EQ(terrain_journal_parse(journal.data(), journal.size(), &j, &bad), 1);
+    std::filesystem::remove(home + "/" + j.entries[1].temporary);
+    EXPECT_EQ(env.load("tear"), 0);
+    std::filesystem::remove(home + "/" + TERRAIN_JOURNAL_NAME);
+    EXPECT_EQ(env.load("tear"), 1);
+
     restore();
     const std::string damaged = std::string(TERRAIN_JOURNAL_HEADER) + "\nterrain.hf ../x 40 00000009\nend\n";
     for (int k = 1; k <= 2; k++) {
