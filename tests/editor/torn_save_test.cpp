@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include "race/objects.h"
 #include "race/timing.h"
+#include "race/track.h"
+#include "race/track_hash.h"
 #include "terrain/journal.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -181,4 +184,21 @@ TEST_F(editor_torn_save, FailuresAroundTheRenamesAreSaid) {
     EXPECT_NE(editor_console_text().find("(flush failed: input/output error); its journal is kept"), std::string::npos)
         << editor_console_text();
     EXPECT_EQ(next_start(), 1);
+}
+
+// The track's hash (which a race server compares) describes the files the race runs on: a load
+// after a Save cut off before its terrain was renamed hashes the saved track, not the mix it found.
+TEST_F(editor_torn_save, TheHashIsTakenAfterTheSaveIsFinished) {
+    auto reload = [] {
+        track_unload();
+        track_name = util_intern("tracks/practice");
+        return track_load();
+    };
+    ASSERT_TRUE(save_in_child(TERRAIN_JOURNAL_STEP_RENAME, TERRAIN_JOURNAL_FILE_TERRAIN));
+    ASSERT_EQ(reload(), 1);
+    unsigned char first[sizeof track_hash];
+    memcpy(first, track_hash, sizeof track_hash);
+    EXPECT_EQ(track_files(t.saved), new_files);
+    ASSERT_EQ(reload(), 1);
+    EXPECT_EQ(memcmp(first, track_hash, sizeof track_hash), 0);
 }
