@@ -107,7 +107,10 @@ TEST(editor_torn_save_drive, AStuckRecoveryRefusesTheTrack) {
 
     r.run(editor_drive_options(START_AGAIN));
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.log().find("Finished the save of '@tracks/practice' that was cut short"), std::string::npos) << r.log();
+    EXPECT_NE(r.log().find("Finished the save of '@tracks/practice' that was cut short (7 of its 10 files put in place "
+                           "now, each checked by name, size and checksum)"),
+              std::string::npos)
+        << r.log();
     std::map<std::string, std::string> files = track_files(r);
     EXPECT_EQ(files.count(TERRAIN_JOURNAL_NAME), 0u);
     for (const auto &[name, bytes] : files) EXPECT_FALSE(path_is_temporary(name.c_str())) << name;
