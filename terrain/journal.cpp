@@ -133,7 +133,7 @@ int terrain_journal_parse(const char *text, size_t length, terrain_journal *out,
 static int journal_read(const char *path, std::string *text) {
     int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return 0;
+        if (errno == ENOENT || errno == ENOTDIR) return 0;   // no journal, or no folder
         if (errno == ELOOP) return -2;
         path_note_error(errno);
         return -1;

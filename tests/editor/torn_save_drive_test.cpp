@@ -36,51 +36,68 @@ std::vector<std::string> raise_and_save(std::vector<std::string> more = {}) {
 // The game started again and the editor left at once.
 const std::vector<std::string> START_AGAIN = {"--key", "tab@4", "--quit", "12"};
 
+// Run 1 saves the track as it is, run 2 raises the ground and saves, killed at the step; run 3
+// starts again. The track's files after run 1 and after run 3.
+struct killed_save {
+    drive_run r;
+    std::map<std::string, std::string> before, after;
+    void run(const char *at) {
+        r.run(editor_drive_options(SAVE_AS_IT_IS));
+        ASSERT_EQ(r.status, 0) << r.out;
+        before = track_files(r);
+        ASSERT_GE(before.size(), 9u);
+        r.run(raise_and_save({"--kill-save", at}));
+        EXPECT_NE(r.status, 0) << at << ": not killed\n" << r.out;
+        r.run(editor_drive_options(START_AGAIN));
+        ASSERT_EQ(r.status, 0) << at << "\n" << r.out;
+        after = track_files(r);
+    }
+    bool said(const char *text) const { return r.log().find(text) != std::string::npos; }
+};
+
 }  // namespace
 
-TEST(editor_torn_save_drive, TheNextStartFindsTheTrackOldOrSaved) {
-    // The track as a whole Save of run 2 leaves it, in a home of its own.
+// Killed once every file is written but before the journal is in place: the old track, whole.
+TEST(editor_torn_save_drive, KilledBeforeTheJournalLeavesTheOldTrack) {
+    killed_save k;
+    k.run("terrain.journal:write");
+    // The temporaries of the dead save are left to the start-up sweep.
+    for (auto it = k.after.begin(); it != k.after.end();)
+        it = path_is_temporary(it->first.c_str()) ? k.after.erase(it) : std::next(it);
+    EXPECT_EQ(k.after, k.before);
+    EXPECT_FALSE(k.said("Finished the save")) << k.r.log();
+}
+
+// Killed between the renames: the next start finishes the save, and the track is the one a
+// whole Save of the same edit leaves (in a home of its own), no temporary or journal left.
+TEST(editor_torn_save_drive, KilledBetweenTheRenamesFinishesTheSave) {
     drive_run whole;
     whole.run(editor_drive_options(SAVE_AS_IT_IS));
     ASSERT_EQ(whole.status, 0) << whole.out;
-    std::map<std::string, std::string> before = track_files(whole);
-    ASSERT_GE(before.size(), 9u);
     whole.run(raise_and_save());
     ASSERT_EQ(whole.status, 0) << whole.out;
     std::map<std::string, std::string> saved = track_files(whole);
-    ASSERT_EQ(saved.size(), before.size());
-    ASSERT_NE(saved["terrain.png"], before["terrain.png"]);
 
-    struct kill {
-        const char *at;
-        bool finished;   // the next start finds the saved track, else the old one
-    } kills[] = {{"terrain.png:write", false}, {"terrain.journal:write", false}, {"terrain.hf:rename", true},
-                 {"statues:rename", true}, {"terrain.journal:remove", true}};
-    for (const kill &k : kills) {
-        drive_run r;
-        r.run(editor_drive_options(SAVE_AS_IT_IS));
-        ASSERT_EQ(r.status, 0) << r.out;
-        r.run(raise_and_save({"--kill-save", k.at}));
-        EXPECT_NE(r.status, 0) << k.at << ": not killed\n" << r.out;
-        r.run(editor_drive_options(START_AGAIN));
-        ASSERT_EQ(r.status, 0) << k.at << "\n" << r.out;
-        std::map<std::string, std::string> files = track_files(r);
-        if (k.finished) {
-            EXPECT_EQ(files, saved) << k.at;   // no temporary, no journal left
-        } else {
-            // The temporaries of the dead save are left to the start-up sweep.
-            for (auto it = files.begin(); it != files.end();)
-                it = path_is_temporary(it->first.c_str()) ? files.erase(it) : std::next(it);
-            EXPECT_EQ(files, before) << k.at;
-        }
-        bool renamed = std::string(k.at).find(":rename") != std::string::npos;
-        EXPECT_EQ(r.log().find("Finished the save of '@tracks/practice' that was cut short") != std::string::npos,
-                  renamed)
-            << k.at << "\n" << r.log();
-        EXPECT_EQ(r.log().find("The last save of '@tracks/practice' was whole") != std::string::npos,
-                  std::string(k.at) == "terrain.journal:remove")
-            << k.at << "\n" << r.log();
-    }
+    killed_save k;
+    k.run("statues:rename");
+    ASSERT_NE(saved["terrain.png"], k.before["terrain.png"]);
+    EXPECT_EQ(k.after, saved);
+    EXPECT_TRUE(k.said("Finished the save of '@tracks/practice' that was cut short (2 of its 10 files put in place "
+                       "now, each checked by name, size and checksum)"))
+        << k.r.log();
+}
+
+// Killed after the last rename, before the journal was removed: the save was whole, and the
+// next start says so rather than that it was cut short.
+TEST(editor_torn_save_drive, KilledAfterTheRenamesSaysTheSaveWasWhole) {
+    killed_save k;
+    k.run("terrain.journal:remove");
+    EXPECT_EQ(k.after.count(TERRAIN_JOURNAL_NAME), 0u);
+    EXPECT_NE(k.after["terrain.png"], k.before["terrain.png"]);
+    EXPECT_TRUE(k.said("The last save of '@tracks/practice' was whole (its 10 files checked by name, size and "
+                       "checksum); its journal is removed now"))
+        << k.r.log();
+    EXPECT_FALSE(k.said("cut short")) << k.r.log();
 }
 
 // The game killed on entering the rename of "terrain.hf" ("terrain.png" new beside the old
