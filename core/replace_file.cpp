@@ -165,10 +165,21 @@ int path_sync_folder(const char *name) {
     if (!path_write_target(name, target, sizeof target)) return 0;
     int fd = open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return path_failed(PATH_STEP_SYNC);
-    int good = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
+    // Some file systems cannot sync a folder. The test hooks fail it as a flush of the file named.
+    const char *slash = strrchr(target, '/');
+    errno = 0;
+    int good = !path_step_fails(PATH_STEP_SYNC, slash ? slash + 1 : target) && (fsync(fd) == 0 || errno == EINVAL);
     if (!good) path_failed(PATH_STEP_SYNC);
     close(fd);
     return good;
+}
+
+int path_rename_file(const char *from, const char *to) {
+    const char *slash = strrchr(to, '/');
+    errno = 0;
+    if (path_step_fails(PATH_STEP_RENAME, slash ? slash + 1 : to) || rename(from, to) != 0)
+        return path_failed(PATH_STEP_RENAME);
+    return 1;
 }
 
 file_stream *path_replace_open(const char *name) { return path_temporary_open(name); }
@@ -181,9 +192,7 @@ int path_replace_close(file_stream *s, const char *name, int good) {
         unlink(temporary);
         return 0;
     }
-    const char *slash = strrchr(target, '/');
-    if (path_step_fails(PATH_STEP_RENAME, slash ? slash + 1 : target) || rename(temporary, target) != 0) {
-        path_failed(PATH_STEP_RENAME);
+    if (!path_rename_file(temporary, target)) {
         unlink(temporary);
         return 0;
     }

@@ -49,6 +49,10 @@ int stream_open_file(file_stream *s, const char *path, const char *mode);
 int vfs_open_entry(file_stream *s, const file_index_entry *e, bool gzip);
 // Puts from in place of to with one rename(2): 1 on success. '@' names mean the first search path.
 int path_rename_replace(const char *from, const char *to);
+// Renames the real path from over to with one rename(2), the one way every save puts a file in
+// place: 1, or 0 with the step and cause noted (path_last_failure). The test hooks below fail it
+// like any rename of a save of to's file name.
+int path_rename_file(const char *from, const char *to);
 // Removes the file (an '@' name: in the first search path): 1 on success.
 int path_remove(const char *name);
 // A whole file written over an old one goes to a fresh temporary beside it (see
@@ -69,7 +73,8 @@ file_stream *path_temporary_open(const char *name);
 // all of that succeeded, with the temporary's real path copied to temporary; else 0 and the
 // temporary removed.
 int path_temporary_close(file_stream *s, int good, char *temporary, size_t size);
-// Flushes the folder holding name to the disk: 1, or 0 with the cause noted.
+// Flushes the folder holding name to the disk: 1, or 0 with the cause noted (the test hooks fail
+// it as a flush of a save of name).
 int path_sync_folder(const char *name);
 // The real path a write of name goes to ('@' names: the first search path, the home folder):
 // 1, or 0 when it does not fit or an '@' name could climb out of the folder (an absolute name

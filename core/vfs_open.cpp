@@ -178,9 +178,7 @@ int path_rename_replace(const char *from, const char *to) {
     char a[VFS_NAME_MAX + 1], b[VFS_NAME_MAX + 1];
     if (!path_write_target(from, a, sizeof a) || !path_write_target(to, b, sizeof b)) return 0;
     // Replaces the target atomically, or leaves both as they were.
-    if (rename(a, b) == 0) return 1;
-    path_note_failure(PATH_STEP_RENAME, errno);
-    return 0;
+    return path_rename_file(a, b);
 }
 
 int path_remove(const char *name) {

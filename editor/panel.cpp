@@ -19,6 +19,7 @@
 #include "race/objects.h"
 #include "race/timing.h"
 #include "race/track.h"
+#include "terrain/journal.h"
 #include "terrain/terrain.h"
 #include "ui/widget.h"
 
@@ -54,7 +55,16 @@ int editor_save() {
         editor_set_status("Not saved: terrain.png unreadable");
         return 0;
     }
-    // In this order, each on its own: one that fails keeps none of the others from being written.
+    // Every file goes into one save of the track's folder and all are put in place together; a
+    // save cut short before is finished first, and one that can't be finished is not written over.
+    std::string folder = track_name ? std::string("@") + track_name : "";
+    if (!folder.empty() && !terrain_journal_begin(folder.c_str())) {
+        console_print("Warning: the track was not saved: its last save can't be finished (see above)\n");
+        editor_set_status("Not saved: last save unfinished");
+        return 0;
+    }
+    // In this order, each on its own: one that fails is left out, and keeps none of the others
+    // from being written.
     struct {
         const char *name;
         int (*write)(terrain_field *f);
@@ -75,6 +85,21 @@ int editor_save() {
         file.bad_line = track_file_bad_line(file.name);
         failed++;
         left += file.bad_line > 0;
+    }
+    terrain_journal_commit_outcome done = folder.empty() ? TERRAIN_JOURNAL_COMMITTED : terrain_journal_commit();
+    if (done == TERRAIN_JOURNAL_NOT_WRITTEN) {
+        // Nothing was put in place: every file written is one that failed.
+        for (auto &file : files)
+            if (file.written) {
+                file.written = 0;
+                file.reason = path_last_error();
+                failed++;
+            }
+    } else if (done != TERRAIN_JOURNAL_COMMITTED) {
+        // The files are renamed, or stand whole with their journal for the next load to put in place.
+        editor_set_status(done == TERRAIN_JOURNAL_UNFINISHED ? "Save unfinished: next load ends it"
+                                                             : "Save not flushed: see the log");
+        return 0;
     }
     if (failed > 0) {
         // The log names each file with its cause (the writer said why a file was left as it is);

@@ -1,4 +1,4 @@
-// Fuzz target "journal": the journal a terrain save leaves in its track folder.
+// Fuzz target "journal": the journal a track save leaves in its track folder.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -9,13 +9,13 @@
 #include "fuzz/fuzz.h"
 #include "terrain/journal.h"
 
-// The reader on the bytes (a journal it takes reads back as the same bytes), then the load's
-// settling of a track folder in the home folder that holds them as its journal.
+// The reader on the bytes (a journal of the present form reads back as the same bytes), then the
+// load's settling of a track folder in the home folder that holds them as its journal.
 void fuzz_journal(const uint8_t *data, size_t size) {
     fuzz_setup();
     terrain_journal j;
     int bad = 0;
-    if (terrain_journal_parse((const char *)data, size, &j, &bad)) {
+    if (terrain_journal_parse((const char *)data, size, &j, &bad) && !j.earlier_form) {
         std::string again = terrain_journal_text(&j);
         if (again.size() != size || again.compare(0, size, (const char *)data, size) != 0) abort();
     }

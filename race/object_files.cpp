@@ -11,6 +11,7 @@
 #include "core/vfs.h"
 #include "race/objects.h"
 #include "race/track.h"
+#include "terrain/journal.h"
 
 static void object_warning(const char *format, const char *file_name) {
     char text[1024];
@@ -91,9 +92,7 @@ struct track_file_job {
 }  // namespace
 
 static int track_file_job_write(file_stream *s, void *context) {
-    track_file_job *job = (track_file_job *)context;
-    job->opened = 1;
-    return job->write(s);
+    return ((track_file_job *)context)->write(s);
 }
 
 int track_file_bad_line(const char *file) {
@@ -111,8 +110,9 @@ int track_write_file(const char *file, int (*write)(file_stream *s)) {
     int good = 0;
     path_note_error(0);
     if (track_name) {
-        std::string name = std::string("@") + track_name + "/" + file;
-        good = path_replace_file(name.c_str(), track_file_job_write, &job);
+        // Into the editor's Save when one is open, so that the track's files change together.
+        std::string folder = std::string("@") + track_name;
+        good = terrain_journal_write(folder.c_str(), file, track_file_job_write, &job, &job.opened);
     }
     std::string why = path_last_failure()[0] ? std::string(" (") + path_last_failure() + ")" : "";
     if (!job.opened)

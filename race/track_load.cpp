@@ -61,17 +61,18 @@ int track_load() {
     if (track_cameras_clear) track_cameras_clear();
     track_map_texture = 0;
 
-    loading_begin("Scanning");
-    track_hash_ground(&digest, track_name);
     if (game_settings.debug_level >= 1) plyx_log("Loading '%s'\n", track_name);
-
     track_read_lighting();
+    // The terrain's load settles a save of the folder cut short before any track file is read,
+    // so the hash describes the files the race runs on.
     std::string folder = std::string("@") + track_name;
     if (!terrain_load(terrain_current, folder.c_str(), track_render_mode())) {
         track_name = nullptr;
         track_description = nullptr;
         return 0;
     }
+    loading_begin("Scanning");
+    track_hash_ground(&digest, track_name);
     if (game_settings.debug_level >= 1)
         plyx_log("%lu bytes texture memory used after hf creation\n", (unsigned long)texture_memory_bytes);
     std::string gates = track_file("timing_gates");

@@ -1,10 +1,11 @@
-// The journal of a terrain save: written once every new file is whole, removed once all are in
-// place; a load that finds one finishes the save it describes, or undoes it.
+// The journal of a track save: its text, and the load's settling of a save cut short, which only
+// ever goes forward (a journal stands only once every temporary it names is whole).
 #include "terrain/journal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,44 +16,40 @@
 #include "core/console.h"
 #include "core/vfs.h"
 
-// The files a save writes, the only names a journal may hold.
-static const char *const journal_files[TERRAIN_JOURNAL_FILES_MAX] = {
-    "terrain.png", "terrain.hf", "shading.ppm", "shadingx2.ppm", "tilemap", "decals"};
+const char *const terrain_journal_files[TERRAIN_JOURNAL_FILES_MAX] = {
+    "billboards", "timing_gates", "terrain.png", "terrain.hf", "shading.ppm",
+    "shadingx2.ppm", "tilemap", "decals", "statues", "edinfo"};
 
 std::string terrain_journal_text(const terrain_journal *j) {
     std::string text = std::string(TERRAIN_JOURNAL_HEADER) + "\n";
     for (int i = 0; i < j->count; i++) {
         const terrain_journal_entry &e = j->entries[i];
-        text += std::string(e.name) + " " + e.temporary + " " + std::to_string((long long)e.size) + " " +
-                std::to_string((unsigned long long)e.inode) + "\n";
+        char checksum[16];
+        snprintf(checksum, sizeof checksum, "%08x", (unsigned)e.checksum);
+        text += std::string(e.name) + " " + e.temporary + " " + std::to_string((long long)e.size) + " " + checksum +
+                "\n";
     }
     return text + "end\n";
 }
 
-static bool all_digits(const std::string &s, size_t from, size_t to) {
-    if (from >= to) return false;
-    for (size_t i = from; i < to; i++)
-        if (s[i] < '0' || s[i] > '9') return false;
-    return true;
+static bool all_of(const std::string &s, const char *set) {
+    return !s.empty() && s.find_first_not_of(set) == std::string::npos;
 }
 
-// A temporary of the file: ".<name>.<digits>-<digits>" and the temporaries' suffix, of safe
-// characters only.
+// A temporary of the file: ".<name>." and a name the writer's temporaries have, in the same
+// folder, of plain characters only.
 static bool journal_temporary_valid(const std::string &name, const std::string &t) {
-    std::string prefix = "." + name + ".", suffix = PATH_TEMPORARY_SUFFIX;
-    if (t.size() > TERRAIN_JOURNAL_TEMPORARY_MAX || t.size() <= prefix.size() + suffix.size()) return false;
-    if (t.compare(0, prefix.size(), prefix) != 0 || t.compare(t.size() - suffix.size(), suffix.size(), suffix) != 0)
+    std::string prefix = "." + name + ".";
+    if (t.size() > TERRAIN_JOURNAL_TEMPORARY_MAX || t.size() <= prefix.size() || t.compare(0, prefix.size(), prefix) != 0)
         return false;
-    if (t.find("..") != std::string::npos || t.find('/') != std::string::npos || !path_is_temporary(t.c_str()))
-        return false;
-    size_t from = prefix.size(), to = t.size() - suffix.size(), dash = t.find('-', from);
-    return dash < to && all_digits(t, from, dash) && all_digits(t, dash + 1, to);
+    for (char c : t)
+        if (c <= ' ' || c > '~' || c == '/' || c == '\\') return false;
+    return t.find("..") == std::string::npos && path_is_temporary(t.c_str());
 }
 
 // A decimal number without sign or leading zero (other than "0"), at most max: 1, or 0.
 static int journal_number(const std::string &text, uint64_t max, uint64_t *out) {
-    if (text.empty() || text.size() > 20 || !all_digits(text, 0, text.size()) || (text[0] == '0' && text.size() > 1))
-        return 0;
+    if (text.size() > 20 || !all_of(text, "0123456789") || (text[0] == '0' && text.size() > 1)) return 0;
     uint64_t v = 0;
     for (char c : text) {
         if (v > (UINT64_MAX - (uint64_t)(c - '0')) / 10) return 0;
@@ -62,7 +59,14 @@ static int journal_number(const std::string &text, uint64_t max, uint64_t *out) 
     return v <= max;
 }
 
-// One "<name> <temporary> <size> <inode>" line into the entry: 1, or 0 when anything is off.
+static int journal_file_index(const std::string &name) {
+    for (int i = 0; i < TERRAIN_JOURNAL_FILES_MAX; i++)
+        if (name == terrain_journal_files[i]) return i;
+    return -1;
+}
+
+// One "<name> <temporary> <size> <checksum>" line into the entry (in the earlier form a terrain
+// file and a file number in place of the checksum): 1, or 0 when anything is off.
 static int journal_entry(const std::string &line, const terrain_journal *j, terrain_journal_entry *e) {
     std::string field[4];
     size_t at = 0;
@@ -73,23 +77,31 @@ static int journal_entry(const std::string &line, const terrain_journal *j, terr
         at = end + 1;
     }
     const std::string &name = field[0], &temporary = field[1];
-    bool known = false;
-    for (const char *file : journal_files) known |= name == file;
-    for (int i = 0; i < j->count; i++) known &= name != j->entries[i].name;
-    if (!known || !journal_temporary_valid(name, temporary)) return 0;
-    uint64_t size = 0, inode = 0;
-    if (!journal_number(field[2], (uint64_t)TERRAIN_JOURNAL_SIZE_MAX, &size) ||
-        !journal_number(field[3], UINT64_MAX, &inode) || inode == 0)
+    int file = journal_file_index(name);
+    if (file < 0) return 0;
+    if (j->earlier_form && (file < TERRAIN_JOURNAL_FILE_TERRAIN || file >= TERRAIN_JOURNAL_FILE_TERRAIN + TERRAIN_JOURNAL_TERRAIN_FILES)) return 0;
+    for (int i = 0; i < j->count; i++)
+        if (name == j->entries[i].name) return 0;
+    if (!journal_temporary_valid(name, temporary)) return 0;
+    uint64_t size = 0, number = 0;
+    if (!journal_number(field[2], (uint64_t)TERRAIN_JOURNAL_SIZE_MAX, &size)) return 0;
+    if (j->earlier_form) {
+        // The earlier form's file number tells nothing a copy keeps: only read.
+        if (!journal_number(field[3], UINT64_MAX, &number) || number == 0) return 0;
+    } else if (field[3].size() != 8 || !all_of(field[3], "0123456789abcdef")) {
         return 0;
+    }
     snprintf(e->name, sizeof e->name, "%s", name.c_str());
     snprintf(e->temporary, sizeof e->temporary, "%s", temporary.c_str());
     e->size = (int64_t)size;
-    e->inode = inode;
+    e->has_checksum = !j->earlier_form;
+    e->checksum = e->has_checksum ? (uint32_t)strtoul(field[3].c_str(), nullptr, 16) : 0;
     return 1;
 }
 
 int terrain_journal_parse(const char *text, size_t length, terrain_journal *out, int *bad_line) {
     out->count = 0;
+    out->earlier_form = 0;
     *bad_line = 1;
     if (length > TERRAIN_JOURNAL_BYTES_MAX || memchr(text, 0, length)) return 0;
     std::string all(text, length);
@@ -101,7 +113,8 @@ int terrain_journal_parse(const char *text, size_t length, terrain_journal *out,
         std::string line = all.substr(at, end - at);
         at = end + 1;
         if (number == 1) {
-            if (line != TERRAIN_JOURNAL_HEADER) return 0;
+            out->earlier_form = line == TERRAIN_JOURNAL_EARLIER_HEADER;
+            if (line != TERRAIN_JOURNAL_HEADER && !out->earlier_form) return 0;
             continue;
         }
         if (line == "end") {
@@ -115,38 +128,29 @@ int terrain_journal_parse(const char *text, size_t length, terrain_journal *out,
     }
 }
 
-int terrain_journal_rename(const char *from, const char *to) {
-    if (path_fail_step == PATH_STEP_RENAME) {
-        path_fail_step = PATH_STEP_NONE;
-        path_note_error(path_fail_errno);
-        return 0;
-    }
-    if (rename(from, to) != 0) {
-        path_note_error(errno ? errno : EIO);
-        return 0;
-    }
-    return 1;
-}
-
 // The journal's bytes (regular file, never through a link, at most the limit): 1; 0 when there
-// is none; -1 when it cannot be read (the cause noted).
+// is none; -1 when it cannot be read (the cause noted); -2 when it is no file a save writes.
 static int journal_read(const char *path, std::string *text) {
     int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return 0;
+        if (errno == ENOENT || errno == ENOTDIR) return 0;   // no journal, or no folder
+        if (errno == ELOOP) return -2;
         path_note_error(errno);
         return -1;
     }
     struct stat st;
     int got = -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        path_note_error(EINVAL);
+    if (fstat(fd, &st) != 0) {
+        path_note_error(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        got = -2;
     } else {
         char block[TERRAIN_JOURNAL_BYTES_MAX + 1];
         size_t total = 0;
         for (ssize_t n; total < sizeof block && (n = read(fd, block + total, sizeof block - total)) != 0;) {
             if (n < 0) {
                 if (errno == EINTR) continue;
+                path_note_error(errno);
                 total = sizeof block + 1;
                 break;
             }
@@ -155,30 +159,70 @@ static int journal_read(const char *path, std::string *text) {
         if (total <= sizeof block) {
             text->assign(block, total);
             got = 1;
-        } else {
-            path_note_error(EIO);
         }
     }
     close(fd);
     return got;
 }
 
-// The state of one file of the journal: its temporary there and whole, already renamed into
-// place, or neither.
-enum journal_state { JOURNAL_PENDING, JOURNAL_DONE, JOURNAL_BROKEN };
-
-// A file is the temporary when it is the same file (the rename keeps it) and as long.
-static bool journal_same_file(const std::string &path, const terrain_journal_entry &e) {
+int terrain_journal_file_check(const char *path, int64_t *size, uint32_t *checksum) {
+    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
     struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (uint64_t)st.st_ino == e.inode &&
-           st.st_size == e.size;
+    int good = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    int64_t total = 0;
+    static thread_local unsigned char block[1 << 16];
+    while (good) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno != EINTR) good = 0;
+            continue;
+        }
+        crc = crc32(crc, block, (uInt)n);
+        total += n;
+    }
+    if (!good) path_note_error(errno ? errno : EINVAL);
+    close(fd);
+    *size = total;
+    *checksum = (uint32_t)crc;
+    return good;
 }
 
-static journal_state journal_entry_state(const std::string &folder, const terrain_journal_entry &e) {
+// Whether the file is the entry's bytes, by size and (where the journal holds one) checksum.
+static bool journal_file_matches(const std::string &path, const terrain_journal_entry &e) {
     struct stat st;
-    if (lstat((folder + e.temporary).c_str(), &st) == 0)
-        return journal_same_file(folder + e.temporary, e) ? JOURNAL_PENDING : JOURNAL_BROKEN;
-    return journal_same_file(folder + e.name, e) ? JOURNAL_DONE : JOURNAL_BROKEN;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != e.size) return false;
+    if (!e.has_checksum) return true;
+    int64_t size = 0;
+    uint32_t checksum = 0;
+    return terrain_journal_file_check(path.c_str(), &size, &checksum) && size == e.size && checksum == e.checksum;
+}
+
+// A journal no save wrote, renamed aside without replacing an earlier one: "terrain.journal.damaged",
+// then ".damaged.2" onwards. The name it got, or "" (the cause noted).
+static std::string journal_set_aside(const std::string &path) {
+    int err = 0;
+    for (int k = 1; k <= TERRAIN_JOURNAL_SET_ASIDE_MAX; k++) {
+        std::string aside = path + ".damaged" + (k > 1 ? "." + std::to_string(k) : "");
+        struct stat st;
+        if (lstat(aside.c_str(), &st) == 0) {
+            err = EEXIST;
+            continue;
+        }
+        if (path_rename_file(path.c_str(), aside.c_str())) return aside;
+        return "";
+    }
+    path_note_error(err);
+    return "";
+}
+
+int terrain_journal_pending(const char *folder) {
+    char path[VFS_NAME_MAX + 1];
+    std::string name = std::string(folder) + "/" + TERRAIN_JOURNAL_NAME;
+    struct stat st;
+    return path_write_target(name.c_str(), path, sizeof path) && lstat(path, &st) == 0;
 }
 
 terrain_journal_outcome terrain_journal_settle(const char *folder) {
@@ -188,57 +232,80 @@ terrain_journal_outcome terrain_journal_settle(const char *folder) {
     std::string text;
     int read = journal_read(path, &text);
     if (read == 0) return TERRAIN_JOURNAL_NONE;
-    if (read < 0) {
-        console_printf("Warning: can't read '%.600s' (%s): a save of the track may have been cut short\n", path,
-                       path_last_error());
-        return TERRAIN_JOURNAL_NONE;
+    if (read == -1) {
+        console_printf("Warning: can't read '%.600s' (%s): the save of '%.600s' it describes can't be finished now; "
+                       "the track is not read or saved until it is\n", path, path_last_error(), folder);
+        return TERRAIN_JOURNAL_STUCK;
     }
     std::string real(path, strlen(path) - strlen(TERRAIN_JOURNAL_NAME));   // the folder, ending in '/'
     terrain_journal j;
     int bad = 0;
-    if (!terrain_journal_parse(text.data(), text.size(), &j, &bad)) {
+    if (read == -2 || !terrain_journal_parse(text.data(), text.size(), &j, &bad)) {
         // Not one a save wrote: nothing in it can be trusted, so it is set aside, not followed.
-        std::string aside = std::string(path) + ".damaged";
-        rename(path, aside.c_str());
-        console_printf("Warning: bad line %d in '%.600s'; set aside as '%s.damaged', the track's files are left "
-                       "as they are\n", bad, path, TERRAIN_JOURNAL_NAME);
-        return TERRAIN_JOURNAL_UNDONE;
+        std::string what = read == -2 ? "not a file a save writes" : "bad line " + std::to_string(bad);
+        std::string aside = journal_set_aside(path);
+        if (aside.empty()) {
+            console_printf("Warning: '%.600s' (%s) can't be set aside (%s); the track's files are left as they are\n",
+                           path, what.c_str(), path_last_failure());
+        } else {
+            console_printf("Warning: '%.600s' (%s) set aside as '%s'; the track's files are left as they are\n", path,
+                           what.c_str(), aside.c_str() + real.size());
+        }
+        return TERRAIN_JOURNAL_SET_ASIDE;
     }
-    journal_state states[TERRAIN_JOURNAL_FILES_MAX];
-    int pending = 0, done = 0;
-    const char *broken = nullptr;
+    const char *checked = j.earlier_form ? "name and size" : "name, size and checksum";
+    // Every temporary is whole and waits for its rename, or was renamed and its file is in place.
+    bool pending[TERRAIN_JOURNAL_FILES_MAX] = {};
+    int waiting = 0;
     for (int i = 0; i < j.count; i++) {
-        states[i] = journal_entry_state(real, j.entries[i]);
-        pending += states[i] == JOURNAL_PENDING;
-        done += states[i] == JOURNAL_DONE;
-        if (states[i] == JOURNAL_BROKEN && !broken) broken = j.entries[i].name;
-    }
-    if (!broken) {
-        for (int i = 0; i < j.count; i++) {
-            if (states[i] != JOURNAL_PENDING) continue;
-            const terrain_journal_entry &e = j.entries[i];
-            if (!terrain_journal_rename((real + e.temporary).c_str(), (real + e.name).c_str())) {
-                console_printf("Warning: can't finish the save of '%.600s' that was cut short: can't replace '%s' "
-                               "(%s); tried again at the next load\n", folder, e.name, path_last_error());
+        const terrain_journal_entry &e = j.entries[i];
+        struct stat st;
+        std::string temporary = real + e.temporary;
+        if (lstat(temporary.c_str(), &st) == 0) {
+            if (!journal_file_matches(temporary, e)) {
+                console_printf("Warning: can't finish the save of '%.600s' that was cut short: its new '%s' ('%s') "
+                               "is not the file it saved (checked by %s); the journal and its files are kept, and the "
+                               "track is not read or saved until '%s' is removed\n",
+                               folder, e.name, e.temporary, checked, TERRAIN_JOURNAL_NAME);
                 return TERRAIN_JOURNAL_STUCK;
             }
+            pending[i] = true;
+            waiting++;
+        } else if (!journal_file_matches(real + e.name, e)) {
+            console_printf("Warning: can't finish the save of '%.600s' that was cut short: '%s' is not the file it "
+                           "saved (checked by %s) and its new bytes ('%s') are gone; the journal and its files are "
+                           "kept, and the track is not read or saved until '%s' is removed\n",
+                           folder, e.name, checked, e.temporary, TERRAIN_JOURNAL_NAME);
+            return TERRAIN_JOURNAL_STUCK;
         }
-        path_sync_folder(name.c_str());
-        unlink(path);
-        path_sync_folder(name.c_str());
-        console_printf("Finished the save of '%.600s' that was cut short (%d of its %d files put in place now)\n",
-                       folder, pending, j.count);
+    }
+    for (int i = 0; i < j.count; i++) {
+        if (!pending[i]) continue;
+        const terrain_journal_entry &e = j.entries[i];
+        if (!path_rename_file((real + e.temporary).c_str(), (real + e.name).c_str())) {
+            console_printf("Warning: can't finish the save of '%.600s' that was cut short: can't replace '%s' (%s); "
+                           "the track is not read or saved until it is, tried again at the next load\n",
+                           folder, e.name, path_last_failure());
+            return TERRAIN_JOURNAL_STUCK;
+        }
+    }
+    if (waiting > 0)
+        console_printf("Finished the save of '%.600s' that was cut short (%d of its %d files put in place now, each "
+                       "checked by %s)\n", folder, waiting, j.count, checked);
+    else
+        console_printf("The last save of '%.600s' was whole (its %d files checked by %s); its journal is removed now\n",
+                       folder, j.count, checked);
+    if (!path_sync_folder(name.c_str())) {
+        console_printf("Warning: the folder of '%.600s' was not flushed to the disk (%s); its journal is kept for the "
+                       "next load to check\n", folder, path_last_failure());
         return TERRAIN_JOURNAL_FINISHED;
     }
-    for (int i = 0; i < j.count; i++)
-        if (states[i] != JOURNAL_DONE) unlink((real + j.entries[i].temporary).c_str());
-    unlink(path);
+    if (unlink(path) != 0) {
+        int err = errno;
+        console_printf("Warning: can't remove '%.600s' (%s); the next load checks the track's files again\n", path,
+                       path_error_reason(err));
+        return TERRAIN_JOURNAL_FINISHED;
+    }
     path_sync_folder(name.c_str());
-    if (done == 0)
-        console_printf("Warning: undid the save of '%.600s' that was cut short ('%s' of it missing or incomplete); "
-                       "the track is as before it\n", folder, broken);
-    else
-        console_printf("Warning: the save of '%.600s' that was cut short can't be finished ('%s' of it missing or "
-                       "incomplete); %d of its %d files were already in place\n", folder, broken, done, j.count);
-    return TERRAIN_JOURNAL_UNDONE;
+    return TERRAIN_JOURNAL_FINISHED;
 }

@@ -1,51 +1,107 @@
-// The journal of a terrain save: the temporaries a save has written in full and the track files
+// The journal of a track save: the temporaries a Save has written in full and the track files
 // they become, kept in the track folder while the files are renamed into place, so that a save
-// cut short is finished (or undone) before the track is read again.
+// cut short is finished before the track is read again, and every file of the track changes
+// with the others.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "core/stream.h"
+
 constexpr const char *TERRAIN_JOURNAL_NAME = "terrain.journal";
-constexpr const char *TERRAIN_JOURNAL_HEADER = "zr terrain save 1";
-constexpr int TERRAIN_JOURNAL_FILES_MAX = 6;            // the terrain files a save writes
+constexpr const char *TERRAIN_JOURNAL_HEADER = "zr track save 2";
+constexpr const char *TERRAIN_JOURNAL_EARLIER_HEADER = "zr terrain save 1";
+constexpr int TERRAIN_JOURNAL_FILES_MAX = 10;           // the track files a Save writes
+constexpr int TERRAIN_JOURNAL_FILE_TERRAIN = 2;         // the terrain's files start here,
+constexpr int TERRAIN_JOURNAL_TERRAIN_FILES = 6;        // "terrain.png" to "decals"
 constexpr size_t TERRAIN_JOURNAL_BYTES_MAX = 4096;      // of a journal file
 constexpr size_t TERRAIN_JOURNAL_TEMPORARY_MAX = 200;   // bytes of a temporary's name
 constexpr int64_t TERRAIN_JOURNAL_SIZE_MAX = (int64_t)1 << 40;
+constexpr int TERRAIN_JOURNAL_SET_ASIDE_MAX = 99;       // "terrain.journal.damaged", then ".2" onwards
 
 struct terrain_journal_entry {
-    char name[16];                                      // a terrain file of the track folder
+    char name[16];                                      // a track file of the folder
     char temporary[TERRAIN_JOURNAL_TEMPORARY_MAX + 1];  // its new bytes, in the same folder
     int64_t size;                                       // bytes of the temporary
-    uint64_t inode;                                     // its file: the target's once renamed
+    uint32_t checksum;                                  // their CRC-32
+    int has_checksum;                                   // 0: a journal of the earlier form
 };
 
 struct terrain_journal {
     int count;
+    int earlier_form;   // read from a journal of the earlier form (terrain files and sizes only)
     terrain_journal_entry entries[TERRAIN_JOURNAL_FILES_MAX];
 };
 
-// The journal as its file holds it: the header line, "<name> <temporary> <size> <inode>" a file,
-// "end".
+// The files of a track a Save writes, in the order it writes them; the only names a journal
+// may hold.
+extern const char *const terrain_journal_files[TERRAIN_JOURNAL_FILES_MAX];
+
+// The journal as its file holds it: the header line, "<name> <temporary> <size> <checksum>" a
+// file (the checksum as eight hex digits), "end".
 std::string terrain_journal_text(const terrain_journal *j);
 // Reads a journal strictly: 1; or 0 with the number of the first bad line (one past the last
-// for a journal cut short). Every file is one of the save's names, once; every temporary is a
-// name of the temporaries' form for that file, in the same folder (no '/', no ".."); at most
-// TERRAIN_JOURNAL_FILES_MAX files, at least one.
+// for a journal cut short). Every file is one of the track's names, once; every temporary is a
+// temporary's name of that file, in the same folder (no '/', no ".."). A journal of the earlier
+// form ("zr terrain save 1", the terrain files with their sizes and a file number) is read too.
 int terrain_journal_parse(const char *text, size_t length, terrain_journal *out, int *bad_line);
 
 // What terrain_journal_settle found and did.
 enum terrain_journal_outcome {
     TERRAIN_JOURNAL_NONE,       // no journal: the folder's files are as the last save left them
     TERRAIN_JOURNAL_FINISHED,   // the save was finished: every file is the saved one
-    TERRAIN_JOURNAL_UNDONE,     // its temporaries were not all there and whole: they were removed
-    TERRAIN_JOURNAL_STUCK,      // a rename failed again: the journal stays for the next try
+    TERRAIN_JOURNAL_SET_ASIDE,  // a journal no save wrote, set aside; the files are left as they are
+    TERRAIN_JOURNAL_STUCK,      // the save can't be finished now: the journal and its temporaries
+                                // stay, and the folder's files must not be read or written
 };
-// Finds the journal of a save of the track folder ("@tracks/name") that was cut short and
-// finishes it when every temporary it names is there and whole (or already in place), else
-// undoes it; the console says which.
+// Finds the journal of a save of the track folder ("@tracks/name") that was cut short and puts
+// every temporary it names in place: a journal stands only once all its temporaries are whole,
+// so a save is never undone. The console says what was done and what was checked.
 terrain_journal_outcome terrain_journal_settle(const char *folder);
-// Renames a temporary over its target, honouring the writer's test hook (path_fail_step's
-// PATH_STEP_RENAME): 1, or 0 with the cause noted (path_last_error).
-int terrain_journal_rename(const char *from, const char *to);
+// The size and CRC-32 of a regular file (never through a link): 1, or 0 with the cause noted.
+int terrain_journal_file_check(const char *path, int64_t *size, uint32_t *checksum);
+// 1 when the track folder ("@tracks/name") holds a journal (a save to settle before reading it).
+int terrain_journal_pending(const char *folder);
+
+// A Save of several track files of one folder that change together. begin settles the folder
+// first and opens the save: 1, or 0 (with a warning on the console and the cause noted) when an
+// earlier save can't be finished. While it is open, terrain_journal_write of a track file of
+// that folder writes a temporary that the commit puts in place with the others.
+int terrain_journal_begin(const char *folder);
+// 1 when a save of the folder is open.
+int terrain_journal_open(const char *folder);
+// Writes "<folder>/<file>" through write: into the open save's temporary when a save of the
+// folder is open (a file written twice keeps the later one), else on its own through a
+// temporary renamed into place, once the folder is settled. 1; or 0 with the step and cause
+// noted (path_last_failure) and nothing left behind. opened is set to 1 once a temporary was
+// made.
+int terrain_journal_write(const char *folder, const char *file, int (*write)(file_stream *s, void *context),
+                          void *context, int *opened);
+// The open save's files from the mark on (a count of files, terrain_journal_mark) are left out:
+// their temporaries removed.
+int terrain_journal_mark();
+void terrain_journal_drop(int mark);
+// What a commit did.
+enum terrain_journal_commit_outcome {
+    TERRAIN_JOURNAL_COMMITTED,    // every file in place and on the disk, the journal removed
+    TERRAIN_JOURNAL_NOT_WRITTEN,  // nothing changed: a file can't be replaced, or the journal not written
+    TERRAIN_JOURNAL_UNFINISHED,   // a rename failed: the journal stays, the next load finishes the save
+    TERRAIN_JOURNAL_UNFLUSHED,    // every file renamed, but the folder not flushed to the disk
+};
+// Puts the open save's files in place together and closes it: the journal naming them is put in
+// place (the point from which the save is finished, now or by the next load), the temporaries
+// are renamed, the folder flushed and the journal removed. The console names a failed step, its
+// file and cause.
+terrain_journal_commit_outcome terrain_journal_commit();
+// Closes the open save without committing: its temporaries removed.
+void terrain_journal_abandon();
+
+// Test hook: called before each step of a save (TERRAIN_JOURNAL_STEP_*, with the file's place in
+// terrain_journal_files, -1 for the journal's own steps); null for none.
+extern void (*terrain_journal_step_hook)(int step, int file);
+constexpr int TERRAIN_JOURNAL_STEP_WRITE = 0;     // a file's temporary is written
+constexpr int TERRAIN_JOURNAL_STEP_JOURNAL = 1;   // the journal naming them is put in place
+constexpr int TERRAIN_JOURNAL_STEP_RENAME = 2;    // a file's temporary is renamed
+constexpr int TERRAIN_JOURNAL_STEP_CLEAN = 3;     // the folder is flushed, the journal removed

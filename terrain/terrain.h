@@ -171,16 +171,6 @@ extern terrain_field terrain_main_record;
 extern terrain_field *terrain_current;
 // 1 when the processor has MMX (cleared by --nommx).
 extern int terrain_mmx;
-// Test hook: the save's file of this number (write order: 0 "terrain.png", 1 "terrain.hf",
-// 2 "shading.ppm", 3 "shadingx2.ppm", 4 "tilemap", 5 "decals") fails as if its write had
-// failed; -1 (the default) for none.
-extern int terrain_save_fail_at;
-// Test hook: called before each step of a save (TERRAIN_SAVE_STEP_*; null for none).
-extern void (*terrain_save_step_hook)(int step);
-constexpr int TERRAIN_SAVE_STEP_WRITE = 0;     // + file number: its temporary is written
-constexpr int TERRAIN_SAVE_STEP_JOURNAL = 16;  // the journal naming them is put in place
-constexpr int TERRAIN_SAVE_STEP_RENAME = 32;   // + file number: its temporary is renamed
-constexpr int TERRAIN_SAVE_STEP_CLEAN = 48;    // the folder is flushed, the journal removed
 // The text chunk of a saved "terrain.png" that holds the range its samples are scaled to, as
 // "terrain.hf" gives it ("min max").
 constexpr const char *TERRAIN_PNG_RANGE_KEY = "height range";

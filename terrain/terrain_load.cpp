@@ -428,8 +428,13 @@ int terrain_load(terrain_field *f, const char *folder, int requested_mode) {
     terrain_free(f);
     if (strlen(folder) <= VFS_NAME_MAX) memcpy(f->folder, folder, strlen(folder) + 1);
     loading_begin("Loading terrain");
-    // A save of the folder cut short is finished or undone before any of its files is read.
-    terrain_journal_settle(folder);
+    // A save of the folder cut short is finished before any of its files is read; one that
+    // can't be finished leaves a mix of old and saved files, which is not read.
+    if (terrain_journal_settle(folder) == TERRAIN_JOURNAL_STUCK) {
+        char line[800];
+        snprintf(line, sizeof line, "Error: '%.600s' not loaded: its last save can't be finished", folder);
+        return terrain_fail(f, nullptr, line);
+    }
     file_stream *s = terrain_open_track_file(folder, "terrain.hf", "rb", 1);
     if (!s) return 0;
     f->lighting = &track_lighting;

@@ -10,6 +10,7 @@
 #include "core/stream.h"
 #include "core/vfs.h"
 #include "platform/plyx.h"
+#include "terrain/journal.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -39,6 +40,8 @@ void prepared_free(prepared_heights *p) {
 // field's first LOD pass, as terrain_load does: 1, or 0 when anything went otherwise than
 // plainly (no file, a bad header, no ':' block, anything said on the console).
 int prepared_read(prepared_heights *p, const char *folder) {
+    // A folder a save was cut short in is settled by the load first.
+    if (terrain_journal_pending(folder)) return 0;
     file_stream *s = terrain_open_track_file(folder, "terrain.hf", "rb", 0);
     if (!s) return 0;
     float lo = 0, hi = 0;

@@ -1,10 +1,6 @@
 // Writing the field back into the current track's folder so that its files change together:
-// every file goes to a fresh temporary, flushed to the disk; then a journal naming them is put
-// in place, the temporaries are renamed over the files and the journal is removed. A save cut
-// short after the journal is finished by the next load (terrain_journal_settle).
-#include <sys/stat.h>
-
-#include <cerrno>
+// the terrain's six files go into the track's save (terrain/journal.h) as one group, into the
+// editor's Save when one is open, else into a save of their own.
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -18,9 +14,6 @@
 #include "terrain/decal.h"
 #include "terrain/journal.h"
 #include "terrain/terrain.h"
-
-int terrain_save_fail_at = -1;
-void (*terrain_save_step_hook)(int step) = nullptr;
 
 namespace {
 // One file of the save: its name in the folder and how its bytes are written.
@@ -63,57 +56,20 @@ static std::vector<uint16_t> save_samples(const terrain_field *f) {
     return samples;
 }
 
-static void save_step(int step) {
-    if (terrain_save_step_hook) terrain_save_step_hook(step);
-}
-
-// Removes the temporaries written so far.
-static void save_remove(const std::vector<std::string> &temporaries) {
-    for (const std::string &t : temporaries) path_remove(t.c_str());
-}
-
-// A failed step of the save: the console names the step, the file and the system's cause,
+// A failed step of the save: the console names the file, the step and the system's cause,
 // which path_last_error() keeps for the caller.
-static int save_failed(const char *step, const char *name, const char *after = "") {
-    const char *cause = path_last_error();
-    if (cause[0])
-        console_printf("%s '%s' (%s)%s\n", step, name, cause, after);
+static int save_failed(const char *name) {
+    const char *failure = path_last_failure();
+    const char *what = strncmp(failure, "rename", 6) == 0 ? "Can't replace" : "Can't write";
+    if (failure[0])
+        console_printf("%s '%s' (%s)\n", what, name, failure);
     else
-        console_printf("%s '%s'%s\n", step, name, after);
+        console_printf("%s '%s'\n", what, name);
     return 0;
 }
 
-// Writes one file to a fresh temporary and flushes it to the disk: 1 with its real path and its
-// journal entry filled in, or 0 with nothing left behind and the cause noted.
-static int save_temporary(const std::string &name, const save_file &file, int fail, std::string *temporary,
-                          terrain_journal_entry *e) {
-    path_note_error(0);
-    file_stream *s = path_temporary_open(name.c_str());
-    if (!s) return 0;
-    errno = 0;
-    int ok = file.write(s) && !fail;
-    // A write that failed inside the stream's buffer says why; one failing at the flush is
-    // noted by the close.
-    if (!ok && errno) path_note_error(errno);
-    char path[VFS_NAME_MAX + 1];
-    if (!path_temporary_close(s, ok, path, sizeof path)) return 0;
-    struct stat st;
-    if (lstat(path, &st) != 0) {
-        path_note_error(errno);
-        path_remove(path);
-        return 0;
-    }
-    *temporary = path;
-    snprintf(e->temporary, sizeof e->temporary, "%s", temporary->c_str() + temporary->find_last_of('/') + 1);
-    e->size = (int64_t)st.st_size;
-    e->inode = (uint64_t)st.st_ino;
-    return 1;
-}
-
-// The journal's text (every temporary without its folder, its size and file) into its stream.
-static int save_journal_write(file_stream *s, void *context) {
-    const std::string *text = (const std::string *)context;
-    return stream_write(s, text->data(), (int)text->size()) == (int)text->size();
+static int save_file_write(file_stream *s, void *context) {
+    return ((const save_file *)context)->write(s);
 }
 
 int terrain_save(terrain_field *f) {
@@ -125,8 +81,13 @@ int terrain_save(terrain_field *f) {
         console_print("Terrain not saved: no track is loaded");
         return 0;
     }
-    // A save of this folder cut short before is finished (or undone) first.
-    terrain_journal_settle(f->folder);
+    // A save of this folder cut short before is finished first; one that can't be finished is
+    // never written over.
+    int own = !terrain_journal_open(f->folder);
+    if (own && !terrain_journal_begin(f->folder)) {
+        console_printf("Terrain not saved: the last save of '%.600s' can't be finished\n", f->folder);
+        return 0;
+    }
     size_t count = (size_t)f->n * f->n;
     float lo = f->heights[0], hi = f->heights[0];
     for (size_t i = 1; i < count; i++) {
@@ -141,70 +102,34 @@ int terrain_save(terrain_field *f) {
     // it, so that a load can tell a picture that does not belong to the range.
     char range[96];
     snprintf(range, sizeof range, "%f %f", lo, hi);
-    std::string folder = std::string(f->folder) + "/";
     int tiles = (1 << f->k) * (1 << f->k);
-    std::vector<save_file> files = {
-        {"terrain.png",
-         [&](file_stream *s) {
-             std::vector<uint16_t> samples = save_samples(f);
-             return image_write_png_grey_stream(s, samples.data(), f->n, f->n, TERRAIN_PNG_RANGE_KEY, range);
-         }},
-        {"terrain.hf", [&](file_stream *s) { return stream_printf(s, "%d %f %f %f\n", f->k, f->spacing, lo, hi) > 0; }},
-        {"shading.ppm", [&](file_stream *s) { return save_shading(s, f, 1); }},
-        {"shadingx2.ppm", [&](file_stream *s) { return save_shading(s, f, 0); }},
-        {"tilemap", [&](file_stream *s) { return save_bytes(s, f->tile_map, (size_t)tiles); }},
+    // In the order of the track's files (terrain/journal.h), from its first terrain file on.
+    std::function<int(file_stream *s)> writers[TERRAIN_JOURNAL_TERRAIN_FILES] = {
+        [&](file_stream *s) {
+            std::vector<uint16_t> samples = save_samples(f);
+            return image_write_png_grey_stream(s, samples.data(), f->n, f->n, TERRAIN_PNG_RANGE_KEY, range);
+        },
+        [&](file_stream *s) { return stream_printf(s, "%d %f %f %f\n", f->k, f->spacing, lo, hi) > 0; },
+        [&](file_stream *s) { return save_shading(s, f, 1); },
+        [&](file_stream *s) { return save_shading(s, f, 0); },
+        [&](file_stream *s) { return save_bytes(s, f->tile_map, (size_t)tiles); },
+        [&](file_stream *s) { return decal_write_list(f, s); },
     };
-    if (f->decals.items) files.push_back({"decals", [&](file_stream *s) { return decal_write_list(f, s); }});
+    std::vector<save_file> files;
+    for (int i = 0; i < TERRAIN_JOURNAL_TERRAIN_FILES; i++)
+        if (i < TERRAIN_JOURNAL_TERRAIN_FILES - 1 || f->decals.items)
+            files.push_back({terrain_journal_files[TERRAIN_JOURNAL_FILE_TERRAIN + i], writers[i]});
 
-    // 1. Every file to its temporary.
-    std::vector<std::string> temporaries, targets;
-    terrain_journal journal = {};
-    for (size_t i = 0; i < files.size(); i++) {
-        save_step(TERRAIN_SAVE_STEP_WRITE + (int)i);
-        std::string name = folder + files[i].name, temporary;
-        char target[VFS_NAME_MAX + 1];
-        terrain_journal_entry &e = journal.entries[journal.count];
-        snprintf(e.name, sizeof e.name, "%s", files[i].name);
-        if (!path_write_target(name.c_str(), target, sizeof target)) {
-            path_note_error(ENAMETOOLONG);
-            save_remove(temporaries);
-            return save_failed("Can't write", files[i].name);
-        }
-        if (!save_temporary(name, files[i], terrain_save_fail_at == (int)i, &temporary, &e)) {
-            save_remove(temporaries);
-            return save_failed("Can't write", files[i].name);
-        }
-        temporaries.push_back(temporary);
-        targets.push_back(target);
-        journal.count++;
-    }
-    // A folder in a file's place would stop its rename half-way through the save.
-    for (size_t i = 0; i < files.size(); i++) {
-        struct stat st;
-        if (lstat(targets[i].c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            path_note_error(EISDIR);
-            save_remove(temporaries);
-            return save_failed("Can't replace", files[i].name);
+    // The six files go in together or not at all.
+    int mark = terrain_journal_mark();
+    for (const save_file &file : files) {
+        int opened = 0;
+        if (!terrain_journal_write(f->folder, file.name, save_file_write, (void *)&file, &opened)) {
+            save_failed(file.name);
+            terrain_journal_drop(mark);
+            if (own) terrain_journal_abandon();
+            return 0;
         }
     }
-    // 2. The journal: from here on the save is finished, now or by the next load.
-    save_step(TERRAIN_SAVE_STEP_JOURNAL);
-    std::string journal_name = folder + TERRAIN_JOURNAL_NAME, text = terrain_journal_text(&journal);
-    path_note_error(0);
-    if (!path_sync_folder(journal_name.c_str()) || !path_replace_file(journal_name.c_str(), save_journal_write, &text)) {
-        save_remove(temporaries);
-        return save_failed("Can't write", TERRAIN_JOURNAL_NAME);
-    }
-    // 3. The renames, then the folder to the disk, then the journal removed.
-    for (size_t i = 0; i < files.size(); i++) {
-        save_step(TERRAIN_SAVE_STEP_RENAME + (int)i);
-        if (!terrain_journal_rename(temporaries[i].c_str(), targets[i].c_str()))
-            return save_failed("Can't replace", files[i].name, "; the next load finishes the save");
-    }
-    save_step(TERRAIN_SAVE_STEP_CLEAN);
-    path_sync_folder(journal_name.c_str());
-    path_remove(journal_name.c_str());
-    path_sync_folder(journal_name.c_str());
-    path_note_error(0);
-    return 1;
+    return own ? terrain_journal_commit() == TERRAIN_JOURNAL_COMMITTED : 1;
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "terrain/journal.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -25,16 +26,17 @@ TEST(editor_save_cause, AFullDiskIsNamedWithItsStep) {
 
     // The shading's write runs out of space.
     path_fail_errno = ENOSPC;
-    terrain_save_step_hook = [](int step) {
-        if (step == TERRAIN_SAVE_STEP_WRITE + 2) path_fail_step = PATH_STEP_WRITE;
+    terrain_journal_step_hook = [](int step, int file) {
+        if (step == TERRAIN_JOURNAL_STEP_WRITE && file == TERRAIN_JOURNAL_FILE_TERRAIN + 2)
+            path_fail_step = PATH_STEP_WRITE;
     };
     console_clear();
     EXPECT_EQ(editor_save(), 0);
-    terrain_save_step_hook = nullptr;
+    terrain_journal_step_hook = nullptr;
     path_fail_errno = EIO;
     EXPECT_STREQ(editor_state.status, "Save failed: terrain");
     std::string console = editor_console_text();
-    size_t cause = console.find("Can't write 'shading.ppm' (no space left)");
+    size_t cause = console.find("Can't write 'shading.ppm' (write failed: no space left)");
     EXPECT_NE(cause, std::string::npos) << console;
     EXPECT_NE(console.find("Warning: save failed: terrain (no space left)", cause), std::string::npos) << console;
     EXPECT_EQ(console.find("Can't open"), std::string::npos) << console;
@@ -44,7 +46,7 @@ TEST(editor_save_cause, AFullDiskIsNamedWithItsStep) {
     EXPECT_TRUE(test_in_child_with_file_limit(30000, [] {
         console_clear();
         return editor_save() == 0 && std::string(editor_state.status) == "Save failed: terrain" &&
-               editor_console_text().find("Can't write 'shading.ppm' (file too large)") != std::string::npos &&
+               editor_console_text().find("Can't write 'shading.ppm' (write failed: file too large)") != std::string::npos &&
                editor_console_text().find("Warning: save failed: terrain (file too large)") != std::string::npos;
     }));
     EXPECT_FALSE(has_terrain_file(t.saved));

@@ -38,11 +38,10 @@ TEST(editor_save, WritersRunInOrderEachOnItsOwn) {
     ASSERT_TRUE(t.ready());
     path_fail_errno = ENOSPC;
     for (const char *name : {"billboards", "timing_gates", "statues"}) path_fail_rules.push_back({name, PATH_STEP_OPEN});
-    terrain_save_fail_at = 0;
+    path_fail_rules.push_back({"terrain.png", PATH_STEP_WRITE});
     terrain_current->modified_flags = TERRAIN_CHANGED_ALL;
     console_clear();
     EXPECT_EQ(editor_save(), 0);
-    terrain_save_fail_at = -1;
     path_fail_rules.clear();
     EXPECT_EQ(test_temporaries(t.saved), std::vector<std::string>{});
     EXPECT_STREQ(editor_state.status, "Save failed: 4 files, see the log");
@@ -73,9 +72,9 @@ TEST(editor_save, AFailedFileLeavesItsOldOneWhole) {
     ((statue *)track_statues.items)[track_first_file_statue].file.yaw += 1;
     terrain_current->modified_flags = TERRAIN_CHANGED_ALL;
     path_fail_step = PATH_STEP_OPEN;
-    terrain_save_fail_at = 2;
+    path_fail_rules = {{"shading.ppm", PATH_STEP_WRITE}};
     EXPECT_EQ(editor_save(), 0);
-    terrain_save_fail_at = -1;
+    path_fail_rules.clear();
     EXPECT_EQ(path_fail_step, PATH_STEP_NONE);
     EXPECT_STREQ(editor_state.status, "Save failed: billboards, terrain");
     EXPECT_EQ(terrain_current->modified_flags & TERRAIN_CHANGED_UNSAVED, TERRAIN_CHANGED_UNSAVED);

@@ -1,71 +1,134 @@
-// A track Save cut off between its renames (the game killed after "terrain.png" was put in place),
-// then the game started again, run by zr-drive on the practice track with --editor: the start
-// finishes the save, says so in the log, and the track's files are all the saved ones.
+// A track Save killed part-way (zr-drive's --kill-save: the game dies at that step, as on a crash
+// or a power cut), then the game started again, run by zr-drive on the practice track with
+// --editor: the start finds the track whole as it was or whole as saved, and says which; a
+// recovery whose rename fails refuses the track until it goes through.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "core/vfs.h"
 #include "terrain/journal.h"
 #include "tests/editor/editor_drive.h"
 
 namespace {
 
-const char *const TERRAIN_FILES[] = {"terrain.png", "terrain.hf", "shading.ppm", "shadingx2.ppm", "tilemap", "decals"};
-
-std::map<std::string, std::string> terrain_files(const drive_run &r) {
+// The track's files in the run's home folder (temporaries and the journal by name too).
+std::map<std::string, std::string> track_files(const drive_run &r) {
     std::map<std::string, std::string> out;
-    for (const char *name : TERRAIN_FILES)
-        if (test_file_exists(editor_track_file(r, name))) out[name] = test_read_file(editor_track_file(r, name));
+    for (const auto &entry : std::filesystem::directory_iterator(r.folder() + "tracks/practice"))
+        out[entry.path().filename()] = test_read_file(entry.path());
     return out;
 }
 
+// Run 1: Save of the track as it is. Run 2: the ground raised under the pointer, then Save,
+// with zr-drive's options before the game's.
+const std::vector<std::string> SAVE_AS_IT_IS = {"--key", "tab@4", "--move", "700,600@8", "--type", "s@12", "--quit",
+                                                "20"};
+std::vector<std::string> raise_and_save(std::vector<std::string> more = {}) {
+    std::vector<std::string> o = {"--key",  "tab@4",      "--move", "600,400@8", "--press", "left@12-44",
+                                  "--move", "700,600@50", "--type", "s@56",      "--quit",  "64"};
+    o.insert(o.end(), more.begin(), more.end());
+    return editor_drive_options(o);
+}
+// The game started again and the editor left at once.
+const std::vector<std::string> START_AGAIN = {"--key", "tab@4", "--quit", "12"};
+
+// Run 1 saves the track as it is, run 2 raises the ground and saves, killed at the step; run 3
+// starts again. The track's files after run 1 and after run 3.
+struct killed_save {
+    drive_run r;
+    std::map<std::string, std::string> before, after;
+    void run(const char *at) {
+        r.run(editor_drive_options(SAVE_AS_IT_IS));
+        ASSERT_EQ(r.status, 0) << r.out;
+        before = track_files(r);
+        ASSERT_GE(before.size(), 9u);
+        r.run(raise_and_save({"--kill-save", at}));
+        EXPECT_NE(r.status, 0) << at << ": not killed\n" << r.out;
+        r.run(editor_drive_options(START_AGAIN));
+        ASSERT_EQ(r.status, 0) << at << "\n" << r.out;
+        after = track_files(r);
+    }
+    bool said(const char *text) const { return r.log().find(text) != std::string::npos; }
+};
+
 }  // namespace
 
-TEST(editor_torn_save_drive, TheNextStartFinishesASaveCutOff) {
+// Killed once every file is written but before the journal is in place: the old track, whole.
+TEST(editor_torn_save_drive, KilledBeforeTheJournalLeavesTheOldTrack) {
+    killed_save k;
+    k.run("terrain.journal:write");
+    // The temporaries of the dead save are left to the start-up sweep.
+    for (auto it = k.after.begin(); it != k.after.end();)
+        it = path_is_temporary(it->first.c_str()) ? k.after.erase(it) : std::next(it);
+    EXPECT_EQ(k.after, k.before);
+    EXPECT_FALSE(k.said("Finished the save")) << k.r.log();
+}
+
+// Killed between the renames: the next start finishes the save, and the track is the one a
+// whole Save of the same edit leaves (in a home of its own), no temporary or journal left.
+TEST(editor_torn_save_drive, KilledBetweenTheRenamesFinishesTheSave) {
+    drive_run whole;
+    whole.run(editor_drive_options(SAVE_AS_IT_IS));
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    whole.run(raise_and_save());
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    std::map<std::string, std::string> saved = track_files(whole);
+
+    killed_save k;
+    k.run("statues:rename");
+    ASSERT_NE(saved["terrain.png"], k.before["terrain.png"]);
+    EXPECT_EQ(k.after, saved);
+    EXPECT_TRUE(k.said("Finished the save of '@tracks/practice' that was cut short (2 of its 10 files put in place "
+                       "now, each checked by name, size and checksum)"))
+        << k.r.log();
+}
+
+// Killed after the last rename, before the journal was removed: the save was whole, and the
+// next start says so rather than that it was cut short.
+TEST(editor_torn_save_drive, KilledAfterTheRenamesSaysTheSaveWasWhole) {
+    killed_save k;
+    k.run("terrain.journal:remove");
+    EXPECT_EQ(k.after.count(TERRAIN_JOURNAL_NAME), 0u);
+    EXPECT_NE(k.after["terrain.png"], k.before["terrain.png"]);
+    EXPECT_TRUE(k.said("The last save of '@tracks/practice' was whole (its 10 files checked by name, size and "
+                       "checksum); its journal is removed now"))
+        << k.r.log();
+    EXPECT_FALSE(k.said("cut short")) << k.r.log();
+}
+
+// The game killed on entering the rename of "terrain.hf" ("terrain.png" new beside the old
+// "terrain.hf"), then started again while that rename fails: the track is refused, never loaded
+// as the mixed pair; the start after that finishes the save.
+TEST(editor_torn_save_drive, AStuckRecoveryRefusesTheTrack) {
     drive_run r;
-    // Run 1: Save of the track as it is. Run 2: the ground raised under the pointer, Save.
-    r.run(editor_drive_options({"--key", "tab@4", "--move", "700,600@8", "--type", "s@12", "--quit", "20"}));
+    r.run(editor_drive_options(SAVE_AS_IT_IS));
     ASSERT_EQ(r.status, 0) << r.out;
-    std::map<std::string, std::string> before = terrain_files(r);
-    ASSERT_GE(before.size(), 5u);
-    r.run(editor_drive_options({"--key", "tab@4", "--move", "600,400@8", "--press", "left@12-44", "--move",
-                                "700,600@50", "--type", "s@56", "--quit", "64"}));
-    ASSERT_EQ(r.status, 0) << r.out;
-    std::map<std::string, std::string> saved = terrain_files(r);
-    ASSERT_EQ(saved.size(), before.size());
-    ASSERT_NE(saved["terrain.png"], before["terrain.png"]);
+    r.run(raise_and_save({"--kill-save", "terrain.hf:rename"}));
+    EXPECT_NE(r.status, 0) << r.out;
+    std::map<std::string, std::string> torn = track_files(r);
+    ASSERT_EQ(torn.count(TERRAIN_JOURNAL_NAME), 1u);
 
-    // The folder as a save of run 2 leaves it when the game dies after its first rename: the new
-    // picture in place, every other new file still in its temporary (of a process long gone),
-    // the old files beside them, and the journal.
-    terrain_journal j = {};
-    for (const auto &[name, bytes] : saved) {
-        terrain_journal_entry &e = j.entries[j.count++];
-        snprintf(e.name, sizeof e.name, "%s", name.c_str());
-        snprintf(e.temporary, sizeof e.temporary, ".%s.2000000000-%d.zr-tmp", name.c_str(), j.count);
-        std::string at = editor_track_file(r, name == "terrain.png" ? name.c_str() : e.temporary);
-        ASSERT_TRUE(test_write_file(at, bytes));
-        if (name != "terrain.png") {
-            ASSERT_TRUE(test_write_file(editor_track_file(r, name.c_str()), before[name]));
-        }
-        struct stat st;
-        ASSERT_EQ(stat(at.c_str(), &st), 0);
-        e.size = (int64_t)st.st_size;
-        e.inode = (uint64_t)st.st_ino;
-    }
-    ASSERT_TRUE(test_write_file(editor_track_file(r, TERRAIN_JOURNAL_NAME), terrain_journal_text(&j)));
+    std::vector<std::string> failing = START_AGAIN;
+    for (const char *o : {"--fail-write", "terrain.hf:rename", "--fail-cause", "read-only"}) failing.push_back(o);
+    r.run(editor_drive_options(failing));
+    std::string log = r.log();
+    EXPECT_NE(log.find("can't replace 'terrain.hf' (rename failed: read-only)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error: '@tracks/practice' not loaded: its last save can't be finished"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("disagree"), std::string::npos) << log;
+    EXPECT_EQ(track_files(r), torn);
 
-    // Run 3: the game started again, the editor left at once.
-    r.run(editor_drive_options({"--key", "tab@4", "--quit", "12"}));
+    r.run(editor_drive_options(START_AGAIN));
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.log().find("Finished the save of '@tracks/practice' that was cut short"), std::string::npos) << r.log();
-    EXPECT_EQ(terrain_files(r), saved);
-    for (const auto &entry : std::filesystem::directory_iterator(r.folder() + "tracks/practice")) {
-        std::string name = entry.path().filename();
-        EXPECT_TRUE(name.find("zr-tmp") == std::string::npos && name != TERRAIN_JOURNAL_NAME) << name;
-    }
+    EXPECT_NE(r.log().find("Finished the save of '@tracks/practice' that was cut short (7 of its 10 files put in place "
+                           "now, each checked by name, size and checksum)"),
+              std::string::npos)
+        << r.log();
+    std::map<std::string, std::string> files = track_files(r);
+    EXPECT_EQ(files.count(TERRAIN_JOURNAL_NAME), 0u);
+    for (const auto &[name, bytes] : files) EXPECT_FALSE(path_is_temporary(name.c_str())) << name;
 }

@@ -1,5 +1,6 @@
 // A terrain save that fails or is cut off at any step: after the next load the track's files and
-// heights are all the old ones or all the saved ones, never a mix, and the console says why.
+// heights are all the old ones or all the saved ones, never a mix, and the console says why; a
+// save cut short is only ever finished, also in a copy of the home folder.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +31,8 @@ std::map<std::string, std::string> folder_files(const std::string &path) {
 }
 
 const char *const save_order[] = {"terrain.png", "terrain.hf", "shading.ppm", "shadingx2.ppm", "tilemap"};
+// Their places in the table of the track's files.
+constexpr int PNG = TERRAIN_JOURNAL_FILE_TERRAIN, HF = PNG + 1, TILEMAP = PNG + 4;
 
 // A track saved once into the home folder (heights -5 to 20 over the field), the edit a player
 // makes on it (a peak of 30 ft at (7, 9), which widens the range, and a tile painted), and what
@@ -60,9 +64,10 @@ struct torn_save : ::testing::Test {
         restore();
     }
     void TearDown() override {
-        terrain_save_step_hook = nullptr;
-        terrain_save_fail_at = -1;
+        terrain_journal_step_hook = nullptr;
+        path_fail_rules.clear();
         path_fail_step = PATH_STEP_NONE;
+        path_fail_errno = EIO;
         track_name = nullptr;
     }
     std::vector<float> heights() { return std::vector<float>(env.f->heights, env.f->heights + (size_t)env.f->n * env.f->n); }
@@ -93,19 +98,20 @@ struct torn_save : ::testing::Test {
     }
 };
 
-int kill_at = -1;
+int kill_step = -1, kill_file = -1;
 
-void kill_hook(int step) {
-    if (step == kill_at) _exit(0);
+void kill_hook(int step, int file) {
+    if (step == kill_step && file == kill_file) _exit(0);
 }
 
-// The save in a child process that dies at the step: true when it died there.
-bool save_killed_at(terrain_field *f, int step) {
+// The save in a child process that dies at the step of the file: true when it died there.
+bool save_killed_at(terrain_field *f, int step, int file = -1) {
     pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
-        kill_at = step;
-        terrain_save_step_hook = kill_hook;
+        kill_step = step;
+        kill_file = file;
+        terrain_journal_step_hook = kill_hook;
         terrain_save(f);
         _exit(3);
     }
@@ -118,59 +124,72 @@ bool save_killed_at(terrain_field *f, int step) {
 // The game killed before, between and after the renames: the next load finds the old track
 // whole until the journal is in place, and finishes the save from then on.
 TEST_F(torn_save, KilledAtEveryStepLoadsTheOldTrackOrTheSavedOne) {
-    std::vector<int> steps;
-    for (int i = 0; i < 5; i++) steps.push_back(TERRAIN_SAVE_STEP_WRITE + i);
-    steps.push_back(TERRAIN_SAVE_STEP_JOURNAL);
-    for (int i = 0; i < 5; i++) steps.push_back(TERRAIN_SAVE_STEP_RENAME + i);
-    steps.push_back(TERRAIN_SAVE_STEP_CLEAN);
-    for (int step : steps) {
+    struct kill {
+        int step, file;
+    };
+    std::vector<kill> steps;
+    for (int i = PNG; i <= TILEMAP; i++) steps.push_back({TERRAIN_JOURNAL_STEP_WRITE, i});
+    steps.push_back({TERRAIN_JOURNAL_STEP_JOURNAL, -1});
+    for (int i = PNG; i <= TILEMAP; i++) steps.push_back({TERRAIN_JOURNAL_STEP_RENAME, i});
+    steps.push_back({TERRAIN_JOURNAL_STEP_CLEAN, -1});
+    for (const kill &k : steps) {
         restore();
-        ASSERT_TRUE(save_killed_at(env.f.get(), step)) << step;
-        int saved = step > TERRAIN_SAVE_STEP_JOURNAL;
+        std::string at = std::to_string(k.step) + "/" + std::to_string(k.file);
+        ASSERT_TRUE(save_killed_at(env.f.get(), k.step, k.file)) << at;
+        int saved = k.step > TERRAIN_JOURNAL_STEP_JOURNAL;
         if (saved) {
-            EXPECT_TRUE(test_file_exists(home + "/terrain.journal")) << step;
+            EXPECT_TRUE(test_file_exists(home + "/terrain.journal")) << at;
         }
         console_clear();
-        EXPECT_EQ(next_load(), saved) << "killed before step " << step;
-        EXPECT_EQ(test_console_count("Finished the save of '@tracks/tear' that was cut short"), saved) << step;
-        // The point never touched: it keeps one of its two heights.
-        float untouched = env.height(100, 100);
-        EXPECT_TRUE(untouched == old_heights[100 + 129 * 100] || untouched == new_heights[100 + 129 * 100]);
+        EXPECT_EQ(next_load(), saved) << "killed before step " << at;
+        int renamed = k.step == TERRAIN_JOURNAL_STEP_RENAME;
+        EXPECT_EQ(test_console_count("Finished the save of '@tracks/tear' that was cut short"), renamed) << at;
+        // Killed after the last rename: the save was whole, and is not said to be cut short.
+        EXPECT_EQ(test_console_count("The last save of '@tracks/tear' was whole (its 5 files checked by name, size "
+                                     "and checksum); its journal is removed now"),
+                  k.step == TERRAIN_JOURNAL_STEP_CLEAN) << at;
     }
 }
 
-// A write, flush, journal or rename that fails: the console names the step, the file and the
+// A write, flush, journal or rename that fails: the console names the file, the step and the
 // system's cause; a failure before the journal leaves the old files, one after it is finished
 // by the next load.
 TEST_F(torn_save, FailedStepsSayWhyAndLeaveNoMix) {
     struct failure {
-        int step;          // where the writer's hook is set
+        int step, file;    // where the writer's hook is set
         int kind;          // PATH_STEP_*
         int err;
         const char *said;  // on the console
         int saved;         // what the next load finds: 0 old, 1 saved
     };
     const failure cases[] = {
-        {TERRAIN_SAVE_STEP_WRITE + 0, PATH_STEP_OPEN, EACCES, "Can't write 'terrain.png' (permission denied)", 0},
-        {TERRAIN_SAVE_STEP_WRITE + 2, PATH_STEP_WRITE, ENOSPC, "Can't write 'shading.ppm' (no space left)", 0},
-        {TERRAIN_SAVE_STEP_WRITE + 1, PATH_STEP_SYNC, EIO, "Can't write 'terrain.hf' (input/output error)", 0},
-        {TERRAIN_SAVE_STEP_JOURNAL, PATH_STEP_RENAME, EROFS, "Can't write 'terrain.journal' (read-only)", 0},
-        {TERRAIN_SAVE_STEP_RENAME + 1, PATH_STEP_RENAME, EIO,
-         "Can't replace 'terrain.hf' (input/output error); the next load finishes the save", 1},
-        {TERRAIN_SAVE_STEP_RENAME + 4, PATH_STEP_RENAME, EROFS,
-         "Can't replace 'tilemap' (read-only); the next load finishes the save", 1},
+        {TERRAIN_JOURNAL_STEP_WRITE, PNG, PATH_STEP_OPEN, EACCES,
+         "Can't write 'terrain.png' (create failed: permission denied)", 0},
+        {TERRAIN_JOURNAL_STEP_WRITE, PNG + 2, PATH_STEP_WRITE, ENOSPC,
+         "Can't write 'shading.ppm' (write failed: no space left)", 0},
+        {TERRAIN_JOURNAL_STEP_WRITE, HF, PATH_STEP_SYNC, EIO,
+         "Can't write 'terrain.hf' (flush failed: input/output error)", 0},
+        {TERRAIN_JOURNAL_STEP_JOURNAL, -1, PATH_STEP_RENAME, EROFS,
+         "Can't write 'terrain.journal' (rename failed: read-only)", 0},
+        {TERRAIN_JOURNAL_STEP_RENAME, HF, PATH_STEP_RENAME, EIO,
+         "Can't replace 'terrain.hf' (rename failed: input/output error); the save is finished when the track is next "
+         "loaded or saved", 1},
+        {TERRAIN_JOURNAL_STEP_RENAME, TILEMAP, PATH_STEP_RENAME, EROFS,
+         "Can't replace 'tilemap' (rename failed: read-only); the save is finished when the track is next loaded or "
+         "saved", 1},
     };
-    static int hook_step, hook_kind;
+    static int hook_step, hook_file, hook_kind;
     for (const failure &c : cases) {
         restore();
         hook_step = c.step;
+        hook_file = c.file;
         hook_kind = c.kind;
         path_fail_errno = c.err;
-        terrain_save_step_hook = [](int step) {
-            if (step == hook_step) path_fail_step = hook_kind;
+        terrain_journal_step_hook = [](int step, int file) {
+            if (step == hook_step && file == hook_file) path_fail_step = hook_kind;
         };
         EXPECT_EQ(terrain_save(env.f.get()), 0) << c.said;
-        terrain_save_step_hook = nullptr;
+        terrain_journal_step_hook = nullptr;
         EXPECT_TRUE(test_console_has(c.said)) << c.said;
         EXPECT_STREQ(path_last_error(), path_error_reason(c.err)) << c.said;
         if (!c.saved) {
@@ -182,14 +201,45 @@ TEST_F(torn_save, FailedStepsSayWhyAndLeaveNoMix) {
     }
     path_fail_errno = EIO;
 
-    // The file-by-file hook of the writes: every file alike.
+    // A write of each file that fails (zr-drive's --fail-write): every file alike.
     for (int i = 0; i < 5; i++) {
         restore();
-        terrain_save_fail_at = i;
+        path_fail_rules = {{save_order[i], PATH_STEP_WRITE}};
         EXPECT_EQ(terrain_save(env.f.get()), 0) << i;
-        EXPECT_TRUE(test_console_has((std::string("Can't write '") + save_order[i] + "'").c_str())) << i;
+        path_fail_rules.clear();
+        EXPECT_TRUE(test_console_has((std::string("Can't write '") + save_order[i] + "' (write failed: ").c_str())) << i;
         EXPECT_EQ(next_load(), 0) << i;
     }
+    // A rename of each that fails, every time it is tried (--fail-write NAME:rename): the load
+    // refuses the mix the folder holds until the rename goes through.
+    for (int i = 0; i < 5; i++) {
+        restore();
+        path_fail_rules = {{save_order[i], PATH_STEP_RENAME}};
+        EXPECT_EQ(terrain_save(env.f.get()), 0) << i;
+        EXPECT_TRUE(test_console_has((std::string("Can't replace '") + save_order[i] + "' (rename failed: ").c_str()))
+            << i;
+        console_clear();
+        EXPECT_EQ(env.load("tear"), 0) << i;
+        EXPECT_TRUE(test_console_has("Error: '@tracks/tear' not loaded: its last save can't be finished")) << i;
+        path_fail_rules.clear();
+        EXPECT_EQ(next_load(), 1) << i;
+    }
+}
+
+// A folder that can't be flushed to the disk after the renames: no success is reported, and
+// the journal stays for the next load to check.
+TEST_F(torn_save, AFolderNotFlushedIsReported) {
+    terrain_journal_step_hook = [](int step, int) {
+        if (step == TERRAIN_JOURNAL_STEP_CLEAN) path_fail_step = PATH_STEP_SYNC;
+    };
+    EXPECT_EQ(terrain_save(env.f.get()), 0);
+    terrain_journal_step_hook = nullptr;
+    EXPECT_TRUE(test_console_has("Warning: the folder of '@tracks/tear' was not flushed to the disk after the save "
+                                 "(flush failed: input/output error); its journal is kept for the next load to check"));
+    EXPECT_TRUE(test_file_exists(home + "/terrain.journal"));
+    console_clear();
+    EXPECT_EQ(next_load(), 1);
+    EXPECT_TRUE(test_console_has("The last save of '@tracks/tear' was whole"));
 }
 
 // A full disk (the child's files may not grow past the picture's size): the shading does not fit, the
@@ -200,7 +250,7 @@ TEST_F(torn_save, FullDiskNamesTheCause) {
     ASSERT_LT(limit, (long)new_files["shading.ppm"].size());
     EXPECT_TRUE(test_in_child_with_file_limit(limit, [f] {
         console_clear();
-        return terrain_save(f) == 0 && test_console_has("Can't write 'shading.ppm' (file too large)") &&
+        return terrain_save(f) == 0 && test_console_has("Can't write 'shading.ppm' (write failed: file too large)") &&
                strcmp(path_last_error(), "file too large") == 0;
     }));
     EXPECT_EQ(next_load(), 0);
@@ -239,66 +289,172 @@ TEST_F(torn_save, PictureAndRangeThatDisagreeAreReported) {
     EXPECT_EQ(heights(), old_heights);
 }
 
-// Journals the load cannot follow: a temporary missing before any rename undoes the save; a
-// damaged journal is set aside. Either way the old files stay and the console says so.
-TEST_F(torn_save, JournalsThatCannotBeFinishedAreUndone) {
-    ASSERT_TRUE(save_killed_at(env.f.get(), TERRAIN_SAVE_STEP_RENAME + 0));
+// A save cut off between its first and second rename, the home folder then copied with
+// "cp -r" (as a backup restore or a move to another disk does: every file gets a new file
+// number) and the track loaded from the copy: the save is finished there, never undone.
+TEST_F(torn_save, ACopiedHomeFinishesTheSave) {
+    ASSERT_TRUE(save_killed_at(env.f.get(), TERRAIN_JOURNAL_STEP_RENAME, HF));
+    std::string xdg = env.t.file("xdg"), copy = env.t.file("xdg-copy");
+    std::string out;
+    ASSERT_EQ(test_run({"cp", "-r", xdg, copy}, {}, &out), 0) << out;
+    std::filesystem::remove_all(xdg);
+    std::filesystem::rename(copy, xdg);
+    console_clear();
+    EXPECT_EQ(next_load(), 1);
+    EXPECT_TRUE(test_console_has("Finished the save of '@tracks/tear' that was cut short (4 of its 5 files put in "
+                                 "place now, each checked by name, size and checksum)"));
+    EXPECT_EQ(test_console_count("disagree"), 0);
+}
+
+// Journals the load cannot finish: a temporary gone (or not whole) before its rename keeps the
+// journal and every file, and the track is refused until it is mended, never read as a mix; a
+// journal no save wrote is set aside, each beside the one set aside before.
+TEST_F(torn_save, JournalsThatCannotBeFinishedAreKept) {
+    ASSERT_TRUE(save_killed_at(env.f.get(), TERRAIN_JOURNAL_STEP_RENAME, PNG));
     std::string journal = test_read_file(home + "/terrain.journal");
     terrain_journal j;
     int bad = -1;
     ASSERT_EQ(terrain_journal_parse(journal.data(), journal.size(), &j, &bad), 1);
     ASSERT_EQ(j.count, 5);
     EXPECT_STREQ(j.entries[1].name, "terrain.hf");
-    std::filesystem::remove(home + "/" + j.entries[1].temporary);
+    std::string hf = home + "/" + j.entries[1].temporary, hf_bytes = test_read_file(hf);
+    struct damage {
+        const char *what;
+        std::function<void()> make;
+        const char *said;
+    } damages[] = {
+        {"gone", [&] { std::filesystem::remove(hf); }, "'terrain.hf' is not the file it saved (checked by name, size "
+                                                        "and checksum) and its new bytes ('"},
+        {"changed", [&] { test_write_file(hf, std::string(hf_bytes.size(), 'x')); },
+         "its new 'terrain.hf' ('"},
+    };
+    for (const damage &d : damages) {
+        d.make();
+        std::map<std::string, std::string> kept = folder_files(home);
+        console_clear();
+        EXPECT_EQ(next_load(), -1) << d.what;
+        EXPECT_TRUE(test_console_has(d.said)) << d.what;
+        EXPECT_TRUE(test_console_has("Error: '@tracks/tear' not loaded: its last save can't be finished")) << d.what;
+        EXPECT_EQ(folder_files(home), kept) << d.what;
+        test_write_file(hf, hf_bytes);
+    }
     console_clear();
-    EXPECT_EQ(next_load(), 0);
-    EXPECT_TRUE(test_console_has("Warning: undid the save of '@tracks/tear' that was cut short ('terrain.hf' of it "
-                                 "missing or incomplete); the track is as before it"));
+    EXPECT_EQ(next_load(), 1);
+
+    // The player's way out: the journal removed, the files are taken as they are.
+    restore();
+    ASSERT_TRUE(save_killed_at(env.f.get(), TERRAIN_JOURNAL_STEP_RENAME, PNG));
+    journal = test_read_file(home + "/terrain.journal");
+    ASSERT_EQ(terrain_journal_parse(journal.data(), journal.size(), &j, &bad), 1);
+    std::filesystem::remove(home + "/" + j.entries[1].temporary);
+    EXPECT_EQ(env.load("tear"), 0);
+    std::filesystem::remove(home + "/" + TERRAIN_JOURNAL_NAME);
+    EXPECT_EQ(env.load("tear"), 1);
 
     restore();
-    const std::string damaged = "zr terrain save 1\nterrain.hf ../x 40 9\nend\n";
-    ASSERT_TRUE(test_write_file(home + "/terrain.journal", damaged));
-    ASSERT_EQ(env.load("tear"), 1);
-    EXPECT_TRUE(test_console_has("Warning: bad line 2 in '"));
+    const std::string damaged = std::string(TERRAIN_JOURNAL_HEADER) + "\nterrain.hf ../x 40 00000009\nend\n";
+    for (int k = 1; k <= 2; k++) {
+        ASSERT_TRUE(test_write_file(home + "/terrain.journal", damaged));
+        ASSERT_EQ(env.load("tear"), 1);
+        EXPECT_TRUE(test_console_has("Warning: '")) << k;
+        EXPECT_TRUE(test_console_has(k == 1 ? "terrain.journal' (bad line 2) set aside as 'terrain.journal.damaged'; the "
+                                              "track's files are left as they are"
+                                            : "set aside as 'terrain.journal.damaged.2'"))
+            << k;
+    }
     std::map<std::string, std::string> files = folder_files(home);
     EXPECT_EQ(files["terrain.journal.damaged"], damaged);
+    EXPECT_EQ(files["terrain.journal.damaged.2"], damaged);
     files.erase("terrain.journal.damaged");
+    files.erase("terrain.journal.damaged.2");
     EXPECT_EQ(files, old_files);
     EXPECT_EQ(heights(), old_heights);
 }
 
+// A recovery whose rename fails never loads or saves a mix: the load refuses the track, and a
+// Save of the field in memory writes nothing over the journal it cannot finish; the next load
+// that can finishes the save.
+TEST_F(torn_save, AStuckRecoveryNeverLoadsOrSavesAMix) {
+    ASSERT_TRUE(save_killed_at(env.f.get(), TERRAIN_JOURNAL_STEP_RENAME, HF));
+    std::map<std::string, std::string> torn = folder_files(home);
+    path_fail_rules = {{"terrain.hf", PATH_STEP_RENAME}};
+    EXPECT_EQ(terrain_save(env.f.get()), 0);
+    EXPECT_TRUE(test_console_has("Terrain not saved: the last save of '@tracks/tear' can't be finished"));
+    EXPECT_EQ(folder_files(home), torn);
+    path_fail_rules.clear();
+
+    // The recovery's first rename fails once (as an input/output error does).
+    path_fail_step = PATH_STEP_RENAME;
+    console_clear();
+    EXPECT_EQ(env.load("tear"), 0);
+    EXPECT_TRUE(test_console_has("can't replace 'terrain.hf' (rename failed: input/output error)"));
+    EXPECT_TRUE(test_console_has("Error: '@tracks/tear' not loaded: its last save can't be finished"));
+    EXPECT_EQ(test_console_count("disagree"), 0);
+    EXPECT_EQ(terrain_save(env.f.get()), 0);   // nothing loaded: nothing to save
+    EXPECT_EQ(folder_files(home), torn);
+    console_clear();
+    EXPECT_EQ(next_load(), 1);
+}
+
+// A journal of the earlier form (the terrain's files by size and file number) is still
+// finished: the file number, which a copy changes, is not looked at.
+TEST_F(torn_save, AJournalOfTheEarlierFormIsFinished) {
+    ASSERT_TRUE(save_killed_at(env.f.get(), TERRAIN_JOURNAL_STEP_RENAME, HF));
+    std::string journal = test_read_file(home + "/terrain.journal");
+    terrain_journal j;
+    int bad = -1;
+    ASSERT_EQ(terrain_journal_parse(journal.data(), journal.size(), &j, &bad), 1);
+    std::string earlier = std::string(TERRAIN_JOURNAL_EARLIER_HEADER) + "\n";
+    for (int i = 0; i < j.count; i++)
+        earlier += std::string(j.entries[i].name) + " " + j.entries[i].temporary + " " +
+                   std::to_string(j.entries[i].size) + " 12345\n";
+    ASSERT_TRUE(test_write_file(home + "/terrain.journal", earlier + "end\n"));
+    console_clear();
+    EXPECT_EQ(next_load(), 1);
+    EXPECT_TRUE(test_console_has("(4 of its 5 files put in place now, each checked by name and size)"));
+}
+
 // The reader takes only what a save writes: known names once each, temporaries of their own
-// file in the same folder, a bounded count, the end line last.
+// file in the same folder, a bounded count, the end line last; the earlier form only for the
+// terrain's files.
 TEST(terrain_journal, ReaderIsStrict) {
     const std::string head = std::string(TERRAIN_JOURNAL_HEADER) + "\n";
-    const std::string png = "terrain.png .terrain.png.12-0.zr-tmp 100 7\n";
+    const std::string earlier = std::string(TERRAIN_JOURNAL_EARLIER_HEADER) + "\n";
+    const std::string png = "terrain.png .terrain.png.12-0.zr-tmp 100 0000abcd\n";
     struct {
         std::string text;
         int bad_line;   // 0: read
     } cases[] = {
         {head + png + "end\n", 0},
-        {head + png + "terrain.hf .terrain.hf.12-1.zr-tmp 0 18446744073709551615\n" + "end\n", 0},
+        {head + png + "statues .statues.12-1.zr-tmp 0 ffffffff\n" + "end\n", 0},
+        {earlier + "terrain.hf .terrain.hf.12-1.zr-tmp 0 18446744073709551615\nend\n", 0},
         {head + "end\n", 2},                                               // nothing to do
-        {"zr terrain save 2\n" + png + "end\n", 1},
+        {"zr track save 3\n" + png + "end\n", 1},
         {head + png + "end", 3},                                           // cut before its end
         {head + png, 3},
         {head + png + "end\nmore\n", 3},
         {head + png + png + "end\n", 3},                                   // a file twice
-        {head + "statues .statues.12-0.zr-tmp 5 7\nend\n", 2},             // not a terrain file
-        {head + "terrain.png .terrain.hf.12-0.zr-tmp 5 7\nend\n", 2},      // another file's temporary
-        {head + "terrain.png ../.terrain.png.12-0.zr-tmp 5 7\nend\n", 2},
-        {head + "terrain.png sub/.terrain.png.12-0.zr-tmp 5 7\nend\n", 2},
-        {head + "terrain.png /.terrain.png.12-0.zr-tmp 5 7\nend\n", 2},
-        {head + "terrain.png .terrain.png..12-0.zr-tmp 5 7\nend\n", 2},
-        {head + "terrain.png .terrain.png.12-0.zr-tmp -5 7\nend\n", 2},
-        {head + "terrain.png .terrain.png.12-0.zr-tmp 99999999999999 7\nend\n", 2},   // over the size bound
-        {head + "terrain.png .terrain.png.12-0.zr-tmp 5 18446744073709551616\nend\n", 2},
-        {head + "terrain.png .terrain.png.12-0.zr-tmp 5 0\nend\n", 2},
-        {head + "terrain.png .terrain.png.12-0.zr-tmp 05 7\nend\n", 2},
-        {head + "terrain.png .terrain.png.12-0.zr-tmp  5 7\nend\n", 2},
-        {head + "terrain.png .terrain.png.12-0.zr-tmp 5 7 \nend\n", 2},
+        {head + "lighting .lighting.12-0.zr-tmp 5 00000007\nend\n", 2},     // not a track file the Save writes
+        {earlier + "statues .statues.12-0.zr-tmp 5 7\nend\n", 2},          // not in the earlier form
+        {earlier + png + "end\n", 2},                                      // a checksum in the earlier form
+        {head + "terrain.png .terrain.png.12-0.zr-tmp 5 7\nend\n", 2},      // a file number in the present one
+        {head + "terrain.png .terrain.hf.12-0.zr-tmp 5 0000abcd\nend\n", 2},      // another file's temporary
+        {head + "terrain.png ../.terrain.png.12-0.zr-tmp 5 0000abcd\nend\n", 2},
+        {head + "terrain.png sub/.terrain.png.12-0.zr-tmp 5 0000abcd\nend\n", 2},
+        {head + "terrain.png /.terrain.png.12-0.zr-tmp 5 0000abcd\nend\n", 2},
+        {head + "terrain.png .terrain.png..12-0.zr-tmp 5 0000abcd\nend\n", 2},
+        {head + "terrain.png .terrain.png.12-0.zr-tmp -5 0000abcd\nend\n", 2},
+        {head + "terrain.png .terrain.png.12-0.zr-tmp 99999999999999 0000abcd\nend\n", 2},   // over the size bound
+        {head + "terrain.png .terrain.png.12-0.zr-tmp 5 0000ABCD\nend\n", 2},
+        {head + "terrain.png .terrain.png.12-0.zr-tmp 5 000abcd\nend\n", 2},
+        {head + "terrain.png .terrain.png.12-0.zr-tmp 5 00000abcd\nend\n", 2},
+        {earlier + "terrain.png .terrain.png.12-0.zr-tmp 5 18446744073709551616\nend\n", 2},
+        {earlier + "terrain.png .terrain.png.12-0.zr-tmp 5 0\nend\n", 2},
+        {head + "terrain.png .terrain.png.12-0.zr-tmp 05 0000abcd\nend\n", 2},
+        {head + "terrain.png .terrain.png.12-0.zr-tmp  5 0000abcd\nend\n", 2},
+        {head + "terrain.png .terrain.png.12-0.zr-tmp 5 0000abcd \nend\n", 2},
         {head + "terrain.png .terrain.png.12-0.zr-tmp 5\nend\n", 2},
-        {head + std::string("terrain.png .terrain.png.12-0.zr-tmp 5 7\0\n", 42) + "end\n", 1},
+        {head + std::string("terrain.png .terrain.png.12-0.zr-tmp 5 0000abcd\0\n", 49) + "end\n", 1},
         {head + std::string(5000, 'x') + "\nend\n", 1},
     };
     for (const auto &c : cases) {
@@ -307,19 +463,18 @@ TEST(terrain_journal, ReaderIsStrict) {
         int read = terrain_journal_parse(c.text.data(), c.text.size(), &j, &bad);
         EXPECT_EQ(read, c.bad_line == 0) << c.text;
         EXPECT_EQ(bad, c.bad_line) << c.text;
-        if (read) {
+        if (read && !j.earlier_form) {
             EXPECT_EQ(terrain_journal_text(&j), c.text);
         }
     }
-    // Seven entries: more than a save writes.
+    // Every file of the track once: as many as a Save writes, and no more.
     std::string many = head;
-    for (const char *name : {"terrain.png", "terrain.hf", "shading.ppm", "shadingx2.ppm", "tilemap", "decals"})
-        many += std::string(name) + " ." + name + ".1-1.zr-tmp 1 2\n";
+    for (const char *name : terrain_journal_files) many += std::string(name) + " ." + name + ".1-1.zr-tmp 1 00000002\n";
     terrain_journal j;
     int bad = -1;
     EXPECT_EQ(terrain_journal_parse((many + "end\n").data(), many.size() + 4, &j, &bad), 1);
-    EXPECT_EQ(j.count, 6);
-    many += "decals .decals.1-2.zr-tmp 1 2\n";
+    EXPECT_EQ(j.count, TERRAIN_JOURNAL_FILES_MAX);
+    many += "decals .decals.1-2.zr-tmp 1 00000002\n";
     EXPECT_EQ(terrain_journal_parse((many + "end\n").data(), many.size() + 4, &j, &bad), 0);
-    EXPECT_EQ(bad, 8);
+    EXPECT_EQ(bad, TERRAIN_JOURNAL_FILES_MAX + 2);
 }

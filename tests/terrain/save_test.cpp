@@ -2,6 +2,7 @@
 // the refusals that leave every old file whole.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -108,12 +109,22 @@ TEST(terrain_save, RefusalsLeaveEveryOldFileWhole) {
     const char *order[] = {"terrain.png", "terrain.hf", "shading.ppm", "shadingx2.ppm", "tilemap"};
     for (int i = 0; i < 5; i++) {
         console_clear();
-        terrain_save_fail_at = i;
+        path_fail_rules = {{order[i], PATH_STEP_WRITE}};
         EXPECT_EQ(terrain_save(env.f.get()), 0) << i;
         EXPECT_EQ(folder_files(home), old) << order[i];   // the same files, no temporaries
-        EXPECT_TRUE(test_console_has((std::string("Can't write '") + order[i] + "'").c_str())) << i;
+        EXPECT_TRUE(test_console_has((std::string("Can't write '") + order[i] + "' (write failed: ").c_str())) << i;
     }
-    terrain_save_fail_at = -1;
+    path_fail_rules.clear();
+
+    // A track folder whose name climbs out of the home folder: refused, and said so.
+    char folder[sizeof env.f->folder];
+    memcpy(folder, env.f->folder, sizeof folder);
+    snprintf(env.f->folder, sizeof env.f->folder, "%s", "@tracks/../../refuse");
+    console_clear();
+    EXPECT_EQ(terrain_save(env.f.get()), 0);
+    EXPECT_TRUE(test_console_has("Can't write 'terrain.png' (outside the home folder)"));
+    memcpy(env.f->folder, folder, sizeof folder);
+    EXPECT_EQ(folder_files(home), old);
 
     // A file that cannot be replaced: the save says so and leaves no temporary behind.
     std::filesystem::remove(home + "/tilemap");

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bike/rider.h"
+#include "terrain/journal.h"
 
 namespace {
 
@@ -150,6 +151,25 @@ int parse_option(const std::string &a, const std::string &v, drive_script *s,
         if (name.empty() || name.find('/') != std::string::npos || step == 0) return 0;
         s->fail_writes.push_back({name, step});
         return 1;
+    }
+    if (a == "--kill-save") {
+        // NAME:STEP, a track file written or renamed by the Save, or the journal put in place
+        // ("terrain.journal:write") or removed ("terrain.journal:remove").
+        size_t colon = v.rfind(':');
+        if (colon == std::string::npos) return 0;
+        std::string name = v.substr(0, colon), step = v.substr(colon + 1);
+        if (name == TERRAIN_JOURNAL_NAME && (step == "write" || step == "remove")) {
+            s->kill_step = step == "write" ? TERRAIN_JOURNAL_STEP_JOURNAL : TERRAIN_JOURNAL_STEP_CLEAN;
+            s->kill_file = -1;
+            return 1;
+        }
+        for (int k = 0; k < TERRAIN_JOURNAL_FILES_MAX; k++)
+            if (name == terrain_journal_files[k] && (step == "write" || step == "rename")) {
+                s->kill_step = step == "write" ? TERRAIN_JOURNAL_STEP_WRITE : TERRAIN_JOURNAL_STEP_RENAME;
+                s->kill_file = k;
+                return 1;
+            }
+        return 0;
     }
     if (a == "--fail-cause") {
         // The system's cause the failing writes report, as the game's messages word it.

@@ -5,7 +5,8 @@
 //            [--glide X0,Y0:X1,Y1@A-B]... [--click BUTTON@T]... [--press BUTTON@A-B]...
 //            [--drag BUTTON:X0,Y0:X1,Y1@A-B]... [--wheel N@T]... [--type TEXT@T]...
 //            [--shot T]... [--hide-slot SLOT] [--stick NAME [--axis A=V@T]...]
-//            [--fail-write NAME[:STEP]]... [--fail-cause CAUSE] --quit T [-- ZR-OPTIONS]
+//            [--fail-write NAME[:STEP]]... [--fail-cause CAUSE] [--kill-save NAME:STEP]
+//            --quit T [-- ZR-OPTIONS]
 //
 // Each pass of the frame loop advances the clock by exactly N ticks (default 4): it draws, reads
 // the pointer, then takes the events of its ticks. A key is pressed in its tick and released in
@@ -27,7 +28,12 @@
 // the pass that holds tick T, and the platform reads it as it reads any joystick. --fail-write
 // makes every write of a file named NAME (in any folder) fail at its STEP (create, write, flush or
 // rename; create when none is given) as on a full disk, or with the cause --fail-cause names
-// (no-space, read-only or permission).
+// (no-space, read-only or permission). --kill-save kills the game (SIGKILL) as the track's Save
+// reaches the step: a file of the track written to its temporary or renamed into place
+// ("statues:write", "terrain.hf:rename"), or its journal put in place or removed
+// ("terrain.journal:write", "terrain.journal:remove").
+#include <signal.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -46,6 +52,7 @@
 #include "platform/plyx.h"
 #include "platform/plyx_sdl.h"
 #include "present/scene.h"
+#include "terrain/journal.h"
 #include "tools/zr-drive/drive_script.h"
 
 namespace {
@@ -138,7 +145,7 @@ int usage() {
             "[--move X,Y@T]... [--glide X0,Y0:X1,Y1@A-B]... [--click BUTTON@T]... "
             "[--press BUTTON@A-B]... [--drag BUTTON:X0,Y0:X1,Y1@A-B]... [--wheel N@T]... "
             "[--type TEXT@T]... [--shot T]... [--hide-slot SLOT] [--stick NAME [--axis A=V@T]...] "
-            "[--fail-write NAME[:STEP]]... [--fail-cause CAUSE] --quit T [-- ZR-OPTIONS]\n");
+            "[--fail-write NAME[:STEP]]... [--fail-cause CAUSE] [--kill-save NAME:STEP] --quit T [-- ZR-OPTIONS]\n");
     return 2;
 }
 
@@ -239,6 +246,11 @@ int main(int argc, char **argv) {
     // Writes made to fail fail as on a full disk.
     path_fail_rules = s.fail_writes;
     path_fail_errno = s.fail_errno;
+    // A Save killed at its step, as by a crash or a power cut: no shutdown, no flush.
+    if (s.kill_step >= 0)
+        terrain_journal_step_hook = [](int step, int file) {
+            if (step == s.kill_step && file == s.kill_file) raise(SIGKILL);
+        };
     int code = 1;
     startup_outcome outcome = game_startup((int)game_argv.size() - 1, game_argv.data(), &code);
     if (outcome != STARTUP_RUN) {
