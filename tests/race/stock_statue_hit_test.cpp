@@ -59,6 +59,14 @@ target target_of(const statue &st, const float *from) {
     return t;
 }
 
+// A fresh start of the player alone at gate 0: the rider on the bike, the arms raised.
+int player_roles[RIDER_SLOTS];
+bool player_race_reset() {
+    memset(player_roles, 0, sizeof player_roles);
+    player_roles[0] = 1;
+    return race_reset(player_roles, 0, 0, 0, 3, 0) == 1;
+}
+
 struct ride_result {
     int hit_tick = -1;          // the statue's first hit
     int thrown = 0;             // the rider came off within a second of it
@@ -107,10 +115,7 @@ TEST(race_stock_statue_hit, EveryShapeStopsOrThrowsARider) {
         practice_race_fixture f(track);
         ASSERT_NE(f.window.w, nullptr);
         ASSERT_EQ(f.physics, 1);
-        static int roles[RIDER_SLOTS];
-        memset(roles, 0, sizeof roles);
-        roles[0] = 1;
-        ASSERT_EQ(race_reset(roles, 0, 0, 0, 3, 0), 1);
+        ASSERT_TRUE(player_race_reset());
         const dReal *p = dBodyGetPosition(bike_frame_body(rider_slot_at(0)));
         const float start[3] = {(float)p[0], (float)p[1], (float)p[2]};   // behind gate 0
         // Every shape the track's statues carry has its case.
@@ -132,8 +137,7 @@ TEST(race_stock_statue_hit, EveryShapeStopsOrThrowsARider) {
                 row++;
             }
             ASSERT_LT(row, track_statues.count);
-            // A fresh start for every ride: the rider on the bike, the arms raised.
-            ASSERT_EQ(race_reset(roles, 0, 0, 0, 3, 0), 1);
+            ASSERT_TRUE(player_race_reset());   // a fresh start for every ride
             ride_result r = ride_into(row, row == starting_gates[0].statue ? start : nullptr, c.speed);
             ASSERT_GE(r.hit_tick, 0) << "never touched";
             // Thrown, or the bike's speed toward it down to a third; never through it (the whole
@@ -169,10 +173,7 @@ TEST(race_stock_statue_hit, ABaleRowStopsABikeFromAnyAngleAnywhereAlongIt) {
     practice_race_fixture f("tracks/practice");
     ASSERT_NE(f.window.w, nullptr);
     ASSERT_EQ(f.physics, 1);
-    static int roles[RIDER_SLOTS];
-    memset(roles, 0, sizeof roles);
-    roles[0] = 1;
-    ASSERT_EQ(race_reset(roles, 0, 0, 0, 3, 0), 1);
+    ASSERT_TRUE(player_race_reset());
     // The first row of bales: the bale shapes from the first one on.
     int first = 0;
     while (first < track_statues.count &&
@@ -201,7 +202,7 @@ TEST(race_stock_statue_hit, ABaleRowStopsABikeFromAnyAngleAnywhereAlongIt) {
     for (const auto &p : points) {
         for (float degrees : {-60.0f, -30.0f, 0.0f, 30.0f, 60.0f}) {
             SCOPED_TRACE(testing::Message() << p.where << ", " << degrees << " degrees off square");
-            ASSERT_EQ(race_reset(roles, 0, 0, 0, 3, 0), 1);
+            ASSERT_TRUE(player_race_reset());
             float a = degrees * 3.14159265f / 180;
             // Toward the row, turned by the angle.
             float dx = -(nx * std::cos(a) - ax * std::sin(a)), dz = -(nz * std::cos(a) - az * std::sin(a));
