@@ -58,19 +58,36 @@ void contact_set_geometry(dContact *c, vec3 point, vec3 normal, float depth);
 // b2 or none the other way): the joint, or null when a value of c is not finite.
 dJointID contact_joint_create(const dContact &c, dBodyID b1, dBodyID b2);
 
+// One touching sphere pair of a penalty contact: the point, the unit normal from body a towards
+// body b, the spring's push (depth times the spring rate) and the damping rate.
+struct contact_penalty_touch {
+    vec3 point, normal;
+    float spring, damper;
+};
+
 // Two spheres with world centres, bodies or none. mode -1 only tests (fills out), 0 makes a
-// contact joint attached (b, a), any other value adds a penalty force pair (pushing only, its
-// damper never turning the pair around within the tick). 1 when they overlap (also when their
-// centres nearly coincide, which makes nothing), else 0.
+// contact joint attached (b, a), any other value adds a penalty force pair (contact_penalty_push
+// of the one touch). 1 when they overlap (also when their centres nearly coincide, which makes
+// nothing), else 0.
 int contact_sphere_sphere(const collision_sphere &a, dBodyID body_a, const collision_sphere &b,
                           dBodyID body_b, int mode, contact_result *out);
-// Every sphere of a against every sphere of b, both placed first: 1 when any pair overlaps.
+// Every sphere of a against every sphere of b, both placed first: 1 when any pair overlaps. In
+// penalty mode the touching pairs push together, as one pair of bodies.
 int contact_shape_shape(collision_shape *a, dBodyID body_a, const shape_transform &ta,
                         collision_shape *b, dBodyID body_b, const shape_transform &tb, int mode);
 // The wheel's tyre against a shape: 1 when it touches any sphere. The deepest touch goes into
-// the wheel's contact when that holds none yet.
+// the wheel's contact when that holds none yet. In penalty mode the touches push together.
 int contact_shape_shape_bodies(collision_shape *shape, dBodyID body, const shape_transform &t,
                                wheel_contact *wheel, int mode);
+
+// The penalty force pairs of one pair of bodies in a tick (the first touches, at most
+// CONTACT_PENALTY_TOUCHES_MAX): at each touch b is pushed along the normal and a the other way by
+// the spring plus a damper on the closing speed there, within 0..CONTACT_FORCE_MAX, so a touch
+// never pulls. The dampers together do at most what stops each touch closing (or parting) within
+// the tick, each body's mass and turning counted: however many spheres touch, the pair is never
+// turned around by its dampers. A body that is none or disabled is not pushed.
+void contact_penalty_push(dBodyID body_a, dBodyID body_b, const contact_penalty_touch *touches,
+                          int count);
 
 // ---- The terrain ----------------------------------------------------------------------------
 // The searches test the two triangles of every grid cell within reach of the centre (beyond the
@@ -125,6 +142,8 @@ void contact_clean_normal(vec3 *normal);
 constexpr float CONTACT_TICK = 1.0f / 128.0f;
 constexpr float CONTACT_FORCE_MAX = 1000.0f;        // penalty pair, pushing only
 constexpr float CONTACT_PAIR_FORCE_MAX = 2500.0f;   // spring force of a sphere pair joint
+constexpr int CONTACT_PENALTY_TOUCHES_MAX = 1024;    // touches of one pair of bodies that push
+constexpr int CONTACT_PENALTY_ROUNDS = 16;           // passes settling the dampers of one pair
 constexpr float TYRE_MU = 1.0f;                     // the tyre as a sphere against a shape
 constexpr float TYRE_SPRING = 25000.0f;
 constexpr float TYRE_DAMPER = 2500.0f;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bike/contact.h"
 #include "bike/physics.h"
@@ -182,44 +183,82 @@ TEST_F(bike_contact, PenaltyPairIsClampedAndSkipsDisabledBodies) {
 
 // Against light parts the damper would overshoot within one tick and pull in the next: it does
 // at most what stops the pair closing (or parting) in the tick, the lever arm's turning counted,
-// and the pair's force only pushes.
+// and the pair's force only pushes. Bike parts and bales are several spheres: the touches of
+// one pair of bodies together do no more than one would (spheres side by side along z, each
+// touching only its partner).
 TEST_F(bike_contact, PenaltyDamperNeverTurnsLightPartsAround) {
     struct light_case {
         double mass;        // of each body
         float depth, closing, spring, damper;
-        float lever;        // sphere b's centre this far above its body's centre
-        float force;        // on b along the normal; < 0: only bounded
+        float lever;        // the spheres of b this far above its body's centre
+        float force;        // on b along the normal, of all the touches; < 0: only bounded
+        int spheres;        // on each body, side by side
+        float radius;       // of each sphere
     };
     const light_case cases[] = {
-        {0.25, 0.05f, 3, 0, 1000, 0, -1},          // a wheel-light pair closing at 3 ft/s
-        {0.25, 0.05f, 3, 0, 1000, 0.8f, -1},       // hit off its centre: it turns as well
-        {0.25, 0.05f, 24, 0, 2500, 0, -1},         // fast
-        {0.25, 0.05f, -3, 1000, 1000, 0, -1},      // parting: the damper may only slow it
-        {5, 0.2f, 3, 1000, 100, 0, 500},           // heavy enough: the plain force
-        {50, 0.05f, 20, 10000, 1000, 0, 1000},     // heavy and fast: the limit
+        {0.25, 0.05f, 3, 0, 1000, 0, -1, 1, 1},          // a wheel-light pair closing at 3 ft/s
+        {0.25, 0.05f, 3, 0, 1000, 0.8f, -1, 1, 1},       // hit off its centre: it turns as well
+        {0.25, 0.05f, 24, 0, 2500, 0, -1, 1, 1},         // fast
+        {0.25, 0.05f, -3, 1000, 1000, 0, -1, 1, 1},      // parting: the damper may only slow it
+        {5, 0.2f, 3, 1000, 100, 0, 500, 1, 1},           // heavy enough: the plain force
+        {50, 0.05f, 20, 10000, 1000, 0, 1000, 1, 1},     // heavy and fast: the limit
+        {0.25, 0.05f, 3, 0, 1000, 0, -1, 4, 0.2f},       // four touches of one light pair
+        {0.25, 0.05f, 3, 0, 1000, 0.3f, -1, 4, 0.2f},    // off its centre
+        {0.25, 0.05f, 24, 0, 2500, 0, -1, 3, 0.2f},
+        {0.25, 0.05f, 3, 0, 1000, 0, -1, 4, 1},          // far apart: each touch turns the bodies
+        {0.25, 0.05f, -3, 1000, 1000, 0, -1, 4, 0.2f},
+        {500, 0.2f, 3, 1000, 100, 0, 2000, 4, 0.2f},     // heavy: every touch's plain force
     };
     for (const light_case &k : cases) {
-        float distance = 2 - k.depth;
+        SCOPED_TRACE(testing::Message() << k.mass << " lb, " << k.closing << " ft/s, lever " << k.lever
+                                        << ", " << k.spheres << " spheres of " << k.radius << " ft");
+        float distance = 2 * k.radius - k.depth;
         dBodyID a = test_body_at({0, 0, 0}, k.mass);
         dBodyID b = test_body_at({distance, -k.lever, 0}, k.mass);
         dBodySetLinearVel(a, k.closing / 2, 0, 0);
         dBodySetLinearVel(b, -k.closing / 2, 0, 0);
-        collision_sphere sa = sphere({0, 0, 0}, 1, 1, k.spring, k.damper);
-        collision_sphere sb = sphere({distance, 0, 0}, 1, 1, k.spring, k.damper);
-        ASSERT_EQ(contact_sphere_sphere(sa, a, sb, b, 1, nullptr), 1);
+        std::vector<float> zs;   // 2.25 radii apart: no sphere reaches its partner's neighbours
+        for (int i = 0; i < k.spheres; i++) zs.push_back(2.25f * k.radius * (i - (k.spheres - 1) / 2.0f));
+        if (k.spheres == 1) {
+            collision_sphere sa = sphere({0, 0, 0}, k.radius, 1, k.spring, k.damper);
+            collision_sphere sb = sphere({distance, 0, 0}, k.radius, 1, k.spring, k.damper);
+            ASSERT_EQ(contact_sphere_sphere(sa, a, sb, b, 1, nullptr), 1);
+        } else {
+            std::string ta, tb;
+            for (float z : zs) {
+                char row[160];
+                snprintf(row, sizeof row, "0 0 %g %g 1 %g %g\n", z, k.radius, k.spring, k.damper);
+                ta += row;
+                snprintf(row, sizeof row, "0 %g %g %g 1 %g %g\n", k.lever, z, k.radius, k.spring, k.damper);
+                tb += row;
+            }
+            collision_shape *sa = copy_of(std::to_string(k.spheres) + "\n" + ta);
+            collision_shape *sb = copy_of(std::to_string(k.spheres) + "\n" + tb);
+            ASSERT_NE(sa, nullptr);
+            ASSERT_NE(sb, nullptr);
+            ASSERT_EQ(contact_shape_shape(sa, a, shape_transform_from_body(a), sb, b,
+                                          shape_transform_from_body(b), 1), 1);
+            mem_free(sa);
+            mem_free(sb);
+        }
         double pushed = dBodyGetForce(b)[0];
-        EXPECT_GE(pushed, 0) << k.mass << " " << k.closing;
-        if (k.force >= 0) EXPECT_NEAR(pushed, k.force, 1e-2) << k.mass;
+        EXPECT_GE(pushed, 0);
+        if (k.force >= 0) {
+            EXPECT_NEAR(pushed, k.force, 1e-2);
+        }
         ASSERT_EQ(physics_step(), 1);
         if (k.spring == 0) {
-            // The damper alone: after the tick the pair closes no faster, and still closes.
-            dVector3 va, vb;
-            float at = 1 - k.depth / 2;
-            dBodyGetPointVel(a, at, 0, 0, va);
-            dBodyGetPointVel(b, at, 0, 0, vb);
-            double after = va[0] - vb[0];
-            EXPECT_LE(after, k.closing + 1e-3) << k.mass << " " << k.closing << " " << k.lever;
-            EXPECT_GE(after, -1e-3) << k.mass << " " << k.closing << " " << k.lever;
+            // The damper alone: after the tick the pair closes no faster at any touch, and
+            // still closes.
+            for (float z : zs) {
+                dVector3 va, vb;
+                float at = k.radius - k.depth / 2;
+                dBodyGetPointVel(a, at, 0, z, va);
+                dBodyGetPointVel(b, at, 0, z, vb);
+                double after = va[0] - vb[0];
+                EXPECT_LE(after, k.closing + 1e-3) << "at z " << z;
+                EXPECT_GE(after, -1e-3) << "at z " << z;
+            }
         }
         dBodyDestroy(a);
         dBodyDestroy(b);

@@ -59,6 +59,14 @@ target target_of(const statue &st, const float *from) {
     return t;
 }
 
+// A fresh start of the player alone at gate 0: the rider on the bike, the arms raised.
+int player_roles[RIDER_SLOTS];
+bool player_race_reset() {
+    memset(player_roles, 0, sizeof player_roles);
+    player_roles[0] = 1;
+    return race_reset(player_roles, 0, 0, 0, 3, 0) == 1;
+}
+
 struct ride_result {
     int hit_tick = -1;          // the statue's first hit
     int thrown = 0;             // the rider came off within a second of it
@@ -107,10 +115,7 @@ TEST(race_stock_statue_hit, EveryShapeStopsOrThrowsARider) {
         practice_race_fixture f(track);
         ASSERT_NE(f.window.w, nullptr);
         ASSERT_EQ(f.physics, 1);
-        static int roles[RIDER_SLOTS];
-        memset(roles, 0, sizeof roles);
-        roles[0] = 1;
-        ASSERT_EQ(race_reset(roles, 0, 0, 0, 3, 0), 1);
+        ASSERT_TRUE(player_race_reset());
         const dReal *p = dBodyGetPosition(bike_frame_body(rider_slot_at(0)));
         const float start[3] = {(float)p[0], (float)p[1], (float)p[2]};   // behind gate 0
         // Every shape the track's statues carry has its case.
@@ -132,17 +137,95 @@ TEST(race_stock_statue_hit, EveryShapeStopsOrThrowsARider) {
                 row++;
             }
             ASSERT_LT(row, track_statues.count);
-            // A fresh start for every ride: the rider on the bike, the arms raised.
-            ASSERT_EQ(race_reset(roles, 0, 0, 0, 3, 0), 1);
+            ASSERT_TRUE(player_race_reset());   // a fresh start for every ride
             ride_result r = ride_into(row, row == starting_gates[0].statue ? start : nullptr, c.speed);
             ASSERT_GE(r.hit_tick, 0) << "never touched";
             // Thrown, or the bike's speed toward it down to a third; never through it (the whole
             // bike past the spot it struck).
             EXPECT_TRUE(r.thrown || r.slowest < c.speed / 3)
-                << "slowest " << r.slowest << " ft/s, rider on the bike";
-            EXPECT_LT(r.farthest, 8.0f);
-            printf("%s %s: hit at tick %d, thrown %d, slowest %.1f ft/s, %.1f ft past\n", track, c.shape,
-                   r.hit_tick, r.thrown, r.slowest, r.farthest);
+                << "hit at tick " << r.hit_tick << ", slowest " << r.slowest << " ft/s, rider on the bike";
+            EXPECT_LT(r.farthest, 8.0f) << "hit at tick " << r.hit_tick << ", thrown " << r.thrown;
+        }
+    }
+}
+
+namespace {
+
+const statue &statue_row(int row) {
+    return ((const statue *)track_statues.items)[row];
+}
+
+// The level unit vectors of a statue's x axis (along a bale row) and z axis.
+void level_axes(const statue &st, float *ax, float *az, float *nx, float *nz) {
+    float a = std::hypot(st.orientation[0], st.orientation[6]), n = std::hypot(st.orientation[2], st.orientation[8]);
+    *ax = st.orientation[0] / a;
+    *az = st.orientation[6] / a;
+    *nx = st.orientation[2] / n;
+    *nz = st.orientation[8] / n;
+}
+
+}  // namespace
+
+// A player meets a row of bales along a corner at an angle, at a bale's end or between two
+// bales: at 48 mph the row stops the bike or throws its rider, and the bike never ends up past
+// it. Ridden from the field, where the ground lies lower, so the bike meets the row on its wheels.
+TEST(race_stock_statue_hit, ABaleRowStopsABikeFromAnyAngleAnywhereAlongIt) {
+    practice_race_fixture f("tracks/practice");
+    ASSERT_NE(f.window.w, nullptr);
+    ASSERT_EQ(f.physics, 1);
+    ASSERT_TRUE(player_race_reset());
+    // The first row of bales: the bale shapes from the first one on.
+    int first = 0;
+    while (first < track_statues.count &&
+           !(statue_row(first).shape && !strcmp(shape_name(statue_row(first).shape), "@haybale.shp")))
+        first++;
+    ASSERT_LT(first + 9, track_statues.count);
+    const int k = first + 6;   // a bale amid the row, and its neighbour
+    const statue &bale = statue_row(k), &after = statue_row(k + 1);
+    float ax, az, nx, nz;
+    level_axes(bale, &ax, &az, &nx, &nz);
+    // n points to the side the bike comes from: the lower one.
+    if (terrain_height_at(terrain_current, bale.x + 10 * nx, bale.z + 10 * nz) >
+        terrain_height_at(terrain_current, bale.x - 10 * nx, bale.z - 10 * nz)) {
+        nx = -nx;
+        nz = -nz;
+    }
+    const float speed = 70;   // ft/s
+    const struct {
+        const char *where;
+        float x, z;
+    } points[] = {
+        {"a bale's middle", bale.x, bale.z},
+        {"a bale's end", bale.x + 1.35f * ax, bale.z + 1.35f * az},
+        {"between two bales", (bale.x + after.x) / 2, (bale.z + after.z) / 2},
+    };
+    for (const auto &p : points) {
+        for (float degrees : {-60.0f, -30.0f, 0.0f, 30.0f, 60.0f}) {
+            SCOPED_TRACE(testing::Message() << p.where << ", " << degrees << " degrees off square");
+            ASSERT_TRUE(player_race_reset());
+            float a = degrees * 3.14159265f / 180;
+            // Toward the row, turned by the angle.
+            float dx = -(nx * std::cos(a) - ax * std::sin(a)), dz = -(nz * std::cos(a) - az * std::sin(a));
+            rider_slot *s = rider_slot_at(0);
+            ASSERT_TRUE(race_test_roll(0, p.x - 16 * dx, p.z - 16 * dz, dx, dz, speed));
+            for (int row = first; row < track_statues.count; row++) ((statue *)track_statues.items)[row].last_hit_tick = 0;
+            int hit = -1, thrown = 0;
+            float across = speed * std::cos(a), slowest = 1e9f, farthest = -1e9f;
+            for (int i = 0; i < 256; i++) {
+                race_tick();
+                for (int row = first; hit < 0 && row < track_statues.count; row++)
+                    if (statue_row(row).last_hit_tick > 0) hit = statue_row(row).last_hit_tick;
+                if (hit < 0 || race_state.current_tick > hit + 128) continue;
+                if (s->respawn_counter > 0) thrown = 1;
+                const dReal *v = dBodyGetLinearVel(bike_frame_body(s));
+                slowest = std::fmin(slowest, (float)-(v[0] * nx + v[2] * nz));
+                const dReal *o = dBodyGetPosition(bike_frame_body(s));
+                farthest = std::fmax(farthest, (float)-((o[0] - p.x) * nx + (o[2] - p.z) * nz));
+            }
+            ASSERT_GE(hit, 0) << "never touched the row";
+            EXPECT_TRUE(thrown || slowest < across / 3)
+                << "slowest " << slowest << " ft/s across the row of " << across << ", rider on the bike";
+            EXPECT_LT(farthest, 8.0f) << "thrown " << thrown << ", slowest " << slowest << " ft/s";
         }
     }
 }

@@ -14,7 +14,7 @@ namespace {
 struct trackside_plan {
     datagen_track_plan plan;
     std::vector<int> bale_corners;
-    int bales_per_row;
+    int bale_reach;                  // course points either side of the corner's apex
     int banners, banner_from, trees, spectators, flags, checkpoints;   // banner_from: points past the start line
     std::vector<int> camera_corners;
     std::vector<int> camera_jumps;   // features
@@ -55,13 +55,6 @@ static datagen_place across(const datagen_track &t, long i, long side_feet) {
 // An angle rounded to 1/4096 rad, so libm's last bit never shows.
 static double rounded(double a) {
     return std::round(a * 4096) / 4096;
-}
-
-// The yaw that lays a statue's x axis along the course at i.
-static double along_yaw(const datagen_track &t, long i) {
-    long dx, dz, length;
-    direction(t, i, &dx, &dz, &length);
-    return rounded(std::atan2((double)-dz, (double)dx));
 }
 
 // The yaw that turns a statue's front (+z) from place p towards course point i.
@@ -114,11 +107,49 @@ static std::vector<int> nearest_checkpoints(const datagen_track &t, long i,
     return {best[0] < best[1] ? best[0] : best[1], best[0] < best[1] ? best[1] : best[0]};
 }
 
+// A bale's length, and how far outside the course's edge the middle of a row's bales stands, ft.
+constexpr long BALE_LENGTH16 = 47;   // a sixteenth short of 3 ft: neighbours overlap, never part
+constexpr long BALE_OFFSET = 5;
+
+// Bales end to end along the line side feet across the course from course point first to last:
+// each spans a chord of the line from where the last one ended, turned along it, so nothing
+// passes between two of them.
+static void bale_row(const datagen_track &t, long first, long last, long side, std::vector<datagen_place> *bales) {
+    std::vector<datagen_place> line;
+    for (long i = first; i <= last; i++) line.push_back(across(t, i, side));
+    auto distance = [](double x0, double z0, double x1, double z1) { return std::hypot(x1 - x0, z1 - z0); };
+    double x = (double)line[0].x16, z = (double)line[0].z16;
+    size_t j = 1;
+    while (j < line.size()) {
+        // The first line point at least a bale's length away, then back along its segment to the
+        // point exactly that far (the distance grows along the segment).
+        while (j < line.size() && distance(x, z, (double)line[j].x16, (double)line[j].z16) < BALE_LENGTH16) j++;
+        if (j == line.size()) break;
+        double ax = (double)line[j - 1].x16, az = (double)line[j - 1].z16, bx = (double)line[j].x16,
+               bz = (double)line[j].z16, lo = 0, hi = 1;
+        for (int step = 0; step < 40; step++) {
+            double m = (lo + hi) / 2;
+            if (distance(x, z, ax + (bx - ax) * m, az + (bz - az) * m) < BALE_LENGTH16)
+                lo = m;
+            else
+                hi = m;
+        }
+        double ex = ax + (bx - ax) * hi, ez = az + (bz - az) * hi;
+        datagen_place bale;
+        bale.x16 = std::lround((x + ex) / 2);
+        bale.z16 = std::lround((z + ez) / 2);
+        bale.yaw = rounded(std::atan2(-(ez - z), ex - x));
+        bales->push_back(bale);
+        x = ex;
+        z = ez;
+    }
+}
+
 static trackside_plan plan_of(bool hillside) {
     if (hillside)
-        return {datagen_hillside_plan(), {2, 3, 4, 6, 8, 9}, 10, 8, 110, 150, 12, 10, DATAGEN_HILLSIDE_CHECKPOINTS,
+        return {datagen_hillside_plan(), {2, 3, 4, 6, 8, 9}, 11, 8, 110, 150, 12, 10, DATAGEN_HILLSIDE_CHECKPOINTS,
                 {1, 3, 4, 6, 8, 11}, {0, 1}, true, true};
-    return {datagen_practice_plan(), {1, 2}, 8, 2, 14, 20, 4, 4, DATAGEN_PRACTICE_CHECKPOINTS, {1, 3}, {0}, false, false};
+    return {datagen_practice_plan(), {1, 2}, 9, 2, 14, 20, 4, 4, DATAGEN_PRACTICE_CHECKPOINTS, {1, 3}, {0}, false, false};
 }
 
 // The distance from (x, z) to the segment from a to b, feet.
@@ -250,16 +281,10 @@ datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside) {
         tent.yaw = upright(facing_yaw(t, start - 40, tent));
         s.tents.push_back(tent);
     }
-    // Rows of bales outside the corners, a bale every 4 ft, tilted to the ground.
+    // Rows of bales along the outside edge of the corners, tilted to the ground.
     for (int c : p.bale_corners) {
         long a = datagen_course_apex(t, p.plan.corners[(size_t)c]);
-        long side = outside_sign(t, a);
-        for (int k = 0; k < p.bales_per_row; k++) {
-            long i = a + 2 * (k - p.bales_per_row / 2);
-            datagen_place place = across(t, i, side * (half + 5));
-            place.yaw = along_yaw(t, i);
-            s.bales.push_back(place);
-        }
+        bale_row(t, a - p.bale_reach, a + p.bale_reach, outside_sign(t, a) * (half + BALE_OFFSET), &s.bales);
     }
     // Flags both sides of the start line; spectators by the start, then by the jumps.
     for (int f = 0; f < p.flags; f++) s.flags.push_back(across(t, start - 6 + (f / 2) * 6, (f % 2 ? 1 : -1) * (half + 3)));
