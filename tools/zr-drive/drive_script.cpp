@@ -263,6 +263,12 @@ long drive_pass_of(long tick, long pass_ticks) {
     return pass < 1 ? 1 : pass;
 }
 
+int drive_input_uses_pointer(const drive_input &in) {
+    if (!in.key.empty()) return in.pressed;
+    Uint32 t = in.event.type;
+    return t == SDL_MOUSEBUTTONDOWN || t == SDL_MOUSEBUTTONUP || t == SDL_MOUSEWHEEL;
+}
+
 int drive_parse(int argc, char **argv, drive_script *s) {
     std::vector<glide_request> glides;
     int i = 1;

@@ -54,6 +54,9 @@ int drive_parse(int argc, char **argv, drive_script *s);
 // The pass (1, 2, ...) that runs the tick: a pass of N ticks runs the N ticks up to N times its
 // number; tick 0 runs in the first.
 long drive_pass_of(long tick, long pass_ticks);
+// Whether the input may act where the pointer is: a mouse button, the wheel or a key pressed (a
+// menu's Enter takes the line under the pointer); a key let go and typed text don't.
+int drive_input_uses_pointer(const drive_input &in);
 
 constexpr long DRIVE_TICK_MAX = 100000000;
 constexpr int DRIVE_PIXEL_MAX = 65535;

@@ -14,8 +14,9 @@
 // their control character and the digit keys their digit, as the platform does; letters are typed
 // with --type. The pointer moves (window pixels) before the pass that holds the tick, so a move and
 // a click at one tick click where the pointer went; the game reads the pointer once a pass, before
-// the pass's events, so a move later in a pass than one of its inputs waits for the next pass and
-// every input acts where the pointer was at its tick. A glide steps once per pass, a drag moves,
+// the pass's events, so a move later in a pass than a click, wheel turn or key press of that pass
+// waits for the next pass and every input acts where the pointer was at its tick (a key let go and
+// typed text don't hold the pointer back). A glide steps once per pass, a drag moves,
 // presses, glides and releases. BUTTON is left, middle or right; --wheel turns N notches (positive
 // away from the player). Buttons, wheel and text go through the platform's own translation and
 // input devices; only their time is scripted. --shot saves the frame drawn in its tick's pass as
@@ -276,14 +277,19 @@ int main(int argc, char **argv) {
         if (tick >= s.quit_tick) frame_loop.quit_requested = 1;
         long end = tick + s.pass_ticks;
         long pass = drive_pass_of(end, s.pass_ticks);
-        // The pass's first input: the pointer stays where it was at that tick until the pass is over.
+        // The pass's first input that may act where the pointer is: the pointer stays where it was at
+        // that tick until the pass is over.
         for (; next_input < s.inputs.size() && drive_pass_of(s.inputs[next_input].tick, s.pass_ticks) < pass;
              next_input++) {
         }
-        long first_input = next_input < s.inputs.size() &&
-                                   drive_pass_of(s.inputs[next_input].tick, s.pass_ticks) == pass
-                               ? s.inputs[next_input].tick
-                               : LONG_MAX;
+        long first_input = LONG_MAX;
+        for (size_t k = next_input; k < s.inputs.size(); k++) {
+            if (drive_pass_of(s.inputs[k].tick, s.pass_ticks) != pass) break;
+            if (drive_input_uses_pointer(s.inputs[k])) {
+                first_input = s.inputs[k].tick;
+                break;
+            }
+        }
         for (; next_step < s.pointer_steps.size(); next_step++) {
             const drive_pointer_step &p = s.pointer_steps[next_step];
             long at = drive_pass_of(p.tick, s.pass_ticks);
