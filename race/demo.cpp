@@ -95,13 +95,13 @@ static int turn_over_rename(const std::string &from, const std::string &to) {
 static int put_held_in_place(int n) {
     if (!demo_file_exists(HELD_DEMO)) return 1;
     if (n > 0 && demo_file_exists(DEFAULT_DEMO)) {
-        int free = n - 1;
+        int room = n - 1;
         for (int k = 0; k < n - 1; k++)
             if (!demo_file_exists(default_name(k))) {
-                free = k;
+                room = k;
                 break;
             }
-        for (int k = free - 1; k >= 0; k--)
+        for (int k = room - 1; k >= 0; k--)
             if (!turn_over_rename(default_name(k), default_name(k + 1))) return 0;
         if (!turn_over_rename(DEFAULT_DEMO, default_name(0))) return 0;
     }
