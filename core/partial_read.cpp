@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -33,9 +34,11 @@ bool is_blank(int c) {
 }
 
 // The 1-based line of the first byte other than a blank at or after mark, 0 when only blanks
-// follow it, -1 when the file cannot be read again to tell. The stream is read again from its
-// start where it can seek (and left where it was), else the file is opened again by its name.
-int line_after(file_stream *s, const char *name, int32_t mark) {
+// follow it, -1 when the file cannot be read again to tell. With stop past mark, the line named
+// is the one where reading stopped: of the first byte other than a blank at or after stop, or of
+// the last one before it when only blanks follow. The stream is read again from its start where
+// it can seek (and left where it was), else the file is opened again by its name.
+int line_after(file_stream *s, const char *name, int32_t mark, int32_t stop = -1) {
     int32_t back = partial_read_mark(s);
     if (back == mark && stream_peekc(s) < 0) return 0;
     file_stream *again = nullptr, *from = s;
@@ -47,6 +50,23 @@ int line_after(file_stream *s, const char *name, int32_t mark) {
     int c = 0;
     for (int32_t at = 0; at < mark && (c = stream_getc(from)) >= 0; at++) line += c == '\n';
     while ((c = stream_getc(from)) >= 0 && is_blank(c)) line += c == '\n';
+    if (c >= 0 && stop > mark) {
+        int32_t at = partial_read_mark(from) - 1;   // where c is
+        int last = line;                            // the line of the last byte not a blank
+        for (; c >= 0 && at < stop; at++) {
+            if (!is_blank(c)) last = line;
+            line += c == '\n';
+            c = stream_getc(from);
+        }
+        while (c >= 0 && is_blank(c)) {
+            line += c == '\n';
+            c = stream_getc(from);
+        }
+        if (c < 0) {
+            line = last;
+            c = 0;
+        }
+    }
     if (again) {
         stream_close(again);
     } else if (!stream_seek(s, back)) {
@@ -87,6 +107,40 @@ int rename_no_replace(const char *from, const char *to) {
     return rename(from, to);
 }
 
+// Every byte of path copied to a new file at aside (never replacing one): 0, or -1 with errno.
+int copy_no_replace(const std::string &path, const std::string &aside) {
+    int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return -1;
+    file_stream *out = path_temporary_open(aside.c_str());
+    int good = out != nullptr;
+    char block[65536];
+    ssize_t n = 0;
+    while (good && (n = read(in, block, sizeof block)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        good = n > 0 && stream_write(out, block, (int)n) == (int)n;
+    }
+    int err = errno;
+    close(in);
+    char temporary[VFS_NAME_MAX + 1];
+    if (!out || !path_temporary_close(out, good, temporary, sizeof temporary)) {
+        errno = err ? err : EIO;
+        return -1;
+    }
+    if (rename_no_replace(temporary, aside.c_str()) == 0) return 0;
+    err = errno;
+    unlink(temporary);
+    errno = err;
+    return -1;
+}
+
+// Keeps every byte of path at aside while path stays in place: a second link to the same file,
+// or a copy where the file system has no links. 0, or -1 with errno (EEXIST: a file is there).
+int keep_aside(const std::string &path, const std::string &aside) {
+    if (link(path.c_str(), aside.c_str()) == 0) return 0;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != EXDEV) return -1;
+    return copy_no_replace(path, aside);
+}
+
 }  // namespace
 
 int32_t partial_read_mark(const file_stream *s) {
@@ -103,7 +157,11 @@ void partial_read_begin(const char *name) {
 }
 
 int partial_read_stop(file_stream *s, const char *name, int32_t mark) {
-    int line = line_after(s, name, mark);
+    return partial_read_stop_at(s, name, mark, mark);
+}
+
+int partial_read_stop_at(file_stream *s, const char *name, int32_t mark, int32_t stop) {
+    int line = line_after(s, name, mark, stop);
     if (line == 0) return 0;
     if (line > 0)
         console_printf("Warning: bad line %d in '%.900s'; the rest is ignored\n", line, name);
@@ -142,15 +200,28 @@ int partial_read_set_aside(const char *name) {
     if (n.has_source && ((uint64_t)st.st_dev != n.source.device || (uint64_t)st.st_ino != n.source.inode ||
                          n.source.offset != 0 || n.source.gzip))
         return 1;
+    // The file stays in place and in use until a whole new one replaces it; its bytes are kept
+    // beside it first (once: a set-aside that is this very file already holds them).
     int err = 0;
     for (int k = 1; k <= PARTIAL_READ_SET_ASIDE_MAX; k++) {
         std::string aside = path + ".damaged" + (k > 1 ? "." + std::to_string(k) : "");
-        if (rename_no_replace(path.c_str(), aside.c_str()) == 0) {
-            console_printf("Warning: '%.900s' did not read whole; kept as '%.900s'\n", path.c_str(), aside.c_str());
-            return 1;
+        struct stat old;
+        int kept = lstat(aside.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_dev == st.st_dev &&
+                   old.st_ino == st.st_ino;
+        if (!kept && keep_aside(path, aside) != 0) {
+            err = errno;
+            if (err == EEXIST) continue;
+            break;
         }
-        err = errno;
-        if (err != EEXIST) break;
+        if (!path_sync_folder(path.c_str())) {
+            console_printf("Warning: '%.900s' did not read whole and could not be set aside (%s); it is not "
+                           "written over\n", path.c_str(), path_last_failure());
+            std::lock_guard<std::mutex> hold(notes_lock);
+            notes.push_back(n);
+            return 0;
+        }
+        console_printf("Warning: '%.900s' did not read whole; kept as '%.900s'\n", path.c_str(), aside.c_str());
+        return 2;
     }
     path_note_error(err);
     console_printf("Warning: '%.900s' did not read whole and could not be set aside (%s); it is not written over\n",

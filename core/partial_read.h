@@ -15,6 +15,9 @@ void partial_read_begin(const char *name);
 // "Warning: bad line N in '<name>'; the rest is ignored" is logged and N (1-based) is returned;
 // otherwise the file read whole and 0 is returned.
 int partial_read_stop(file_stream *s, const char *name, int32_t mark);
+// The same for a record of several lines whose reader stopped at stop (a mark inside it): the
+// line named is the one there (the last line with data when only blanks follow).
+int partial_read_stop_at(file_stream *s, const char *name, int32_t mark, int32_t stop);
 // The same note, without the warning, for a record the reader left out and read past (the
 // caller says why): the 1-based line of the record, 0 (nothing noted) when only blanks follow
 // mark. An earlier note of the same read stays.
@@ -22,10 +25,12 @@ int partial_read_note(file_stream *s, const char *name, int32_t mark);
 // The 1-based line where the file read by that name first went wrong, or 0 when it read whole
 // (or was not read).
 int partial_read_line(const char *name);
-// Before a write over the named file ('@' names: in the home folder): a file that did not read
-// whole is first set aside as "<file>.damaged" (renamed, every byte kept), the log naming both;
-// a read that came from another file (a stock one the write will shadow) needs nothing. 1 when
-// the write may go on, 0 (with a warning) when the file could not be set aside.
+// Before a write over the named file ('@' names: in the home folder): every byte of a file that
+// did not read whole is first kept as "<file>.damaged" (a second link to it, or a copy), the
+// folder flushed and the log naming both, while the file itself stays in place and in use until
+// the write replaces it whole; a read that came from another file (a stock one the write will
+// shadow) needs nothing. 2 when the file was kept aside, 1 when the write may go on without
+// that, 0 (with a warning) when the file could not be kept aside: it is not to be written over.
 int partial_read_set_aside(const char *name);
 
 constexpr int PARTIAL_READ_SET_ASIDE_MAX = 99;   // "<file>.damaged", then ".damaged.2" onwards

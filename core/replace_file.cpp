@@ -13,16 +13,19 @@
 
 #include "core/folders.h"
 #include "core/mem.h"
+#include "core/step_hook.h"
 #include "core/stream.h"
 #include "core/vfs.h"
 
 int path_fail_step = PATH_STEP_NONE;
 int path_fail_errno = EIO;
 std::vector<path_fail_rule> path_fail_rules;
+void (*path_step_hook)(int step, const char *file_name) = nullptr;
 
 // The test hooks: 1 (and errno set) when the step of a write to the file named so (without its
 // folder) is to fail.
 static int path_step_fails(int step, const std::string &file_name) {
+    if (path_step_hook) path_step_hook(step, file_name.c_str());
     for (const path_fail_rule &r : path_fail_rules)
         if (r.step == step && r.name == file_name) {
             errno = path_fail_errno;

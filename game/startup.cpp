@@ -263,6 +263,7 @@ startup_outcome game_startup(int argc, char **argv, int *exit_code) {
         path_free_search_dirs();
         return STARTUP_FAILED;
     }
+    demo_keep_held_recording();
     // What needs no OpenGL is read on a worker while the window and its context are made.
     startup_preload_begin();
     if (!startup_window()) {

@@ -2,6 +2,8 @@
 // file kept under a temporary name until it is finished, and the names it is kept under.
 #include "race/demo.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -69,11 +71,60 @@ static std::string written_name() {
     return rec.backups > 0 ? HELD_DEMO : rec.kept;
 }
 
-// The older default demos move one place up ("default%02d", 00 the newest), the oldest of
-// n dropped, and the default becomes "default00".
-static void turn_backups_over(int n) {
-    for (int k = n - 2; k >= 0; k--) path_rename_replace(default_name(k).c_str(), default_name(k + 1).c_str());
-    if (n > 0) path_rename_replace(DEFAULT_DEMO, default_name(0).c_str());
+// 1 when the '@' name is a file (or anything else) in the home folder.
+static int demo_file_exists(const std::string &name) {
+    char path[VFS_NAME_MAX + 1];
+    struct stat st;
+    return path_write_target(name.c_str(), path, sizeof path) && lstat(path, &st) == 0;
+}
+
+// One rename of the turn-over: 1, or 0 with a warning naming both files and the cause.
+static int turn_over_rename(const std::string &from, const std::string &to) {
+    if (path_rename_replace(from.c_str(), to.c_str())) return 1;
+    console_printf("Warning: couldn't rename the demo '%.900s' to '%.900s' (%s)\n", from.c_str(), to.c_str(),
+                   path_last_failure());
+    return 0;
+}
+
+// Puts a recording held under HELD_DEMO in place with n backups: the default becomes
+// "default00" and the backups before the first free place (the oldest when none is free) move
+// one place up into it, then the held recording becomes the default, the folder flushed before
+// and after. A stop at any step leaves the held recording where it is and a state the same steps
+// finish from: the place just left is the first free one, and with the default gone only the
+// last rename is left. 1 when nothing is held (any more), 0 with a warning when it stays held.
+static int put_held_in_place(int n) {
+    if (!demo_file_exists(HELD_DEMO)) return 1;
+    if (n > 0 && demo_file_exists(DEFAULT_DEMO)) {
+        int room = n - 1;
+        for (int k = 0; k < n - 1; k++)
+            if (!demo_file_exists(default_name(k))) {
+                room = k;
+                break;
+            }
+        for (int k = room - 1; k >= 0; k--)
+            if (!turn_over_rename(default_name(k), default_name(k + 1))) return 0;
+        if (!turn_over_rename(DEFAULT_DEMO, default_name(0))) return 0;
+    }
+    if (!path_sync_folder(HELD_DEMO)) {
+        console_printf("Warning: couldn't flush the demos folder (%s)\n", path_last_failure());
+        return 0;
+    }
+    if (!turn_over_rename(HELD_DEMO, DEFAULT_DEMO)) return 0;
+    if (!path_sync_folder(DEFAULT_DEMO)) {
+        console_printf("Warning: couldn't flush the demos folder (%s)\n", path_last_failure());
+        return 0;
+    }
+    return 1;
+}
+
+int demo_keep_held_recording() {
+    if (!demo_file_exists(HELD_DEMO)) return 1;
+    if (!put_held_in_place(std::clamp(settings.demo_backups, 0, DEMO_BACKUPS_MAX))) {
+        console_printf("Warning: the last demo recording stays as '%s'\n", HELD_DEMO);
+        return 0;
+    }
+    console_printf("The last demo recording, left as '%s', is now '%s'\n", HELD_DEMO, DEFAULT_DEMO);
+    return 1;
 }
 
 static const char *text_or_empty(const char *t) {
@@ -109,6 +160,12 @@ void demo_start_recording() {
     } else {
         rec.kept = DEFAULT_DEMO;
         rec.backups = std::clamp(settings.demo_backups, 0, DEMO_BACKUPS_MAX);
+        // A recording held from before (the game stopped while it was put in place) is never
+        // written over: it goes in place first, or nothing is recorded.
+        if (!demo_keep_held_recording() && rec.backups > 0) {
+            console_print("Warning: demo not recorded, so that the last recording is not written over\n");
+            return;
+        }
     }
     rec.stream = path_replace_open(written_name().c_str());
     if (!rec.stream) {
@@ -219,12 +276,9 @@ static void keep_recording() {
         return;
     }
     std::string kept = rec.kept;
-    if (rec.backups > 0) {
-        turn_backups_over(rec.backups);
-        if (!path_rename_replace(HELD_DEMO, kept.c_str())) {
-            console_printf("Warning: couldn't rename the demo to '%.900s'\n", kept.c_str());
-            kept = HELD_DEMO;
-        }
+    if (rec.backups > 0 && !put_held_in_place(rec.backups)) {
+        console_printf("Warning: the demo is kept as '%s'\n", HELD_DEMO);
+        kept = HELD_DEMO;
     }
     if (rec.name[0] && !rec.time_trial) {
         std::string named = std::string("@demos/") + rec.name;

@@ -42,6 +42,11 @@ extern demo_recording_summary demo_last_recording;
 // Opens the recording (older ones rotated first) and writes its header; nothing when the file
 // cannot be created.
 void demo_start_recording();
+// A recording finished whole but left as "default.zrdemo.new" (the game stopped while the
+// backups turned over) put in place as the default, the backups turning over as they would
+// have (start-up does this; so does a recording before it starts): 1 when none is left held, 0
+// (with a warning) when it stays so.
+int demo_keep_held_recording();
 // The demo frame of this tick: forced at race end and reset.
 void demo_write_frame(int force);
 // Writes what is pending, closes the recording and keeps it (under the name given, if any).

@@ -64,9 +64,12 @@ static bool point_sound(const line_point &p) {
            std::fabs(p.z) <= LINE_COORD_MAX && std::fabs(p.speed) <= LINE_SPEED_MAX;
 }
 
-// One slot of the file into t (null: read and thrown away): 1, or 0 for a bad record.
-static int read_slot(file_stream *s, line_slot *t) {
+// One slot of the file into t (null: read and thrown away): 1, or 0 for a bad record with *stop
+// where reading stopped: the start of its statistics or of the point that did not read or check
+// out.
+static int read_slot(file_stream *s, line_slot *t, int32_t *stop) {
     line_slot v = {};
+    *stop = partial_read_mark(s);
     int got = stream_scanf(s, " %d %d %d %d %d %d %d %d %d ", &v.point_count, &v.recorded_time,
                            &v.recorded_time_two, &v.passes, &v.best_time, &v.best_time_two,
                            &v.total_time, &v.total_time_two, &v.failures);
@@ -75,6 +78,7 @@ static int read_slot(file_stream *s, line_slot *t) {
     line_point *points = (line_point *)mem_alloc_or_die((size_t)v.point_count * sizeof(line_point));
     for (int i = 0; i < v.point_count; i++) {
         line_point &p = points[i];
+        *stop = partial_read_mark(s);
         if (stream_scanf(s, " [ %f %f %f ] %f %f ", &p.x, &p.y, &p.z, &p.speed, &p.tilt) != 5 ||
             !point_sound(p)) {
             mem_free(points);
@@ -115,14 +119,15 @@ int lines_read(file_stream *s, const char *name) {
         if (game_settings.debug_level) plyx_log("%d: %d\n", r, n);
         line_slot *row = line_store_row(r);
         bool bad = false;
+        int32_t stop = 0;
         for (int k = 0; k < n && !bad; k++) {
             mark = partial_read_mark(s);
-            bad = !read_slot(s, k < LINE_SLOTS_PER_SEGMENT ? &row[k] : nullptr);
+            bad = !read_slot(s, k < LINE_SLOTS_PER_SEGMENT ? &row[k] : nullptr, &stop);
             // Slots beyond the row's room are read past: the file holds more than is kept.
             if (!bad && k == LINE_SLOTS_PER_SEGMENT) partial_read_note(s, name, mark);
         }
         if (bad) {
-            partial_read_stop(s, name, mark);
+            partial_read_stop_at(s, name, mark, stop);
             break;
         }
     }

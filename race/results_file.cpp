@@ -18,15 +18,16 @@ int race_files_unwritten = 0;
 
 int race_write_file(const char *name, int (*write)(file_stream *s, void *context), void *context) {
     path_note_error(0);
-    // A file that did not read whole is set aside first: what was not read stays in it.
-    int good = partial_read_set_aside(name) && path_replace_file(name, write, context);
-    if (good) return 1;
+    // A file that did not read whole is kept aside first: what was not read stays in it.
+    int kept = partial_read_set_aside(name);
+    if (kept && path_replace_file(name, write, context)) return 1;
     race_files_unwritten++;
     const char *why = path_last_failure();
+    const char *in_use = kept == 2 ? "; the file that did not read whole stays in use" : "";
     if (why[0])
-        console_printf("Warning: couldn't write '%.900s' (%s)\n", name, why);
+        console_printf("Warning: couldn't write '%.900s' (%s)%s\n", name, why, in_use);
     else
-        console_printf("Warning: couldn't write '%.900s'\n", name);
+        console_printf("Warning: couldn't write '%.900s'%s\n", name, in_use);
     return 0;
 }
 

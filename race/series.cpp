@@ -113,5 +113,5 @@ void series_enter_results() {
     place_riders(r, r->events[r->completed]);
     r->completed++;
     series_rank(r);
-    series_write_standings(r);
+    r->standings_unwritten = !series_write_standings(r);
 }

@@ -24,6 +24,7 @@ struct series_record {
     int event_count;
     series_event *events;             // owned
     int completed;                    // events with standings
+    int standings_unwritten;          // 1 when the file could not be written after the last event
     int robot_skill;                  // 0 Novice, 1 Amateur, 2 Expert
     int entrant_count;                // n, at most 159; the player is rider n
     int entrant_numbers[SERIES_SLOTS];

@@ -45,8 +45,8 @@ extern int (*race_history_newer_tick)(int slot, int tick);
 
 // path_replace_file, and on failure the console gets "Warning: couldn't write '<name>' (<the
 // failed step and its cause>)" and race_files_unwritten counts it. A file whose reader stopped
-// early is set aside as "<file>.damaged" first (partial_read_set_aside); when it cannot be,
-// nothing is written.
+// early is kept as "<file>.damaged" first (partial_read_set_aside) and stays in use until the
+// new file replaces it whole (a failed write says so); when it cannot be kept, nothing is written.
 int race_write_file(const char *name, int (*write)(file_stream *s, void *context), void *context);
 extern int race_files_unwritten;
 

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "core/settings.h"
+#include "core/step_hook.h"
 #include "core/stream.h"
 #include "tests/race/demo_fixture.h"
 
@@ -217,7 +218,8 @@ static void empty_folder(const std::string &folder) {
 }
 
 // The backups turn over only once the new demo is kept: while it records every old demo stays
-// in place, and a finished recording turns them over (the oldest dropped) and becomes the default.
+// in place, and a finished recording turns them over (up to the first free place, else the
+// oldest dropped) and becomes the default.
 TEST(race_demo, BackupsRotateAndTheDefaultIsReplacedOnlyWhenFinished) {
     demo_env env;
     env.robots({0});
@@ -230,7 +232,11 @@ TEST(race_demo, BackupsRotateAndTheDefaultIsReplacedOnlyWhenFinished) {
         {3,
          {{"default.zrdemo", "D"}, {"default00.zrdemo", "0"}, {"default01.zrdemo", "1"}, {"default02.zrdemo", "2"}},
          {{"default00.zrdemo", "D"}, {"default01.zrdemo", "0"}, {"default02.zrdemo", "1"}}},
-        {2, {{"default00.zrdemo", "0"}}, {{"default01.zrdemo", "0"}}},
+        // A free place takes the backups before it, and nothing is dropped.
+        {3, {{"default.zrdemo", "D"}, {"default00.zrdemo", "0"}, {"default02.zrdemo", "2"}},
+         {{"default00.zrdemo", "D"}, {"default01.zrdemo", "0"}, {"default02.zrdemo", "2"}}},
+        // No default demo: nothing to keep, nothing moves.
+        {2, {{"default00.zrdemo", "0"}}, {{"default00.zrdemo", "0"}}},
         {0, {{"default.zrdemo", "D"}, {"default00.zrdemo", "0"}}, {{"default00.zrdemo", "0"}}},
     };
     for (auto &c : cases) {
@@ -246,6 +252,130 @@ TEST(race_demo, BackupsRotateAndTheDefaultIsReplacedOnlyWhenFinished) {
         EXPECT_EQ(left, c.after) << c.backups;
         EXPECT_STREQ(demo_last_recording.path, "@demos/default.zrdemo");
     }
+    settings.demo_backups = 0;
+}
+
+namespace {
+
+using demo_folder = std::map<std::string, std::string>;
+
+// A default demo and three backups, every place taken.
+const demo_folder full_backups = {{"default.zrdemo", "D"}, {"default00.zrdemo", "0"}, {"default01.zrdemo", "1"},
+                                  {"default02.zrdemo", "2"}};
+
+// The folder after recordings put in place over full_backups, newest first.
+demo_folder turned_over(const std::vector<std::string> &recordings) {
+    std::vector<std::string> order = recordings;
+    for (const char *old : {"D", "0", "1", "2"}) order.push_back(old);
+    return {{"default.zrdemo", order[0]}, {"default00.zrdemo", order[1]}, {"default01.zrdemo", order[2]},
+            {"default02.zrdemo", order[3]}};
+}
+
+void fill_folder(const std::string &demos, const demo_folder &files) {
+    empty_folder(demos);
+    for (auto &f : files) ASSERT_TRUE(test_write_file(demos + f.first, f.second));
+}
+
+int kill_at_step, steps_taken;
+
+// A recording of the given ticks, its histories cleared first, so that it is the same each time.
+void record_afresh(int ticks) {
+    history_clear_all();
+    record_ticks(ticks);
+    demo_finish_recording();
+}
+
+// A recording in a child process killed at its finish's step kill_at (counted by the writer's
+// test hook; 0: never): true when it was killed.
+bool record_killed_at(int kill_at) {
+    kill_at_step = kill_at;
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        history_clear_all();
+        record_ticks(20);
+        steps_taken = 0;
+        path_step_hook = [](int, const char *) {
+            if (++steps_taken == kill_at_step) _exit(0);
+        };
+        demo_finish_recording();
+        _exit(3);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// A recording killed at each step of its finish (with three backups): until it is whole under
+// its held name the old demos stay as they were; from then on the next start puts it in place
+// with the backups turned over once, and the next recording never writes over it.
+TEST(race_demo, ARecordingKilledWhileTheBackupsTurnOverIsKept) {
+    demo_env env;
+    env.robots({0});
+    std::string demos = env.home + "demos/";
+    settings.demo_backups = 3;
+    fill_folder(demos, full_backups);
+    ASSERT_FALSE(record_killed_at(0));
+    const std::string recording = test_read_file(demos + "default.zrdemo");
+    ASSERT_EQ(demo_files(demos), turned_over({recording}));
+    fill_folder(demos, full_backups);
+    record_afresh(40);
+    const std::string second = test_read_file(demos + "default.zrdemo");
+    ASSERT_NE(second, recording);
+    bool kept_before = false;
+    int step = 1;
+    for (;; step++) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        bool killed = false, kept = false;
+        for (bool next_recording : {false, true}) {
+            fill_folder(demos, full_backups);
+            killed = record_killed_at(step);
+            // The next start, or the next recording.
+            vfs_shutdown();
+            vfs_build_index();
+            if (!next_recording) {
+                demo_keep_held_recording();
+                demo_folder now = demo_files(demos);
+                kept = now == turned_over({recording});
+                EXPECT_TRUE(kept || now == full_backups) << testing::PrintToString(now);
+                EXPECT_TRUE(kept || !kept_before) << "a later kill lost a recording an earlier one kept";
+                kept_before = kept;
+            } else {
+                record_afresh(40);
+                EXPECT_EQ(demo_files(demos), kept ? turned_over({second, recording}) : turned_over({second}));
+            }
+        }
+        if (!killed) break;
+    }
+    EXPECT_TRUE(kept_before);
+    EXPECT_GT(step, 8);   // the recording's rename, the turn-over's four and their flushes
+    settings.demo_backups = 0;
+}
+
+// A rename of the turn-over that fails says so and keeps the recording under its held name; the
+// next start finishes the turn-over.
+TEST(race_demo, AFailedTurnOverKeepsTheRecordingForTheNextStart) {
+    demo_env env;
+    env.robots({0});
+    std::string demos = env.home + "demos/";
+    settings.demo_backups = 3;
+    fill_folder(demos, full_backups);
+    record_ticks(20);
+    path_fail_rules = {{"default00.zrdemo", PATH_STEP_RENAME}};
+    demo_finish_recording();
+    path_fail_rules.clear();
+    EXPECT_TRUE(demo_console_has("Warning: couldn't rename the demo '@demos/default.zrdemo' to "
+                                 "'@demos/default00.zrdemo' (rename failed: input/output error)"));
+    EXPECT_TRUE(demo_console_has("Warning: the demo is kept as '@demos/default.zrdemo.new'"));
+    EXPECT_STREQ(demo_last_recording.path, "@demos/default.zrdemo.new");
+    const std::string recording = test_read_file(demos + "default.zrdemo.new");
+    EXPECT_EQ(test_read_file(demos + "default.zrdemo"), "D");
+    console_clear();
+    EXPECT_EQ(demo_keep_held_recording(), 1);
+    EXPECT_TRUE(demo_console_has("The last demo recording, left as '@demos/default.zrdemo.new', is now "
+                                 "'@demos/default.zrdemo'"));
+    EXPECT_EQ(demo_files(demos), turned_over({recording}));
     settings.demo_backups = 0;
 }
 

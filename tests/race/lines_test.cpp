@@ -143,29 +143,37 @@ TEST(race_lines, HostileRecordsWarnAndKeepWhatCameBefore) {
     temp_dir t;
     store_3_3();
     const std::string good_row = "1\n2 10 20 0 1000000 1000000 0 0 0\n[1 2 3] 4 0.5\n[2 2 3] 4 0.5\n";
-    const std::string bad_slots[] = {
-        "0 10 20 0 1 1 0 0 0\n",
-        "-1 10 20 0 1 1 0 0 0\n",
-        "2147483647 10 20 0 1 1 0 0 0\n[0 0 0] 1 0\n",
-        "70000 10 20 0 1 1 0 0 0\n[0 0 0] 1 0\n",
-        "2 10 20 5 1 1 0 0 -5\n[0 0 0] 1 0\n[1 0 0] 1 0\n",
-        "2 10 2147483647 0 1 1 0 0 0\n[0 0 0] 1 0\n[1 0 0] 1 0\n",
-        "2 10 20 0 1 1 0 0 0\n[nan 0 0] 1 0\n[1 0 0] 1 0\n",
-        "2 10 20 0 1 1 0 0 0\n[1e39 0 0] 1 0\n[1 0 0] 1 0\n",
-        "2 10 20 0 1 1 0 0 0\n[0 0 0] 1e39 0\n[1 0 0] 1 0\n",
-        "2 10 20 0 1 1 0 0 0\n[0 0 0] 1 0\n[1000001 0 0] 1 0\n",
-        "2 10 20 0 1 1 0 0 0\n[0 0 0] 1001 0\n[1 0 0] 1 0\n",
-        "2 10 20 0 1 1 0 0 0\n[0 0 0] 1 0\n[1 0",
-        "2 10 20 0 1 1\n",
+    // A bad slot beginning on line 10 of the file; the line named is where reading stopped.
+    const struct {
+        std::string bad;
+        int line;
+    } bad_slots[] = {
+        {"0 10 20 0 1 1 0 0 0\n", 10},
+        {"-1 10 20 0 1 1 0 0 0\n", 10},
+        {"2147483647 10 20 0 1 1 0 0 0\n[0 0 0] 1 0\n", 10},
+        {"70000 10 20 0 1 1 0 0 0\n[0 0 0] 1 0\n", 10},
+        {"2 10 20 5 1 1 0 0 -5\n[0 0 0] 1 0\n[1 0 0] 1 0\n", 10},
+        {"2 10 2147483647 0 1 1 0 0 0\n[0 0 0] 1 0\n[1 0 0] 1 0\n", 10},
+        {"2 10 20 0 1 1 0 0 0\n[nan 0 0] 1 0\n[1 0 0] 1 0\n", 11},
+        {"2 10 20 0 1 1 0 0 0\n[1e39 0 0] 1 0\n[1 0 0] 1 0\n", 11},
+        {"2 10 20 0 1 1 0 0 0\n[0 0 0] 1e39 0\n[1 0 0] 1 0\n", 11},
+        {"2 10 20 0 1 1 0 0 0\n[0 0 0] 1 0\n[1000001 0 0] 1 0\n", 12},
+        {"2 10 20 0 1 1 0 0 0\n[0 0 0] 1001 0\n[1 0 0] 1 0\n", 11},
+        {"2 10 20 0 1 1 0 0 0\n[0 0 0] 1 0\n[1 0", 12},
+        // Statistics cut short take numbers from the lines after: the first point is looked for
+        // on line 12.
+        {"2 10 20 0 1 1\n", 12},
     };
-    for (const std::string &bad : bad_slots) {
+    for (const auto &[bad, line] : bad_slots) {
         console_clear();
         // Row 0 good; row 1 a good slot, then the bad one.
         std::string text = "ct03 6\n" + good_row + "2\n2 10 20 0 1000000 1000000 0 0 0\n[7 7 7] 1 0\n[8 8 8] 1 0\n" + bad +
                            good_row;
         EXPECT_EQ(read_text(t, text), 1) << bad;
-        // The bad slot begins on line 10 of the file.
-        EXPECT_EQ(console_count("Warning: bad line 10 in 'lines_novice'; the rest is ignored"), 1) << bad;
+        EXPECT_EQ(console_count(("Warning: bad line " + std::to_string(line) + " in 'lines_novice'; the rest is "
+                                 "ignored").c_str()),
+                  1)
+            << bad;
         EXPECT_EQ(line_row_used(0), 1) << bad;
         EXPECT_EQ(line_row_used(1), 1) << bad;
         EXPECT_EQ(line_store_row(1)[0].points[0].x, 7.0f) << bad;

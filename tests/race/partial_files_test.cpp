@@ -1,8 +1,12 @@
 // Files read only in part: where each reader says it stopped, and learned lines and a series'
 // standings damaged in the home folder, read, then saved: what was not read stays byte for
-// byte (in "<file>.damaged", or in the stock file the save only shadows) and the log says so.
+// byte (in "<file>.damaged", or in the stock file the save only shadows) and the log says so;
+// the damaged file stays in use until a whole new one replaces it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -11,6 +15,7 @@
 #include "core/console.h"
 #include "core/partial_read.h"
 #include "core/settings.h"
+#include "core/step_hook.h"
 #include "core/stream.h"
 #include "core/vfs.h"
 #include "race/catalogue.h"
@@ -51,6 +56,45 @@ std::string cup_series() {
     return out;
 }
 
+struct damaged_writer {
+    const char *what;
+    const char *file;   // under the home or game folder
+    std::string damaged;
+    int line;           // where reading stops
+    std::function<void()> read, write;
+    std::string written_start;   // the new file begins so
+};
+
+// The learned lines and a series' standings, each damaged at a known line: read() reads them as
+// the game does and checks what the player's own file holds, write() saves them.
+std::vector<damaged_writer> damaged_writers() {
+    const std::string lines_damaged = "ct03 6\n" + LINE_ROW + LINE_ROW_DAMAGED + LINE_ROW + LINE_ROW;
+    return {
+        {"learned lines", "tracks/t/lines_novice", lines_damaged, 9,
+         [] {
+             lines_gates();
+             track_name = "tracks/t";
+             ASSERT_EQ(autopilot_read_lines(0), 1);
+             EXPECT_EQ(line_row_used(0), 1);
+             EXPECT_EQ(line_row_used(2), 0);
+         },
+         [] {
+             game_settings.autopilot_learning = 1;
+             autopilot_write_lines(0);
+             game_settings.autopilot_learning = 0;
+         },
+         "ct03 6\n1\n2 "},
+        {"standings", "series/cup.series_standings", "1 2 3 4\n2 1 O 3\n3 4 1 2\n", 2,
+         [] {
+             ASSERT_EQ(track_scan_catalogue(), 1);
+             series_read_all();
+             ASSERT_EQ(series_list.count, 1);
+             EXPECT_EQ(series_list.items[0].completed, 1);
+         },
+         [] { series_write_standings(&series_list.items[0]); }, "1 2 3 4 \n"},
+    };
+}
+
 }  // namespace
 
 // Each reader with a file that goes wrong at a known line: the line it names (0: read whole).
@@ -84,7 +128,10 @@ TEST(race_partial_files, ReadersSayWhereTheyStopped) {
         {"statues", "[1 0 1] 0 @a.jm null null\n[1 0 2] 0 @b.jm null", 2},
         {"billboards", "[1 0 1] 2 1 @b.png\n[1 0 1] 2 x @b.png\n", 2},
         {"lines", "ct03 6\n" + LINE_ROW + LINE_ROW + LINE_ROW, 0},
-        {"lines", "ct03 6\n" + LINE_ROW + LINE_ROW_DAMAGED + LINE_ROW, 7},   // the slot's first line
+        // A slot of several lines names the line where reading stopped, the last one with data
+        // when the file ends inside the slot.
+        {"lines", "ct03 6\n" + LINE_ROW + LINE_ROW_DAMAGED + LINE_ROW, 9},
+        {"lines", "ct03 6\n" + LINE_ROW + "1\n2 10 20 0 1000000 1000000 0 0 0\n[1 2 3] 4 0.5\n\n", 8},
         {"lines", "ct03 6\n" + LINE_ROW + "x\n" + LINE_ROW, 6},
         {"lines", "ct03 5\n" + LINE_ROW, 1},
     };
@@ -129,40 +176,7 @@ TEST(race_partial_files, ReadersSayWhereTheyStopped) {
 // place and the log names both; with the damaged file in the game folder the save goes to the
 // home folder and the stock file stays as it was. A second save sets nothing aside.
 TEST(race_partial_files, SavesKeepWhatWasNotRead) {
-    struct writer {
-        const char *what;
-        const char *file;   // under the home or game folder
-        std::string damaged;
-        int line;           // where reading stops
-        std::function<void()> read, write;
-        std::string written_start;   // the new file begins so
-    };
-    const std::string lines_damaged = "ct03 6\n" + LINE_ROW + LINE_ROW_DAMAGED + LINE_ROW + LINE_ROW;
-    std::vector<writer> writers = {
-        {"learned lines", "tracks/t/lines_novice", lines_damaged, 7,
-         [] {
-             lines_gates();
-             track_name = "tracks/t";
-             ASSERT_EQ(autopilot_read_lines(0), 1);
-             EXPECT_EQ(line_row_used(0), 1);
-             EXPECT_EQ(line_row_used(2), 0);
-         },
-         [] {
-             game_settings.autopilot_learning = 1;
-             autopilot_write_lines(0);
-             game_settings.autopilot_learning = 0;
-         },
-         "ct03 6\n1\n2 "},
-        {"standings", "series/cup.series_standings", "1 2 3 4\n2 1 O 3\n3 4 1 2\n", 2,
-         [] {
-             ASSERT_EQ(track_scan_catalogue(), 1);
-             series_read_all();
-             ASSERT_EQ(series_list.count, 1);
-             EXPECT_EQ(series_list.items[0].completed, 1);
-         },
-         [] { series_write_standings(&series_list.items[0]); }, "1 2 3 4 \n"},
-    };
-    for (const writer &w : writers) {
+    for (const damaged_writer &w : damaged_writers()) {
         for (const char *where : {"home", "home, with an old .damaged", "game"}) {
             SCOPED_TRACE(std::string(w.what) + " in the " + where);
             temp_dir t;
@@ -207,6 +221,76 @@ TEST(race_partial_files, SavesKeepWhatWasNotRead) {
             EXPECT_EQ(test_read_file(saved), first);
             EXPECT_EQ(console_lines_holding("Warning"), 0);
             EXPECT_FALSE(test_file_exists(file + (strstr(where, "old") ? ".damaged.3" : ".damaged.2")));
+            series_free_all();
+            track_catalogue_free();
+            fixture_free_gates();
+            track_name = nullptr;
+            vfs_shutdown();
+        }
+    }
+}
+
+// A damaged file whose write-back fails for want of space, or is killed at its rename: the file
+// stays in place, so the next run reads the player's own lines and standings again (not the
+// stock lines, not a series back at its first event); the failure says the file stays in use,
+// and a later save keeps its bytes aside only once.
+TEST(race_partial_files, AFailedWriteBackKeepsTheDamagedFileInUse) {
+    static std::string killed_at;
+    for (const damaged_writer &w : damaged_writers()) {
+        for (const char *how : {"no space", "killed at the rename"}) {
+            SCOPED_TRACE(std::string(w.what) + ", " + how);
+            temp_dir t;
+            test_isolate_home(t);
+            std::string home = t.file("xdg/ZR Simulator/"), game = t.file("game/");
+            ASSERT_TRUE(test_write_file(game + "tracks/one/terrain.hf", ""));
+            ASSERT_TRUE(test_write_file(game + "series/cup.series", cup_series()));
+            // Stock lines that ride no row.
+            ASSERT_TRUE(test_write_file(game + "tracks/t/lines_novice", "ct03 6\n0\n0\n0\n0\n0\n0\n"));
+            std::string file = home + w.file;
+            ASSERT_TRUE(test_write_file(file, w.damaged));
+            killed_at = file.substr(file.find_last_of('/') + 1);
+            vfs_shutdown();
+            w.read();
+            console_clear();
+            if (strcmp(how, "no space") == 0) {
+                path_fail_errno = ENOSPC;
+                path_fail_rules = {{killed_at, PATH_STEP_WRITE}};
+                w.write();
+                path_fail_rules.clear();
+                path_fail_errno = EIO;
+                EXPECT_EQ(console_lines_holding("Warning: couldn't write '@" + std::string(w.file) +
+                                                "' (write failed: no space left); the file that did not read "
+                                                "whole stays in use"),
+                          1);
+            } else {
+                pid_t child = fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    path_step_hook = [](int step, const char *name) {
+                        if (step == PATH_STEP_RENAME && killed_at == name) _exit(0);
+                    };
+                    w.write();
+                    _exit(3);
+                }
+                int status = 0;
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not killed at the rename";
+            }
+            EXPECT_EQ(test_read_file(file), w.damaged);
+            EXPECT_EQ(test_read_file(file + ".damaged"), w.damaged);
+            // The next run.
+            series_free_all();
+            track_catalogue_free();
+            fixture_free_gates();
+            vfs_shutdown();
+            vfs_build_index();
+            w.read();
+            console_clear();
+            w.write();
+            EXPECT_EQ(test_read_file(home + w.file).rfind(w.written_start, 0), 0u);
+            EXPECT_EQ(test_read_file(file + ".damaged"), w.damaged);
+            EXPECT_FALSE(test_file_exists(file + ".damaged.2"));
+            EXPECT_EQ(test_temporaries(home), std::vector<std::string>{});
             series_free_all();
             track_catalogue_free();
             fixture_free_gates();

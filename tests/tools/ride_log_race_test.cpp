@@ -248,7 +248,8 @@ TEST(tools_ride_log_race, SeriesEventScoredAndTheNextOneRaced) {
 }
 
 // Standings and results that cannot be put in place (a folder stands at each name): the event is
-// raced, each file's failure is named with its step and cause, and the tool exits non-zero.
+// raced, each file's failure is named with its step and cause, the standings are not said to be
+// in the file, and the tool exits non-zero.
 TEST(tools_ride_log_race, UnwrittenStandingsAndResultsFailTheRun) {
     home h;
     std::string points = "25 22 20 18";
@@ -264,6 +265,9 @@ TEST(tools_ride_log_race, UnwrittenStandingsAndResultsFailTheRun) {
               std::string::npos) << out;
     EXPECT_NE(out.find("Warning: couldn't write '@results.txt' (rename failed: is a folder)"), std::string::npos) << out;
     EXPECT_NE(out.find("ride-log: 2 files could not be written"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nstandings not written; '" + h.dir() + "series/short.series_standings' left as it was\n"),
+              std::string::npos) << out;
+    EXPECT_EQ(out.find("standings in"), std::string::npos) << out;
     EXPECT_EQ(test_temporaries(h.dir()), std::vector<std::string>{});
 }
 

@@ -1,6 +1,7 @@
 // The home folder as hostile files leave it, run by zr-drive in a fresh home: an archive whose
-// member names climb out of the home folder, and a link planted at the log's name. Judged by the
-// files left inside and beside the home folder, and the log.
+// member names climb out of the home folder, a link planted at the log's name, and a demo
+// recording a stopped game left held. Judged by the files left inside and beside the home
+// folder, and the log.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,4 +79,25 @@ TEST(tools_zr_drive_files, AConfigLostAtShutdownIsSaidOnStandardError) {
     EXPECT_EQ(r.config(), "fov=42.000000\n");
     std::vector<std::string> none;
     EXPECT_EQ(test_temporaries(r.folder()), none);
+}
+
+// A demo recording left as "default.zrdemo.new" by a game stopped while the backups turned over
+// is put in place at the next start, the backups turned over once, and the log says so.
+TEST(tools_zr_drive_files, ARecordingLeftHeldIsPutInPlaceAtTheNextStart) {
+    drive_run r;
+    std::string demos = r.folder() + "demos/";
+    ASSERT_TRUE(test_write_file(r.folder() + "config", "demo_backups=2\n"));
+    ASSERT_TRUE(test_write_file(demos + "default.zrdemo", "old default"));
+    ASSERT_TRUE(test_write_file(demos + "default00.zrdemo", "backup 0"));
+    ASSERT_TRUE(test_write_file(demos + "default.zrdemo.new", "the new recording"));
+    r.run({"--quit", "16"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(test_read_file(demos + "default.zrdemo"), "the new recording");
+    EXPECT_EQ(test_read_file(demos + "default00.zrdemo"), "old default");
+    EXPECT_EQ(test_read_file(demos + "default01.zrdemo"), "backup 0");
+    EXPECT_FALSE(test_file_exists(demos + "default.zrdemo.new"));
+    std::string log = r.log();
+    EXPECT_NE(log.find("The last demo recording, left as '@demos/default.zrdemo.new', is now "
+                       "'@demos/default.zrdemo'"),
+              std::string::npos) << log;
 }

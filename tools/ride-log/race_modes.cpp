@@ -300,7 +300,10 @@ static void print_series_places(int series, int before) {
         else
             printf(" player:%d", e.places[i] + 1);
     }
-    printf("\nstandings in '%s%s'\n", path_search_dir(0), r.standings_file + 1);
+    if (r.standings_unwritten)
+        printf("\nstandings not written; '%s%s' left as it was\n", path_search_dir(0), r.standings_file + 1);
+    else
+        printf("\nstandings in '%s%s'\n", path_search_dir(0), r.standings_file + 1);
 }
 
 // The results file as it is now: its inode and size (0 when there is none).
