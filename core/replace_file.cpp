@@ -160,7 +160,8 @@ int path_temporary_sweep(int folder_fd, const char *file_name) {
     if (!path_is_temporary(file_name) || fstatat(folder_fd, file_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode))
         return 0;
-    int fd = openat(folder_fd, file_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Opened to write, as the writer holds it: a lock over the network may ask for that.
+    int fd = openat(folder_fd, file_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return 0;
     int removed = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                   fstatat(folder_fd, file_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
