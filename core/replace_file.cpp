@@ -1,15 +1,18 @@
 // Whole files written over old ones: a fresh temporary beside the target, made exclusively and
 // never through a link, flushed to the disk, then renamed into place and the folder flushed.
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/folders.h"
 #include "core/mem.h"
@@ -82,20 +85,120 @@ static std::string folder_of(const std::string &path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-int path_is_temporary(const char *file_name) {
-    size_t n = strlen(file_name), m = strlen(PATH_TEMPORARY_SUFFIX);
-    return file_name[0] == '.' && n > m && strcmp(file_name + n - m, PATH_TEMPORARY_SUFFIX) == 0;
+// Decimal digits without a leading zero (other than "0"), at most max as a number.
+static bool plain_number(const std::string &text, unsigned long long max) {
+    if (text.empty() || text.size() > 10 || (text[0] == '0' && text.size() > 1)) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return strtoull(text.c_str(), nullptr, 10) <= max;
 }
 
-int path_temporary_is_stale(const char *file_name) {
-    if (!path_is_temporary(file_name)) return 0;
-    // ".<name>.<process>-<counter>.zr-tmp": stale when its process is gone.
-    std::string name(file_name, strlen(file_name) - strlen(PATH_TEMPORARY_SUFFIX));
-    size_t dot = name.find_last_of('.'), dash = name.find_last_of('-');
-    if (dot == std::string::npos || dash == std::string::npos || dash < dot) return 1;
-    long pid = strtol(name.c_str() + dot + 1, nullptr, 10);
-    if (pid <= 0 || pid == (long)getpid()) return pid <= 0;
-    return kill((pid_t)pid, 0) != 0 && errno == ESRCH;
+int path_is_temporary(const char *file_name) {
+    // ".<name>.<process>-<counter>.zr-tmp", the name kept to PATH_TEMPORARY_BASE_MAX bytes.
+    size_t n = strlen(file_name), m = strlen(PATH_TEMPORARY_SUFFIX);
+    if (n <= m || file_name[0] != '.' || strcmp(file_name + n - m, PATH_TEMPORARY_SUFFIX) != 0) return 0;
+    std::string stem(file_name, n - m);
+    size_t dash = stem.rfind('-');
+    size_t dot = dash == std::string::npos || dash == 0 ? std::string::npos : stem.rfind('.', dash - 1);
+    if (dot == std::string::npos || dot == 0 || dot - 1 > PATH_TEMPORARY_BASE_MAX ||
+        stem.find('/') != std::string::npos)
+        return 0;
+    std::string process = stem.substr(dot + 1, dash - dot - 1), counter = stem.substr(dash + 1);
+    return plain_number(process, INT_MAX) && process != "0" && plain_number(counter, UINT_MAX);
+}
+
+namespace {
+// A temporary's lock, held through a second descriptor of its open file until the temporary
+// leaves its name (renamed into place or removed): closing its stream does not end it, so a
+// temporary waiting for its rename (a track save's, until its journal stands) stays locked.
+struct temporary_hold {
+    std::string path;
+    dev_t dev;
+    ino_t ino;
+    int fd;
+};
+std::mutex holds_lock;
+std::vector<temporary_hold> holds;
+std::atomic<unsigned> temporary_counter;   // with the process, what makes each name unique
+}  // namespace
+
+// Ends the holds of temporaries that no longer stand at their names.
+static void temporary_holds_prune() {
+    std::lock_guard<std::mutex> guard(holds_lock);
+    for (size_t i = 0; i < holds.size();) {
+        struct stat st;
+        const temporary_hold &h = holds[i];
+        if (lstat(h.path.c_str(), &st) == 0 && st.st_dev == h.dev && st.st_ino == h.ino) {
+            i++;
+            continue;
+        }
+        close(h.fd);
+        holds.erase(holds.begin() + (long)i);
+    }
+}
+
+// Locks a temporary just made at path for as long as it stands there: 1; 0 when another process
+// took its lock first or it no longer stands there (the start-up sweep of another game removed
+// it), so another name is tried; -1 (the cause noted) when the lock can't be kept. Where the file
+// system has no locks the temporary goes unlocked: no sweep can lock it either, so none removes it.
+static int temporary_lock(int fd, const std::string &path) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? 0 : 1;
+    struct stat mine, named;
+    if (fstat(fd, &mine) != 0 || lstat(path.c_str(), &named) != 0 || mine.st_dev != named.st_dev ||
+        mine.st_ino != named.st_ino)
+        return 0;
+    int hold = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (hold < 0) {
+        path_note_failure(PATH_STEP_OPEN, errno);
+        return -1;
+    }
+    std::lock_guard<std::mutex> guard(holds_lock);
+    holds.push_back({path, mine.st_dev, mine.st_ino, hold});
+    return 1;
+}
+
+int path_temporary_sweep(int folder_fd, const char *file_name) {
+    struct stat st, named;
+    // Only a regular file is opened: a device's open may act.
+    if (!path_is_temporary(file_name) || fstatat(folder_fd, file_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+        return 0;
+    // Opened to write, as the writer holds it: a lock over the network may ask for that.
+    int fd = openat(folder_fd, file_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int removed = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                  fstatat(folder_fd, file_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+                  named.st_ino == st.st_ino && unlinkat(folder_fd, file_name, 0) == 0;
+    close(fd);
+    return removed;
+}
+
+// The real path a write of name goes to, its folder and the target's name as a temporary keeps
+// it: 1, or 0 (the cause noted).
+static int temporary_parts(const char *name, std::string *path, std::string *folder, std::string *base) {
+    char target[VFS_NAME_MAX + 1];
+    if (!path_write_target(name, target, sizeof target)) return 0;
+    *path = target;
+    *folder = folder_of(*path);
+    *base = path->substr(path->find_last_of('/') + 1);   // npos + 1 is 0: no folder
+    if (base->size() > PATH_TEMPORARY_BASE_MAX) base->resize(PATH_TEMPORARY_BASE_MAX);
+    return 1;
+}
+
+// The temporary of that number: a leading '.' and the suffix make a name no file-name check
+// lets a player choose; the process and the number make it unique.
+static std::string temporary_path(const std::string &folder, const std::string &base, unsigned number) {
+    return folder + "/." + base + "." + std::to_string((long)getpid()) + "-" + std::to_string(number) +
+           PATH_TEMPORARY_SUFFIX;
+}
+
+int path_next_temporary_name(const char *name, char *out, size_t size) {
+    std::string path, folder, base;
+    if (!temporary_parts(name, &path, &folder, &base)) return 0;
+    std::string temporary = temporary_path(folder, base, temporary_counter.load());
+    if (temporary.size() >= size) return 0;
+    memcpy(out, temporary.c_str(), temporary.size() + 1);
+    return 1;
 }
 
 // The file name (without folder) of the target a temporary's real path was made for.
@@ -107,20 +210,13 @@ static std::string target_of_temporary(const std::string &temporary) {
 }
 
 file_stream *path_temporary_open(const char *name) {
-    char target[VFS_NAME_MAX + 1];
-    if (!path_write_target(name, target, sizeof target)) return nullptr;
-    std::string path = target, folder = folder_of(path);
-    std::string base = path.substr(path.find_last_of('/') + 1);   // npos + 1 is 0: no folder
-    if (base.size() > PATH_TEMPORARY_BASE_MAX) base.resize(PATH_TEMPORARY_BASE_MAX);
-    // A leading '.' and the suffix make a name no file-name check lets a player choose; the
-    // process and a counter make it unique, and O_EXCL with O_NOFOLLOW never opens what is
-    // already there, a link least of all.
-    static std::atomic<unsigned> counter;
+    std::string path, folder, base;
+    if (!temporary_parts(name, &path, &folder, &base)) return nullptr;
+    temporary_holds_prune();
+    // O_EXCL with O_NOFOLLOW never opens what is already there, a link least of all.
     path_make_dirs(path.c_str());
     for (int attempt = 0; attempt < 100; attempt++) {
-        char unique[48];
-        snprintf(unique, sizeof unique, ".%ld-%u", (long)getpid(), counter++);
-        std::string temporary = folder + "/." + base + unique + PATH_TEMPORARY_SUFFIX;
+        std::string temporary = temporary_path(folder, base, temporary_counter++);
         if (temporary.size() > VFS_NAME_MAX) {
             path_note_failure(PATH_STEP_OPEN, ENAMETOOLONG);
             return nullptr;
@@ -130,6 +226,13 @@ file_stream *path_temporary_open(const char *name) {
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return path_failed(PATH_STEP_OPEN), nullptr;
+        }
+        int locked = temporary_lock(fd, temporary);
+        if (locked <= 0) {
+            close(fd);
+            if (locked == 0) continue;
+            unlink(temporary.c_str());
+            return nullptr;
         }
         FILE *f = fdopen(fd, "wb");
         file_stream *s = f ? (file_stream *)mem_alloc(sizeof(file_stream)) : nullptr;
@@ -182,6 +285,7 @@ int path_rename_file(const char *from, const char *to) {
     errno = 0;
     if (path_step_fails(PATH_STEP_RENAME, slash ? slash + 1 : to) || rename(from, to) != 0)
         return path_failed(PATH_STEP_RENAME);
+    temporary_holds_prune();   // a temporary renamed into place needs its lock no more
     return 1;
 }
 

@@ -66,8 +66,10 @@ int path_replace_close(file_stream *s, const char *name, int good);
 // Both in one: write() fills the stream and returns 1, or 0 to abandon it.
 int path_replace_file(const char *name, int (*write)(file_stream *s, void *context), void *context);
 // For files that change together: a new temporary beside name, created exclusively and never
-// through a link, under a name no player or game file can have (".<name>.<unique>.zr-tmp"); its
-// real path is the stream's name. Null (the cause noted) when it cannot be made.
+// through a link, under a name no player or game file can have (".<name>.<process>-<n>.zr-tmp");
+// its real path is the stream's name. It is locked (flock) until it is renamed into place or
+// removed, so that no start-up sweep takes it for one whose writer died. Null (the cause noted)
+// when it cannot be made.
 file_stream *path_temporary_open(const char *name);
 // Flushes a stream from path_temporary_open to the disk and closes it: 1 when good was 1 and
 // all of that succeeded, with the temporary's real path copied to temporary; else 0 and the
@@ -80,10 +82,15 @@ int path_sync_folder(const char *name);
 // 1, or 0 when it does not fit or an '@' name could climb out of the folder (an absolute name
 // or a ".." component).
 int path_write_target(const char *name, char *out, size_t size);
-// 1 when a file's name (without its folder) is one path_temporary_open makes.
+// 1 when a file's name (without its folder) is of the exact form path_temporary_open makes.
 int path_is_temporary(const char *file_name);
-// 1 when it is one whose process is no longer running (left by a save that died).
-int path_temporary_is_stale(const char *file_name);
+// Removes the temporary of that name from the open folder when it is a regular file whose lock
+// no writer holds (its writer died): 1 when removed. Never waits.
+int path_temporary_sweep(int folder_fd, const char *file_name);
+// Says whether the folder (a real path) holds what still needs the temporaries there whose
+// writers are gone: a track save cut short, finished from them at the next load. Set by the layer
+// that keeps such records; while it is null the start-up sweep removes nothing, not knowing.
+extern int (*path_temporaries_needed_hook)(const char *folder);
 // Test hooks: the next writer step of this kind fails once, with path_fail_errno; and every
 // write whose target's file name (without its folder) is a rule's name fails at the rule's step
 // (zr-drive's --fail-write).
@@ -95,6 +102,9 @@ struct path_fail_rule {
     int step;
 };
 extern std::vector<path_fail_rule> path_fail_rules;
+// Test hook: the real path the next temporary of path_temporary_open(name) will have, unless
+// something stands there: 1, or 0 when it does not fit in size bytes or name has no target.
+int path_next_temporary_name(const char *name, char *out, size_t size);
 // 1 when an '@' name (without its '@') or a name read from an archive or folder stays inside
 // the folder it is joined to: not absolute and no ".." component (a backslash counts as '/').
 int path_name_stays_inside(const char *name);

@@ -64,6 +64,8 @@ int vfs_index_add(char *owned, const char *containing, const char *relative, int
     return 0;
 }
 
+int (*path_temporaries_needed_hook)(const char *folder) = nullptr;
+
 namespace {
 struct scan_context {
     size_t prefix_length;  // of the search path
@@ -72,27 +74,34 @@ struct scan_context {
 };
 }  // namespace
 
-// Adds every regular file under the folder (given without its trailing '/'), depth first.
-static void vfs_scan_folder(const char *folder, scan_context *ctx) {
+// Removes the temporaries of the folder whose writers died, unless what the folder holds still
+// needs them (a save's journal: that save is finished from them).
+static void vfs_sweep_temporaries(DIR *d, const char *folder, const std::vector<std::string> &temporaries) {
+    if (temporaries.empty() || !path_temporaries_needed_hook || path_temporaries_needed_hook(folder)) return;
+    for (const std::string &name : temporaries) path_temporary_sweep(dirfd(d), name.c_str());
+}
+
+// Adds every regular file under the folder (given without its trailing '/'), depth first. The
+// home folder's own tree (sweep: reached through no link) is rid of dead save temporaries.
+static void vfs_scan_folder(const char *folder, scan_context *ctx, bool sweep) {
     if (loading_tick_hook) loading_tick_hook();
     DIR *d = opendir(folder[0] ? folder : "/");
     if (!d) return;
     size_t folder_length = strlen(folder);
-    std::vector<std::string> stale;
-    bool journal = false;
+    std::vector<std::string> temporaries;
     while (struct dirent *de = readdir(d)) {
         const char *name = de->d_name;
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
-        // A save's temporary is never data; one left by a save that died is removed.
+        // A save's temporary is never data.
         if (path_is_temporary(name)) {
-            if (ctx->source == 0 && path_temporary_is_stale(name)) stale.push_back(name);
+            if (sweep) temporaries.push_back(name);
             continue;
         }
-        size_t length = strlen(name);
-        journal |= length > 8 && strcmp(name + length - 8, ".journal") == 0;
         struct stat st;
-        // Follows symlinks; a dangling one has no status and is skipped.
-        if (fstatat(dirfd(d), name, &st, 0) != 0) continue;
+        // A link is followed (a dangling one has no status and is skipped).
+        if (fstatat(dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        bool linked = S_ISLNK(st.st_mode);
+        if (linked && fstatat(dirfd(d), name, &st, 0) != 0) continue;
         bool folder_entry = S_ISDIR(st.st_mode);
         // Only regular files whose size fits the index; a fifo or device would block reads.
         if (!folder_entry && (!S_ISREG(st.st_mode) || st.st_size > INT32_MAX)) continue;
@@ -119,14 +128,13 @@ static void vfs_scan_folder(const char *folder, scan_context *ctx) {
         bool loop = std::find(ctx->descent.begin(), ctx->descent.end(), id) != ctx->descent.end();
         if (!loop && (int)ctx->descent.size() <= VFS_SCAN_DEPTH_MAX) {
             ctx->descent.push_back(id);
-            vfs_scan_folder(path, ctx);
+            // What a link leads to is read, never tidied: it may be anywhere.
+            vfs_scan_folder(path, ctx, sweep && !linked);
             ctx->descent.pop_back();
         }
         mem_free(path);
     }
-    // Unless a save's journal beside them names them: that save is finished from them.
-    if (!journal)
-        for (const std::string &name : stale) unlinkat(dirfd(d), name.c_str(), 0);
+    vfs_sweep_temporaries(d, folder, temporaries);
     closedir(d);
 }
 
@@ -136,7 +144,8 @@ static void vfs_scan_search_path(const char *dir, int source) {
     struct stat st;
     if (stat(root.empty() ? "/" : root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     scan_context ctx = {len, source, {{st.st_dev, st.st_ino}}};
-    vfs_scan_folder(root.c_str(), &ctx);
+    // Only the home folder is tidied.
+    vfs_scan_folder(root.c_str(), &ctx, source == 0 && search_paths.has_home);
 }
 
 static bool vfs_is_archive_name(const char *name) {

@@ -46,6 +46,7 @@
 #include "race/track.h"
 #include "script/script.h"
 #include "terrain/erode.h"
+#include "terrain/journal.h"
 #include "terrain/terrain.h"
 #include "ui/menu.h"
 #include "ui/paint_lists.h"
@@ -104,6 +105,7 @@ void startup_install_hooks() {
                   editor_load_edinfo, editor_free};
     scene_hooks = {script_frame_hook, net_connected};
     scene_stage_hook = frame_stage;
+    path_temporaries_needed_hook = terrain_journal_in_folder;
     erode_hooks = {net_send_erode, startup_race_tick};
     net_hooks = {nullptr, nullptr, startup_info_held, startup_fixed_files_match};
     bike_hooks = {startup_race_tick, startup_gate_drop_tick, particle_spawn, scene_callout_distance,

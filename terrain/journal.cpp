@@ -225,6 +225,11 @@ int terrain_journal_pending(const char *folder) {
     return path_write_target(name.c_str(), path, sizeof path) && lstat(path, &st) == 0;
 }
 
+int terrain_journal_in_folder(const char *folder) {
+    struct stat st;
+    return lstat((std::string(folder) + "/" + TERRAIN_JOURNAL_NAME).c_str(), &st) == 0;
+}
+
 terrain_journal_outcome terrain_journal_settle(const char *folder) {
     std::string name = std::string(folder) + "/" + TERRAIN_JOURNAL_NAME;
     char path[VFS_NAME_MAX + 1];

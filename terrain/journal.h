@@ -64,6 +64,10 @@ terrain_journal_outcome terrain_journal_settle(const char *folder);
 int terrain_journal_file_check(const char *path, int64_t *size, uint32_t *checksum);
 // 1 when the track folder ("@tracks/name") holds a journal (a save to settle before reading it).
 int terrain_journal_pending(const char *folder);
+// 1 when the folder (a real path) holds a journal: the temporaries there whose writer is gone
+// may be those of a save cut short, finished from them at the next load. The game sets core's
+// path_temporaries_needed_hook to it, so that the start-up sweep leaves them.
+int terrain_journal_in_folder(const char *folder);
 
 // A Save of several track files of one folder that change together. begin settles the folder
 // first and opens the save: 1, or 0 (with a warning on the console and the cause noted) when an

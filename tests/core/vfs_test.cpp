@@ -20,7 +20,6 @@
 #include "core/mem.h"
 #include "core/stream.h"
 #include "core/vfs.h"
-#include "tests/support/next_temporary.h"
 #include "tests/support/test_support.h"
 
 static int vfs_console_lines_with(const char *text) {
@@ -284,8 +283,9 @@ TEST(core_vfs, ReplacedFilesAreWholeOrUntouched) {
     // Links to a file outside, at the next temporary's name and at "<name>.tmp": the write goes
     // round them, and they and what they point to stay as they were.
     test_write_file(f.t.file("outside"), "outside");
-    std::string next = test_next_temporary(f.home + "target");
-    ASSERT_FALSE(next.empty());
+    char next_name[VFS_NAME_MAX + 1];
+    ASSERT_TRUE(path_next_temporary_name("@target", next_name, sizeof next_name));
+    std::string next = next_name;
     for (const std::string &link : {next, f.home + "target.tmp"})
         ASSERT_EQ(symlink(f.t.file("outside").c_str(), link.c_str()), 0) << link;
     EXPECT_EQ(path_replace_file("@target", vfs_write_text, (void *)"new"), 1);
@@ -339,20 +339,122 @@ TEST(core_vfs, WritesNeverClimbOutOfTheHomeFolder) {
     EXPECT_FALSE(test_file_exists("/abs"));
 }
 
-// A save's temporary is never data: the index leaves it out wherever it is, and one whose
-// process is gone is removed from the home folder; a running save's stays.
-TEST(core_vfs, SaveTemporariesAreNeverIndexedAndStaleOnesGo) {
+// 1 when something stands at the path, a link not followed.
+static bool vfs_stands(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// A temporary of path_temporary_open held by another process until the test ends it.
+struct vfs_other_writer {
+    pid_t pid = -1;
+    int hold = -1;
+    std::string temporary;   // its real path
+    explicit vfs_other_writer(const char *name) {
+        int to_child[2], from_child[2];
+        if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(to_child[1]);
+            close(from_child[0]);
+            file_stream *s = path_temporary_open(name);
+            std::string made = s ? s->name : "";
+            if (write(from_child[1], made.data(), made.size()) < 0) _exit(1);
+            close(from_child[1]);
+            char c;
+            _exit(read(to_child[0], &c, 1) < 0);   // until the test closes its end
+        }
+        close(to_child[0]);
+        close(from_child[1]);
+        hold = to_child[1];
+        char buffer[VFS_NAME_MAX + 1];
+        ssize_t n;
+        while ((n = read(from_child[0], buffer, sizeof buffer)) > 0) temporary.append(buffer, (size_t)n);
+        close(from_child[0]);
+    }
+    void end() {
+        if (hold >= 0) close(hold);
+        hold = -1;
+        if (pid > 0) waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~vfs_other_writer() { end(); }
+};
+
+// A save's temporary is never data: the index leaves out every name of the form the writer makes,
+// wherever it is. The start-up sweep removes one whose writer died (its lock free, whatever
+// process its name numbers: a number now used by another process or by none) from the home
+// folder's own tree only. It keeps one a live writer holds, in this process (open, or closed and
+// waiting for its rename) or in another; everything reached through a link, where the name is of
+// the form or not; the game folder's; a folder's whose records still need them; names of any other
+// form; and everything while no layer has said which records need temporaries.
+TEST(core_vfs, TheSweepRemovesOnlyDeadTemporariesOfTheHomesOwnTree) {
     vfs_folders f;
-    std::string dead = ".config.2147483647-0.zr-tmp", live = ".setup." + std::to_string(getppid()) + "-3.zr-tmp";
-    for (const std::string &name : {dead, "tracks/t/" + dead, live})
-        test_write_file(f.home + name, "half a file");
-    test_write_file(f.game + dead, "in the game folder");
+    const std::string reused = ".config." + std::to_string(getpid()) + "-0.zr-tmp";
+    const std::string dead = ".setup.2147483647-4.zr-tmp";
+    struct planted {
+        std::string path;
+        bool kept;
+    } files[] = {
+        {f.home + reused, false},
+        {f.home + "tracks/t/" + dead, false},
+        {f.home + "tracks/needed/" + dead, true},
+        {f.game + dead, true},
+        {f.t.file("shared/.notes.zr-tmp"), true},
+        {f.t.file("shared/.report.pdf.99999999-1.zr-tmp"), true},
+        {f.home + ".notes.zr-tmp", true},
+        {f.home + ".x.012-1.zr-tmp", true},
+        {f.home + ".x.12-01.zr-tmp", true},
+        {f.home + ".x.0-1.zr-tmp", true},
+        {f.home + ".x.12-.zr-tmp", true},
+        {f.home + ".x.-1.zr-tmp", true},
+        {f.home + ".x.12-1-2.zr-tmp", true},
+        {f.home + ".x.12-99999999999.zr-tmp", true},
+        {f.home + "x.12-1.zr-tmp", true},
+        {f.home + "tracks/t/.zr-tmp", true},
+    };
+    for (const planted &p : files) ASSERT_TRUE(test_write_file(p.path, "half a file")) << p.path;
+    ASSERT_EQ(symlink(f.t.file("shared").c_str(), (f.home + "tracks/shared").c_str()), 0);
+    const std::string link = f.home + ".linked.99999999-2.zr-tmp", folder = f.home + ".folder.99999999-3.zr-tmp";
+    ASSERT_EQ(symlink(f.t.file("shared/.notes.zr-tmp").c_str(), link.c_str()), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    file_stream *held = path_temporary_open("@tracks/t/open");
+    file_stream *closed = path_temporary_open("@tracks/t/waiting");
+    ASSERT_TRUE(held && closed);
+    const std::string open_path = held->name;
+    char waiting[VFS_NAME_MAX + 1];
+    ASSERT_TRUE(path_temporary_close(closed, 1, waiting, sizeof waiting));
+    vfs_other_writer other("@tracks/t/other");
+    ASSERT_TRUE(vfs_stands(other.temporary)) << other.temporary;
+
+    path_temporaries_needed_hook = nullptr;
     vfs_build_index();
-    for (const char **n = vfs_index.names; *n; n++) EXPECT_EQ(std::string(*n).find(".zr-tmp"), std::string::npos) << *n;
-    EXPECT_FALSE(test_file_exists(f.home + dead));
-    EXPECT_FALSE(test_file_exists(f.home + "tracks/t/" + dead));
-    EXPECT_TRUE(test_file_exists(f.home + live));
-    EXPECT_TRUE(test_file_exists(f.game + dead));   // only the home folder is tidied
+    for (const planted &p : files) EXPECT_TRUE(vfs_stands(p.path)) << "no layer said what needs them: " << p.path;
+    vfs_shutdown();
+    path_temporaries_needed_hook = [](const char *at) {
+        std::string s = at;
+        return (int)(s.size() >= 14 && s.compare(s.size() - 14, 14, "/tracks/needed") == 0);
+    };
+    vfs_build_index();
+    for (const char **n = vfs_index.names; *n; n++) {
+        const char *slash = strrchr(*n, '/');
+        EXPECT_FALSE(path_is_temporary(slash ? slash + 1 : *n)) << *n;
+    }
+    for (const planted &p : files) EXPECT_EQ(vfs_stands(p.path), p.kept) << p.path;
+    for (const std::string &live : {open_path, std::string(waiting), other.temporary, link, folder})
+        EXPECT_TRUE(vfs_stands(live)) << live;
+    EXPECT_EQ(test_read_file(f.t.file("shared/.notes.zr-tmp")), "half a file");
+
+    // Once its writer is gone, nothing holds it.
+    other.end();
+    vfs_shutdown();
+    vfs_build_index();
+    EXPECT_FALSE(vfs_stands(other.temporary)) << other.temporary;
+    EXPECT_TRUE(vfs_stands(open_path));
+    EXPECT_TRUE(vfs_stands(waiting));
+    path_temporary_close(held, 0, nullptr, 0);
+    unlink(waiting);
+    path_temporaries_needed_hook = nullptr;
 }
 
 TEST(core_vfs, OverlongNamesFailInsteadOfBeingCut) {

@@ -28,7 +28,6 @@
 #include "race/standings.h"
 #include "race/track.h"
 #include "tests/race/timing_fixture.h"
-#include "tests/support/next_temporary.h"
 #include "tests/support/test_support.h"
 #include "ui/console_page.h"
 #include "ui/menu.h"
@@ -127,7 +126,11 @@ TEST(game_saves, EveryWriterAgainstEveryFault) {
             ASSERT_TRUE(test_write_file(target, old));
             ASSERT_TRUE(test_write_file(outside, "outside"));
             std::vector<std::string> links;
-            if (f.link_at_temporary) links.push_back(test_next_temporary(target));
+            if (f.link_at_temporary) {
+                char next[VFS_NAME_MAX + 1];
+                ASSERT_TRUE(path_next_temporary_name(target.c_str(), next, sizeof next));
+                links.push_back(next);
+            }
             if (f.link_at_old_name) links.push_back(target + ".tmp");
             for (const std::string &l : links) ASSERT_EQ(symlink(outside.c_str(), l.c_str()), 0) << l;
             console_clear();

@@ -65,6 +65,7 @@ struct torn_save : ::testing::Test {
     }
     void TearDown() override {
         terrain_journal_step_hook = nullptr;
+        path_temporaries_needed_hook = nullptr;
         path_fail_rules.clear();
         path_fail_step = PATH_STEP_NONE;
         path_fail_errno = EIO;
@@ -88,6 +89,7 @@ struct torn_save : ::testing::Test {
     // ones; -1 for anything else.
     int next_load() {
         vfs_shutdown();
+        path_temporaries_needed_hook = terrain_journal_in_folder;   // as the game's start sets it
         vfs_build_index();
         if (env.load("tear") != 1) return -1;
         std::map<std::string, std::string> files = folder_files(home);
@@ -304,6 +306,24 @@ TEST_F(torn_save, ACopiedHomeFinishesTheSave) {
     EXPECT_TRUE(test_console_has("Finished the save of '@tracks/tear' that was cut short (4 of its 5 files put in "
                                  "place now, each checked by name, size and checksum)"));
     EXPECT_EQ(test_console_count("disagree"), 0);
+}
+
+// The start-up sweep leaves the temporaries of a folder holding a save's journal, for the load to
+// finish the save from them; a player's file that merely ends in ".journal" keeps none.
+TEST_F(torn_save, TheSweepLeavesOnlyWhatAJournalNeeds) {
+    ASSERT_TRUE(save_killed_at(env.f.get(), TERRAIN_JOURNAL_STEP_RENAME, PNG));
+    std::string notes = env.t.file("xdg/ZR Simulator/tracks/notes/");
+    ASSERT_TRUE(test_write_file(notes + "notes.journal", "my own notes\n"));
+    ASSERT_TRUE(test_write_file(notes + ".lines_novice.2147483647-0.zr-tmp", "a dead save's"));
+    std::vector<std::string> pending = test_temporaries(home);
+    ASSERT_EQ(pending.size(), 5u);
+    vfs_shutdown();
+    path_temporaries_needed_hook = terrain_journal_in_folder;
+    vfs_build_index();
+    EXPECT_EQ(test_temporaries(notes), std::vector<std::string>{});
+    EXPECT_EQ(test_read_file(notes + "notes.journal"), "my own notes\n");
+    EXPECT_EQ(test_temporaries(home).size(), 5u);
+    EXPECT_EQ(next_load(), 1);
 }
 
 // Journals the load cannot finish: a temporary gone (or not whole) before its rename keeps the

@@ -1,8 +1,10 @@
 // The home folder as hostile files leave it, run by zr-drive in a fresh home: an archive whose
-// member names climb out of the home folder, a link planted at the log's name, and a demo
-// recording a stopped game left held. Judged by the files left inside and beside the home
-// folder, and the log.
+// member names climb out of the home folder, a link planted at the log's name, a demo recording a
+// stopped game left held, and save temporaries inside and outside the home. Judged by the files left
+// inside and beside the home folder, and the log.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,4 +102,29 @@ TEST(tools_zr_drive_files, ARecordingLeftHeldIsPutInPlaceAtTheNextStart) {
     EXPECT_NE(log.find("The last demo recording, left as '@demos/default.zrdemo.new', is now "
                        "'@demos/default.zrdemo'"),
               std::string::npos) << log;
+}
+
+// The start-up sweep tidies the home folder's own tree only: a folder outside it linked in as
+// "tracks/shared" keeps every name, even of a save temporary's form. In the home a dead save's
+// temporary goes, whatever process its name numbers (here the test's own, running), while one a
+// live writer holds locked, and a player's file of another form, stay.
+TEST(tools_zr_drive_files, TheStartSweepsOnlyDeadTemporariesOfTheHomesOwnTree) {
+    drive_run r;
+    const std::string shared = r.home.path + "/shared/", pid = std::to_string(getpid());
+    const std::string outside[] = {shared + ".notes.zr-tmp", shared + ".report.pdf.99999999-1.zr-tmp"};
+    const std::string dead = r.folder() + ".config." + pid + "-0.zr-tmp";
+    const std::string held = r.folder() + ".setup." + pid + "-1.zr-tmp", notes = r.folder() + ".notes.zr-tmp";
+    for (const std::string &path : {outside[0], outside[1], dead, held, notes})
+        ASSERT_TRUE(test_write_file(path, "bytes\n")) << path;
+    test_make_dirs(r.folder() + "tracks");
+    ASSERT_EQ(symlink(shared.c_str(), (r.folder() + "tracks/shared").c_str()), 0);
+    int lock = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    r.run({"--quit", "16"});
+    close(lock);
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const std::string &path : {outside[0], outside[1], held, notes})
+        EXPECT_EQ(test_read_file(path), "bytes\n") << path;
+    EXPECT_FALSE(test_file_exists(dead));
 }
