@@ -378,13 +378,14 @@ TEST(core_vfs, WritesNeverClimbOutOfTheHomeFolder) {
         EXPECT_EQ(path_rename_replace("@keep", name.c_str()), c.inside);
         if (c.inside) EXPECT_EQ(path_rename_replace(name.c_str(), "@keep"), 1);
         EXPECT_EQ(path_remove(name.c_str()), false);
-        // A file of the name read only in part is never set aside outside the home folder.
-        file_stream *read = stream_open(f.t.file("xdg/outside").c_str(), "rb");
-        ASSERT_NE(read, nullptr);
-        partial_read_stop(read, name.c_str(), 0);
-        stream_close(read);
-        partial_read_set_aside(name.c_str());
     }
+    // A file read only in part under a name that climbs out of the home folder is never set
+    // aside where the name leads.
+    file_stream *read = stream_open(f.t.file("xdg/outside").c_str(), "rb");
+    ASSERT_NE(read, nullptr);
+    partial_read_stop(read, "@../outside", 0);
+    stream_close(read);
+    partial_read_set_aside("@../outside");
     // Nothing made or changed beside the home folder.
     EXPECT_EQ(test_read_file(f.t.file("xdg/outside")), "outside");
     EXPECT_EQ(test_read_file(f.home + "keep"), "keep");

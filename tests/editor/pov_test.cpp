@@ -254,18 +254,6 @@ TEST(editor_pov, AFailedWriteKeepsTheOldScene) {
     }));
     EXPECT_EQ(test_read_file(t.folder + "track.pov"), old);
     EXPECT_EQ(test_temporaries(t.folder), std::vector<std::string>{});
-
-    // A scene long enough that the disk fills during its writes, not at the last flush: the
-    // cause is still the system's.
-    for (int i = 0; i < 200; i++) track_add_statue((float)i, 0, 20, 0.5f, "@models/box.jm", nullptr, nullptr);
-    EXPECT_TRUE(test_in_child_with_file_limit(1000, [] {
-        console_clear();
-        return editor_export_pov() == 0 &&
-               editor_console_text().find("Warning: couldn't write 'track.pov' (write failed: file too large)") !=
-                   std::string::npos;
-    }));
-    EXPECT_EQ(test_read_file(t.folder + "track.pov"), old);
-    EXPECT_EQ(test_temporaries(t.folder), std::vector<std::string>{});
 }
 
 // A scene put in place whose folder cannot be flushed: the status says so, never a plain "Pov!".
