@@ -88,11 +88,10 @@ int note(file_stream *s, const char *name, int line) {
     return line;
 }
 
-// The path a write of the name goes to: the first search path's for '@' names.
+// The path a write of the name goes to, "" when no write may go there (path_write_target).
 std::string write_path(const char *name) {
-    if (name[0] != '@') return name;
-    const char *dir = path_search_dir(0);
-    return dir ? std::string(dir) + (name + 1) : std::string();
+    char target[VFS_NAME_MAX + 1];
+    return path_write_target(name, target, sizeof target) ? std::string(target) : std::string();
 }
 
 // rename(2) that never replaces a file already at `to`.

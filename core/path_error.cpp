@@ -12,6 +12,7 @@ const char *path_error_reason(int err) {
     switch (err) {
     case 0: return "";
     case PATH_ERROR_OUTSIDE_HOME: return "outside the home folder";
+    case PATH_ERROR_SAVE_UNFINISHED: return "an earlier save is unfinished";
     case ENOSPC: return "no space left";
     case EDQUOT: return "disk quota exceeded";
     case EROFS: return "read-only";

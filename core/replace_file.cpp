@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "core/folders.h"
 #include "core/mem.h"
 #include "core/step_hook.h"
@@ -250,18 +251,28 @@ file_stream *path_temporary_open(const char *name) {
     return nullptr;
 }
 
+// Notes a failed write step: the cause the stream kept from its first failed write, else errno's.
+static int path_write_failed(const file_stream *s, int step) {
+    if (s->write_error) errno = s->write_error;
+    return path_failed(step);
+}
+
 int path_temporary_close(file_stream *s, int good, char *temporary, size_t size) {
-    // A caller's write that failed left its cause in errno.
-    if (!good && s->file && ferror(s->file)) path_failed(PATH_STEP_WRITE);
+    // A caller's write that failed left its cause in the stream.
+    if (!good && s->file && (ferror(s->file) || s->write_error)) path_write_failed(s, PATH_STEP_WRITE);
     std::string path = s->name, target = target_of_temporary(path);
     if (temporary) snprintf(temporary, size, "%s", path.c_str());
     errno = 0;
-    if (good && (stream_flush(s) != 0 || ferror(s->file) || path_step_fails(PATH_STEP_WRITE, target)))
-        good = path_failed(PATH_STEP_WRITE);
+    if (good && (stream_flush(s) != 0 || ferror(s->file) || s->write_error || path_step_fails(PATH_STEP_WRITE, target)))
+        good = path_write_failed(s, PATH_STEP_WRITE);
     if (good && (fsync(fileno(s->file)) != 0 || path_step_fails(PATH_STEP_SYNC, target)))
         good = path_failed(PATH_STEP_SYNC);
     errno = 0;
-    if (!stream_close(s) && good) good = path_failed(PATH_STEP_WRITE);
+    int write_error = s->write_error;
+    if (!stream_close(s) && good) {
+        if (write_error) errno = write_error;
+        good = path_failed(PATH_STEP_WRITE);
+    }
     if (!good) unlink(path.c_str());
     return good;
 }
@@ -274,7 +285,9 @@ int path_sync_folder(const char *name) {
     // Some file systems cannot sync a folder. The test hooks fail it as a flush of the file named.
     const char *slash = strrchr(target, '/');
     errno = 0;
-    int good = !path_step_fails(PATH_STEP_SYNC, slash ? slash + 1 : target) && (fsync(fd) == 0 || errno == EINVAL);
+    const char *file = slash ? slash + 1 : target;
+    int good = !path_step_fails(PATH_STEP_SYNC, file) && !path_step_fails(PATH_STEP_FOLDER, file) &&
+               (fsync(fd) == 0 || errno == EINVAL);
     if (!good) path_failed(PATH_STEP_SYNC);
     close(fd);
     return good;
@@ -303,9 +316,14 @@ int path_replace_close(file_stream *s, const char *name, int good) {
         unlink(temporary);
         return 0;
     }
-    path_sync_folder(name);
+    // In place, but a crash may yet bring the old file back: said, and no plain success.
+    if (!path_sync_folder(name)) {
+        console_printf("Warning: '%.600s' was saved but its folder not flushed to the disk (%s)\n", name,
+                       path_last_failure());
+        return PATH_REPLACED_UNFLUSHED;
+    }
     path_note_error(0);
-    return 1;
+    return PATH_REPLACED;
 }
 
 int path_replace_file(const char *name, int (*write)(file_stream *s, void *context), void *context) {

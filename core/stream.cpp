@@ -1,6 +1,7 @@
 // File streams: taking bytes, lines and blocks, writing, closing and whole-file reads.
 #include "core/stream.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 
@@ -26,6 +27,7 @@ void stream_attach(file_stream *s, FILE *file, int32_t member_offset, int32_t le
     s->warned = 0;
     s->crc = 0;
     s->window_read = s->window;
+    s->write_error = 0;
     memset(&s->inflate_state, 0, sizeof s->inflate_state);
     s->inflate_state.next_out = s->window;
     snprintf(s->name, sizeof s->name, "%s", name);
@@ -157,29 +159,44 @@ int stream_source_of(const file_stream *s, stream_source *out) {
     return 1;
 }
 
+// Keeps the cause of the stream's first failed write; the result as it was.
+static int noted(file_stream *s, int result, bool failed) {
+    if (failed && !s->write_error) s->write_error = errno ? errno : EIO;
+    return result;
+}
+
 int stream_putc(file_stream *s, int byte) {
-    return fputc(byte, s->file) == EOF ? 0 : 1;
+    errno = 0;
+    int put = fputc(byte, s->file) != EOF;
+    return noted(s, put, !put);
 }
 
 int stream_puts(file_stream *s, const char *text) {
-    return fputs(text, s->file);
+    errno = 0;
+    int n = fputs(text, s->file);
+    return noted(s, n, n == EOF);
 }
 
 int stream_write(file_stream *s, const void *data, int count) {
     if (count <= 0) return 0;
-    return (int)fwrite(data, 1, (size_t)count, s->file);
+    errno = 0;
+    size_t n = fwrite(data, 1, (size_t)count, s->file);
+    return noted(s, (int)n, n < (size_t)count);
 }
 
 int stream_printf(file_stream *s, const char *format, ...) {
     va_list args;
     va_start(args, format);
+    errno = 0;
     int n = vfprintf(s->file, format, args);
     va_end(args);
-    return n;
+    return noted(s, n, n < 0);
 }
 
 int stream_flush(file_stream *s) {
-    return fflush(s->file);
+    errno = 0;
+    int r = fflush(s->file);
+    return noted(s, r, r != 0);
 }
 
 int stream_close_file(file_stream *s) {

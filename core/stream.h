@@ -25,6 +25,7 @@ struct file_stream {
     unsigned char input[16384];
     unsigned char window[1024];
     unsigned char *window_read;  // next decompressed byte to deliver
+    int write_error;             // the errno of the first write or flush that failed, 0 while none
     char name[1024];             // what was opened, for messages
 };
 
@@ -53,7 +54,8 @@ struct stream_source {
 // memory, say).
 int stream_source_of(const file_stream *s, stream_source *out);
 
-// Writing (plain files only; the position and length stay as they are).
+// Writing (plain files only; the position and length stay as they are). The cause of the first
+// write or flush that fails is kept in write_error, whatever errno holds later.
 int stream_putc(file_stream *s, int byte);
 int stream_puts(file_stream *s, const char *text);
 int stream_write(file_stream *s, const void *data, int count);

@@ -61,9 +61,14 @@ int path_remove(const char *name);
 // removed, the old file stays whole and path_last_error() says why. The caller says what failed.
 // The stream of the temporary, or null when it cannot be made.
 file_stream *path_replace_open(const char *name);
-// Ends a stream from path_replace_open: 1 when good was 1 and the file replaced name, else 0.
+// Ends a stream from path_replace_open: PATH_REPLACED when good was 1 and the file replaced name;
+// PATH_REPLACED_UNFLUSHED when it did but the folder could not be flushed after the rename (the
+// log says so, path_last_failure says why: callers never say a plain "saved" then); else 0.
 int path_replace_close(file_stream *s, const char *name, int good);
-// Both in one: write() fills the stream and returns 1, or 0 to abandon it.
+constexpr int PATH_REPLACED = 1;
+constexpr int PATH_REPLACED_UNFLUSHED = 2;
+// Both in one: write() fills the stream and returns 1, or 0 to abandon it; returns as
+// path_replace_close.
 int path_replace_file(const char *name, int (*write)(file_stream *s, void *context), void *context);
 // For files that change together: a new temporary beside name, created exclusively and never
 // through a link, under a name no player or game file can have (".<name>.<process>-<n>.zr-tmp");
@@ -93,8 +98,9 @@ int path_temporary_sweep(int folder_fd, const char *file_name);
 extern int (*path_temporaries_needed_hook)(const char *folder);
 // Test hooks: the next writer step of this kind fails once, with path_fail_errno; and every
 // write whose target's file name (without its folder) is a rule's name fails at the rule's step
-// (zr-drive's --fail-write).
-enum path_step { PATH_STEP_NONE, PATH_STEP_OPEN, PATH_STEP_WRITE, PATH_STEP_SYNC, PATH_STEP_RENAME };
+// (zr-drive's --fail-write). PATH_STEP_SYNC fails the file's flush and its folder's;
+// PATH_STEP_FOLDER only the folder's (noted as PATH_STEP_SYNC, "flush failed").
+enum path_step { PATH_STEP_NONE, PATH_STEP_OPEN, PATH_STEP_WRITE, PATH_STEP_SYNC, PATH_STEP_RENAME, PATH_STEP_FOLDER };
 extern int path_fail_step;
 extern int path_fail_errno;
 struct path_fail_rule {
@@ -119,6 +125,7 @@ void path_note_error(int err);
 void path_note_failure(int step, int err);
 const char *path_last_failure();
 constexpr int PATH_ERROR_OUTSIDE_HOME = -1;   // a noted cause: "outside the home folder"
+constexpr int PATH_ERROR_SAVE_UNFINISHED = -2;   // "an earlier save is unfinished"
 
 // Builds the index on the first call; returns the sorted list of unique names.
 const char **vfs_build_index();

@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/folders.h"
 #include "core/stream.h"
+#include "core/vfs.h"
 #include "editor/editor_pov.h"
 #include "editor/editor_tools.h"
 #include "editor/state.h"
@@ -70,6 +71,12 @@ static void write_statues(file_stream *s) {
         if (file && !editor_pov_safe_file_name(file)) {
             // Quotes, "#" and the like would let a track's names write to the scene language.
             console_printf("Warning: statue %d: texture '%s' has characters the scene cannot hold, left out of "
+                           "'track.pov'\n",
+                           i + 1, texture);
+            texture = file = nullptr;
+        } else if (file && !path_name_stays_inside(file)) {
+            // The scene is read in the track's folder: its pictures are the track's own.
+            console_printf("Warning: statue %d: texture '%s' lies outside the track's folder, left out of "
                            "'track.pov'\n",
                            i + 1, texture);
             texture = file = nullptr;
@@ -135,14 +142,16 @@ static bool home_terrain_image() {
 }
 
 int editor_export_pov() {
-    if (!track_write_file("track.pov", write_scene)) return EDITOR_POV_FAILED;
+    int written = track_write_file("track.pov", write_scene);
+    if (!written) return EDITOR_POV_FAILED;
     const terrain_field *f = editor_state.terrain;
     int result = !home_terrain_image()                                 ? EDITOR_POV_NO_GROUND
                  : !f || f->edit_generation != file_generation ? EDITOR_POV_OLD_GROUND
                                                                         : EDITOR_POV_WRITTEN;
     if (result != EDITOR_POV_WRITTEN)
         console_print("Warning: save the track so that 'terrain.png' matches 'track.pov'\n");
-    return result;
+    // The log says why the folder was not flushed and what of the ground is amiss.
+    return written == PATH_REPLACED_UNFLUSHED ? EDITOR_POV_UNFLUSHED : result;
 }
 
 const char *editor_pov_status(int result) {
@@ -150,6 +159,7 @@ const char *editor_pov_status(int result) {
     case EDITOR_POV_WRITTEN: return "Pov!";
     case EDITOR_POV_NO_GROUND: return "Pov! No terrain.png: save first";
     case EDITOR_POV_OLD_GROUND: return "Pov! terrain.png is old: save";
+    case EDITOR_POV_UNFLUSHED: return "Pov! not flushed: see the log";
     default: return "Pov failed";
     }
 }

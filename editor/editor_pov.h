@@ -23,3 +23,4 @@ constexpr int EDITOR_POV_FAILED = 0;
 constexpr int EDITOR_POV_WRITTEN = 1;      // and "terrain.png" holds the heights
 constexpr int EDITOR_POV_NO_GROUND = 2;    // written; the home folder holds no "terrain.png"
 constexpr int EDITOR_POV_OLD_GROUND = 3;   // written; the heights changed since "terrain.png"
+constexpr int EDITOR_POV_UNFLUSHED = 4;    // written, but its folder not flushed to the disk

@@ -45,11 +45,12 @@ int screenshot_save_file(const char *name, int width, int height) {
     glReadBuffer(GL_BACK);
     unsigned char *pixels = read_rgb(width, height);
     path_note_error(0);
-    int written = pixels && image_write_png_rgb(name, pixels, width, height);
+    int written = pixels ? image_write_png_rgb(name, pixels, width, height) : 0;
     mem_free(pixels);
     const char *shown = name[0] == '@' ? name + 1 : name;
     if (written)
-        snprintf(text, sizeof text, "Saved \"%.1000s\"", shown);
+        snprintf(text, sizeof text, "Saved \"%.1000s\"%s", shown,
+                 written == PATH_REPLACED_UNFLUSHED ? ", not flushed: see the log" : "");
     else
         snprintf(text, sizeof text, "Warning: can't save \"%.1000s\" (%s)", shown,
                  path_last_failure()[0] ? path_last_failure() : "no picture");

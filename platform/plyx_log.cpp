@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,12 @@ static const char *log_setup(const char *message) {
     }
     if (flags) mode = flags;
     log_file = log_open(name, mode, own);
+    if (!log_file && own) {
+        // The game's own log is missed only when someone looks for it: say where the lines went.
+        int err = errno;
+        fprintf(stderr, "Can't open the log '%s' (%s): the game runs without a log\n", name,
+                err == ELOOP ? "a link in the way" : strerror(err));
+    }
     return log_file ? name : nullptr;
 }
 

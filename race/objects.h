@@ -123,7 +123,8 @@ int track_read_billboards(file_stream *s, const char *file_name);
 int track_write_statues();
 int track_write_billboards();
 // Writes "@<track>/<file>" through write into a temporary file renamed into place (with the
-// others of the editor's Save when one is open, terrain_journal_write): 1, or 0 with
+// others of the editor's Save when one is open, terrain_journal_write): 1 (on its own,
+// PATH_REPLACED_UNFLUSHED when its folder was not flushed after the rename), or 0 with
 // the old file whole and "Can't open '<file>'" (no temporary file could be made) or "Warning:
 // couldn't write '<file>'" (write returned 0, or a flush, close or rename failed) on the console.
 // A file that did not read whole (track_file_bad_line) is left as it is: 0 with a warning.

@@ -66,7 +66,7 @@ void terrain_journal_abandon() {
 int terrain_journal_begin(const char *folder) {
     terrain_journal_abandon();
     if (terrain_journal_settle(folder) == TERRAIN_JOURNAL_STUCK) {
-        path_note_error(EBUSY);
+        path_note_error(PATH_ERROR_SAVE_UNFINISHED);
         return 0;
     }
     current.open = 1;
@@ -121,7 +121,7 @@ int terrain_journal_write(const char *folder, const char *file, int (*write)(fil
         // On its own: a track file only once an earlier save of the folder is settled, since
         // finishing that save later would put its file over this one.
         if (index >= 0 && terrain_journal_settle(folder) == TERRAIN_JOURNAL_STUCK) {
-            path_note_error(EBUSY);
+            path_note_error(PATH_ERROR_SAVE_UNFINISHED);
             return 0;
         }
         file_stream *s = path_replace_open(name.c_str());

@@ -43,6 +43,11 @@ int console_file_name(const char *argument, char *out, size_t size) {
     return 1;
 }
 
+// What follows a save's "saved" when the file is in place but its folder was not flushed.
+static const char *console_saved_tail(int saved) {
+    return saved == PATH_REPLACED_UNFLUSHED ? ", not flushed: see the log" : "";
+}
+
 // The '@' name of a file named in the argument inside a folder ("@keycam/"), or "" after the
 // name was refused.
 static std::string file_in(const char *folder, const char *argument) {
@@ -69,8 +74,9 @@ int console_cmd_savetrackinfo(const char *) {
     if (!track_name) return 1;
     std::string name = std::string("@") + track_name + ".trackinfo";
     path_note_error(0);
-    if (path_replace_file(name.c_str(), write_track_info, nullptr))
-        console_printf("Track info saved to %.200s.trackinfo", track_name);
+    int saved = path_replace_file(name.c_str(), write_track_info, nullptr);
+    if (saved)
+        console_printf("Track info saved to %.200s.trackinfo%s", track_name, console_saved_tail(saved));
     else
         console_printf("Warning: couldn't write track info (%s)", path_last_failure());
     return 1;
@@ -137,8 +143,9 @@ int console_cmd_writekeys(const char *argument) {
     std::string path = file_in("@keycam/", argument);
     if (path.empty()) return 1;
     path_note_error(0);
-    if (path_replace_file(path.c_str(), write_keys, nullptr))
-        console_print("Camera keys saved");
+    int saved = path_replace_file(path.c_str(), write_keys, nullptr);
+    if (saved)
+        console_printf("Camera keys saved%s", console_saved_tail(saved));
     else
         console_printf("Error saving camera keys (%s)", path_last_failure());
     return 1;
@@ -206,9 +213,9 @@ int console_cmd_writesetup(const char *argument) {
     std::string path = file_in("@setups/", argument);
     if (path.empty()) return 1;
     path_note_error(0);
-    int written = menu_hooks.write_setup_file && menu_hooks.write_setup_file(path.c_str());
+    int written = menu_hooks.write_setup_file ? menu_hooks.write_setup_file(path.c_str()) : 0;
     if (written)
-        console_print("Setup written");
+        console_printf("Setup written%s", console_saved_tail(written));
     else
         console_printf("Error writing setup (%s)", path_last_failure());
     return 1;

@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/empty_files.h"
 #include "core/vfs.h"
+#include "tests/support/home_folders.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -53,10 +54,8 @@ TEST(core_empty_files, AnEmptyFileIsPassedOverForTheOneItShadows) {
         {"no file", {}, nullptr, nullptr},
     };
     for (const empty_case &c : cases) {
-        temp_dir t;
-        test_isolate_home(t);
-        std::string home = t.file("xdg/ZR Simulator/"), game = t.file("game/");
-        test_make_dirs(home);
+        test_home_folders folders;
+        const std::string &home = folders.home, &game = folders.game;
         for (auto &f : c.files) test_write_file((f.first[0] == 'h' ? home : game) + f.first.substr(2), f.second);
         vfs_build_index();
         console_clear();
@@ -77,7 +76,6 @@ TEST(core_empty_files, AnEmptyFileIsPassedOverForTheOneItShadows) {
         } else {
             EXPECT_EQ(text, "") << c.label;
         }
-        vfs_shutdown();
     }
 }
 

@@ -1,6 +1,7 @@
 // Virtual paths and the file index: precedence of folders, archives and ".gz" copies, archive
 // headers written byte by byte, writes and backups, renames, and the folder scan.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,9 +19,12 @@
 #include "core/folders.h"
 #include "core/globals.h"
 #include "core/mem.h"
+#include "core/partial_read.h"
 #include "core/stream.h"
 #include "core/vfs.h"
+#include "tests/support/home_folders.h"
 #include "tests/support/test_support.h"
+#include "tests/support/write_faults.h"
 
 static int vfs_console_lines_with(const char *text) {
     int n = 0;
@@ -47,20 +51,8 @@ static std::string vfs_gzip(const temp_dir &t, const std::string &data) {
     return test_read_file(t.file("gz-src.gz"));
 }
 
-struct vfs_folders {
-    temp_dir t;
-    std::string home, game;
-    vfs_folders() {
-        test_isolate_home(t);
-        home = t.file("xdg/ZR Simulator/");
-        game = t.file("game/");
-        test_make_dirs(home);
-    }
-    ~vfs_folders() { vfs_shutdown(); }
-};
-
 TEST(core_vfs, NamesResolveByFolderThenIndexInPrecedence) {
-    vfs_folders f;
+    test_home_folders f;
     test_write_file(f.home + "x.png", "home x");
     test_write_file(f.game + "x.png", "game x");
     test_write_file(f.game + "only.png.gz", vfs_gzip(f.t, "game gz"));
@@ -102,7 +94,7 @@ TEST(core_vfs, NamesResolveByFolderThenIndexInPrecedence) {
 }
 
 TEST(core_vfs, EachNameIsListedOnce) {
-    vfs_folders f;
+    test_home_folders f;
     test_write_file(f.home + "x.png", "1");
     test_write_file(f.game + "x.png", "2");
     test_write_file(f.game + "X.PNG", "3");
@@ -144,7 +136,7 @@ TEST(core_vfs, BadArchiveHeadersAddNoMembersAndWarnOnce) {
         {"dots that climb nowhere", "1 a..b\n1 ..c/d\n1 e/...\n-\nABC", {{"a..b", "A"}, {"..c/d", "B"}, {"e/...", "C"}}, false},
     };
     for (auto &c : cases) {
-        vfs_folders f;
+        test_home_folders f;
         test_write_file(f.game + "t.saf", c.bytes);
         int before = vfs_console_lines_with("Warning: bad archive header in '");
         int names_before = vfs_console_lines_with(("Warning: bad name in '" + f.game + "t.saf'").c_str());
@@ -166,7 +158,7 @@ TEST(core_vfs, BadArchiveHeadersAddNoMembersAndWarnOnce) {
 }
 
 TEST(core_vfs, WritesLandInTheHomeFolderOnly) {
-    vfs_folders f;
+    test_home_folders f;
     file_stream *s = stream_open("@settings/new.cfg", "wb");
     ASSERT_NE(s, nullptr);
     stream_puts(s, "new\n");
@@ -190,7 +182,7 @@ TEST(core_vfs, WritesLandInTheHomeFolderOnly) {
 }
 
 TEST(core_vfs, NumberedBackupsKeepTheOldContents) {
-    vfs_folders f;
+    test_home_folders f;
     std::string path = f.home + "f";
     for (const char *content : {"v0", "v1", "v2"}) {
         file_stream *s = stream_open("@f", "~wb");
@@ -222,7 +214,7 @@ TEST(core_vfs, NumberedBackupsKeepTheOldContents) {
 }
 
 TEST(core_vfs, RenameReplacesAtomicallyOrNotAtAll) {
-    vfs_folders f;
+    test_home_folders f;
     test_write_file(f.home + "target", "old");
     EXPECT_EQ(path_rename_replace("@missing", "@target"), 0);
     EXPECT_EQ(test_read_file(f.home + "target"), "old");
@@ -245,35 +237,24 @@ static int vfs_write_nothing(file_stream *, void *) { return 0; }
 // failed step with its cause noted; links planted where the temporary goes, or at the name the
 // temporary once had, are never written through.
 TEST(core_vfs, ReplacedFilesAreWholeOrUntouched) {
-    vfs_folders f;
+    test_home_folders f;
     std::string big(4096, 'x');
-    struct failure {
-        const char *what;
-        int (*write)(file_stream *, void *);
-        int step, err;
-        bool full_disk;
-        const char *cause;   // path_last_failure()
-    } cases[] = {
-        {"writer refuses", vfs_write_nothing, PATH_STEP_NONE, 0, false, ""},
-        {"disk full", vfs_write_text, PATH_STEP_NONE, 0, true, "write failed: file too large"},
-        {"temporary not made", vfs_write_text, PATH_STEP_OPEN, EROFS, false, "create failed: read-only"},
-        {"write fails", vfs_write_text, PATH_STEP_WRITE, ENOSPC, false, "write failed: no space left"},
-        {"flush to the disk fails", vfs_write_text, PATH_STEP_SYNC, EIO, false, "flush failed: input/output error"},
-        {"rename fails", vfs_write_text, PATH_STEP_RENAME, EACCES, false, "rename failed: permission denied"},
-    };
-    for (const failure &c : cases) {
-        SCOPED_TRACE(c.what);
+    std::vector<test_write_fault> faults = {{"writer refuses", PATH_STEP_NONE, 0, "", false}};
+    faults.insert(faults.end(), test_write_faults().begin(), test_write_faults().end());
+    for (const test_write_fault &c : faults) {
+        SCOPED_TRACE(c.label);
+        int (*write)(file_stream *, void *) = c.cause[0] ? vfs_write_text : vfs_write_nothing;
         test_write_file(f.home + "target", "old");
         path_note_error(0);
         if (c.full_disk) {
             EXPECT_TRUE(test_in_child_with_file_limit(100, [&] {
-                return path_replace_file("@target", c.write, (void *)big.c_str()) == 0 &&
+                return path_replace_file("@target", write, (void *)big.c_str()) == 0 &&
                        strcmp(path_last_failure(), c.cause) == 0;
             }));
         } else {
             path_fail_step = c.step;
             path_fail_errno = c.err;
-            EXPECT_EQ(path_replace_file("@target", c.write, (void *)big.c_str()), 0);
+            EXPECT_EQ(path_replace_file("@target", write, (void *)big.c_str()), 0);
             EXPECT_EQ(path_fail_step, PATH_STEP_NONE);
             EXPECT_STREQ(path_last_failure(), c.cause);
         }
@@ -298,10 +279,80 @@ TEST(core_vfs, ReplacedFilesAreWholeOrUntouched) {
     EXPECT_TRUE(lstat((f.home + "target").c_str(), &st) == 0 && S_ISREG(st.st_mode));
 }
 
+// A writer that checks none of its writes, as the scene export does: the save's close finds
+// the failure. Writes go to a full device when device_full is set.
+struct vfs_unchecked {
+    size_t bytes;
+    bool device_full;
+};
+
+static int vfs_write_unchecked(file_stream *s, void *context) {
+    const vfs_unchecked *w = (const vfs_unchecked *)context;
+    if (w->device_full) {
+        int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || dup2(fd, fileno(s->file)) < 0) return 0;
+        close(fd);
+    }
+    std::string block(w->bytes, 'x');
+    for (int i = 0; i < 4; i++) stream_write(s, block.data(), (int)block.size());
+    return 1;
+}
+
+// A disk that fills under such a writer: the save fails with the system's own cause, whether
+// the write that failed was one of the writer's or the last flush, and the old file stays.
+TEST(core_vfs, AFullDiskIsSaidWithItsOwnCause) {
+    test_home_folders f;
+    struct {
+        const char *label;
+        vfs_unchecked writer;
+        const char *cause;
+    } cases[] = {
+        {"a full device at the flush", {100, true}, "write failed: no space left"},
+        {"a full device at a write", {65536, true}, "write failed: no space left"},
+        {"a file limit at the flush", {200, false}, "write failed: file too large"},
+        {"a file limit at a write", {65536, false}, "write failed: file too large"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        test_write_file(f.home + "target", "old");
+        path_note_error(0);
+        if (c.writer.device_full) {
+            EXPECT_EQ(path_replace_file("@target", vfs_write_unchecked, (void *)&c.writer), 0);
+            EXPECT_STREQ(path_last_failure(), c.cause);
+        } else {
+            EXPECT_TRUE(test_in_child_with_file_limit(100, [&] {
+                return path_replace_file("@target", vfs_write_unchecked, (void *)&c.writer) == 0 &&
+                       strcmp(path_last_failure(), c.cause) == 0;
+            }));
+        }
+        EXPECT_EQ(test_read_file(f.home + "target"), "old");
+        EXPECT_EQ(test_temporaries(f.t.path), std::vector<std::string>{});
+    }
+}
+
+// A folder that cannot be flushed after the rename: the new file is in place, and the save
+// says it is not flushed rather than a plain success.
+TEST(core_vfs, AFolderNotFlushedAfterTheRenameIsSaid) {
+    test_home_folders f;
+    test_write_file(f.home + "target", "old");
+    path_fail_rules = {{"target", PATH_STEP_FOLDER}};
+    path_fail_errno = EIO;
+    console_clear();
+    EXPECT_EQ(path_replace_file("@target", vfs_write_text, (void *)"new"), PATH_REPLACED_UNFLUSHED);
+    path_fail_rules.clear();
+    EXPECT_EQ(test_read_file(f.home + "target"), "new");
+    EXPECT_STREQ(path_last_failure(), "flush failed: input/output error");
+    EXPECT_EQ(vfs_console_lines_with("Warning: '@target' was saved but its folder not flushed to the disk (flush "
+                                     "failed: input/output error)"),
+              1);
+    EXPECT_EQ(path_replace_file("@target", vfs_write_text, (void *)"newer"), PATH_REPLACED);
+    EXPECT_STREQ(path_last_failure(), "");
+}
+
 // An '@' name joined to the home folder never leads out of it, whichever write takes it; names
 // with dots that climb nowhere are written as they stand.
 TEST(core_vfs, WritesNeverClimbOutOfTheHomeFolder) {
-    vfs_folders f;
+    test_home_folders f;
     test_write_file(f.home + "keep", "keep");
     test_write_file(f.t.file("xdg/outside"), "outside");
     struct {
@@ -328,6 +379,13 @@ TEST(core_vfs, WritesNeverClimbOutOfTheHomeFolder) {
         if (c.inside) EXPECT_EQ(path_rename_replace(name.c_str(), "@keep"), 1);
         EXPECT_EQ(path_remove(name.c_str()), false);
     }
+    // A file read only in part under a name that climbs out of the home folder is never set
+    // aside where the name leads.
+    file_stream *read = stream_open(f.t.file("xdg/outside").c_str(), "rb");
+    ASSERT_NE(read, nullptr);
+    partial_read_stop(read, "@../outside", 0);
+    stream_close(read);
+    partial_read_set_aside("@../outside");
     // Nothing made or changed beside the home folder.
     EXPECT_EQ(test_read_file(f.t.file("xdg/outside")), "outside");
     EXPECT_EQ(test_read_file(f.home + "keep"), "keep");
@@ -389,7 +447,7 @@ struct vfs_other_writer {
 // the form or not; the game folder's; a folder's whose records still need them; names of any other
 // form; and everything while no layer has said which records need temporaries.
 TEST(core_vfs, TheSweepRemovesOnlyDeadTemporariesOfTheHomesOwnTree) {
-    vfs_folders f;
+    test_home_folders f;
     const std::string reused = ".config." + std::to_string(getpid()) + "-0.zr-tmp";
     const std::string dead = ".setup.2147483647-4.zr-tmp";
     struct planted {
@@ -458,7 +516,7 @@ TEST(core_vfs, TheSweepRemovesOnlyDeadTemporariesOfTheHomesOwnTree) {
 }
 
 TEST(core_vfs, OverlongNamesFailInsteadOfBeingCut) {
-    vfs_folders f;
+    test_home_folders f;
     std::string long_name(600, 'a');
     EXPECT_EQ(stream_open(("@" + long_name).c_str(), "wb"), nullptr);
     EXPECT_EQ(stream_open(("@" + long_name).c_str(), "rb"), nullptr);
@@ -478,7 +536,7 @@ TEST(core_vfs, OverlongNamesFailInsteadOfBeingCut) {
 // A name read from a file may point anywhere: reads open regular files only, so that a fifo
 // (whose open would wait for a writer) or a terminal never blocks the program.
 TEST(core_vfs, ReadsOpenOnlyRegularFiles) {
-    vfs_folders f;
+    test_home_folders f;
     alarm(20);  // a blocking open ends the test instead of hanging it
     ASSERT_EQ(mkfifo((f.game + "pipe").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((f.game + "zipped.gz").c_str(), 0600), 0);
@@ -494,7 +552,7 @@ TEST(core_vfs, ReadsOpenOnlyRegularFiles) {
 static int vfs_ticks = 0;
 
 TEST(core_vfs, TheScanSurvivesLoopsAndDanglingLinksAndIsDeterministic) {
-    vfs_folders f;
+    test_home_folders f;
     test_write_file(f.game + "tracks/a/terrain.hf", "hf");
     test_write_file(f.game + "Twin.png", "upper");
     test_write_file(f.game + "twin.png", "lower");

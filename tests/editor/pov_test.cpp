@@ -172,14 +172,18 @@ TEST(editor_pov, StatuesShareTheirModelsDeclarations) {
 }
 
 // A statue's texture name is written inside quotes, and the scene language can open and write
-// files: names with any character outside letters, digits and "_-./" are left out with a warning,
-// the statue itself and the good names stay.
+// files: names with any character outside letters, digits and "_-./", and names that lead out of
+// the track's folder (a leading "/" or a ".." part), are left out with a warning, the statue
+// itself and the good names stay.
 TEST(editor_pov, TextureNamesThatCouldWriteFilesAreLeftOut) {
     const char *hostile[] = {
         "@x.png\"} } } #fopen F \"/tmp/owned\" write #write(F, \"x\") #fclose F #declare q = {{ \"",
         "a\\\".png",              // a backslash before a quote
         "@#include\"evil.inc\"",
         "tab\there.png",
+        "@../../../../tmp/owned.png",   // out of the track's folder
+        "textures/../../owned.png",
+        "/tmp/owned.png",
     };
     scene_track t;
     for (const char *name : hostile) {
@@ -191,6 +195,7 @@ TEST(editor_pov, TextureNamesThatCouldWriteFilesAreLeftOut) {
         EXPECT_EQ(scene.find("#include"), std::string::npos) << scene;
         EXPECT_EQ(scene.find("evil"), std::string::npos) << scene;
         EXPECT_EQ(scene.find("here"), std::string::npos) << scene;
+        EXPECT_EQ(scene.find("owned"), std::string::npos) << scene;
         // Every quote in the scene belongs to a good name or the ground's picture.
         EXPECT_EQ(count_of(scene, "\""), 4) << scene;
         EXPECT_NE(scene.find("image_map { png \"textures/wood.png\"} }"), std::string::npos) << scene;
@@ -249,6 +254,23 @@ TEST(editor_pov, AFailedWriteKeepsTheOldScene) {
     }));
     EXPECT_EQ(test_read_file(t.folder + "track.pov"), old);
     EXPECT_EQ(test_temporaries(t.folder), std::vector<std::string>{});
+}
+
+// A scene put in place whose folder cannot be flushed: the status says so, never a plain "Pov!".
+TEST(editor_pov, AFolderNotFlushedIsSaid) {
+    scene_track t;
+    path_fail_rules = {{"track.pov", PATH_STEP_FOLDER}};
+    path_fail_errno = EIO;
+    console_clear();
+    int result = editor_export_pov();
+    path_fail_rules.clear();
+    EXPECT_EQ(result, EDITOR_POV_UNFLUSHED);
+    EXPECT_STREQ(editor_pov_status(result), "Pov! not flushed: see the log");
+    EXPECT_NE(editor_console_text().find("Warning: '@tracks/scene/track.pov' was saved but its folder not flushed to "
+                                         "the disk (flush failed: input/output error)"),
+              std::string::npos)
+        << editor_console_text();
+    EXPECT_TRUE(test_file_exists(t.folder + "track.pov"));
 }
 
 // The scene's ground matches "terrain.png" only after a Save of the heights as they stand; the

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/console.h"
+#include "core/vfs.h"
 #include "game/frame_capture.h"
 #include "platform/plyx.h"
 #include "tests/support/test_support.h"
@@ -62,4 +64,28 @@ TEST(game_frame_capture, VideoFramesStartWithTheTopRow) {
     EXPECT_EQ(last[0], 0);
     EXPECT_EQ(last[2], 255);
     EXPECT_EQ(video_write_frame(stdout, 0, 10), 0);
+}
+
+// A screenshot put in place whose folder cannot be flushed to the disk: the console says so
+// after its "Saved", never a plain "Saved".
+TEST(game_frame_capture, AScreenshotNotFlushedIsSaid) {
+    temp_dir t;
+    test_isolate_home(t);
+    window_context *w = plyx_gl_open("capture", 64, 48, 24 | OPEN_NO_MODE_SWITCH, 0, 16, 0, 0);
+    ASSERT_NE(w, nullptr) << plyx_last_error();
+    ASSERT_NE(plyx_gl_begin_frame(w), nullptr);
+    auto last_line = [] {
+        return std::string(console_log.lines[(console_log.head + CONSOLE_LINES - 1) % CONSOLE_LINES]);
+    };
+    console_clear();
+    EXPECT_EQ(screenshot_save_file("@shot.png", w->width, w->height), PATH_REPLACED);
+    EXPECT_EQ(last_line(), "Saved \"shot.png\"");
+    path_fail_rules = {{"shot.png", PATH_STEP_FOLDER}};
+    EXPECT_EQ(screenshot_save_file("@shot.png", w->width, w->height), PATH_REPLACED_UNFLUSHED);
+    path_fail_rules.clear();
+    EXPECT_EQ(last_line(), "Saved \"shot.png\", not flushed: see the log");
+    plyx_gl_end_frame(w);
+    plyx_gl_close(w);
+    plyx_shutdown();
+    vfs_shutdown();
 }

@@ -28,7 +28,9 @@
 #include "race/standings.h"
 #include "race/track.h"
 #include "tests/race/timing_fixture.h"
+#include "tests/support/home_folders.h"
 #include "tests/support/test_support.h"
+#include "tests/support/write_faults.h"
 #include "ui/console_page.h"
 #include "ui/menu.h"
 
@@ -65,10 +67,9 @@ series_record standings_record;
 }  // namespace
 
 TEST(game_saves, EveryWriterAgainstEveryFault) {
-    temp_dir t;
-    test_isolate_home(t);
-    std::string home = t.file("xdg/ZR Simulator/");
-    test_make_dirs(home);
+    test_home_folders folders;
+    const temp_dir &t = folders.t;
+    const std::string &home = folders.home;
     vfs_shutdown();
     track_name = "tracks/t";
     settings.demo_backups = 0;
@@ -104,20 +105,14 @@ TEST(game_saves, EveryWriterAgainstEveryFault) {
         {"scene export", "tracks/t/track.pov", [] { editor_export_pov(); }, true},
         {"screenshot", "screenshot000.png", [] { image_write_png_rgb("@screenshot000.png", pixels, 2, 2); }, false},
     };
-    struct fault {
-        const char *label;
-        int step, err;
-        const char *cause;   // "" for the links: the save succeeds
-        bool full_disk, link_at_temporary, link_at_old_name;
-    } faults[] = {
-        {"temporary not made", PATH_STEP_OPEN, EROFS, "create failed: read-only"},
-        {"write fails", PATH_STEP_WRITE, ENOSPC, "write failed: no space left"},
-        {"flush to the disk fails", PATH_STEP_SYNC, EIO, "flush failed: input/output error"},
-        {"rename fails", PATH_STEP_RENAME, EACCES, "rename failed: permission denied"},
-        {"full disk", PATH_STEP_NONE, 0, "write failed: file too large", true},
-        {"link at the temporary's name", PATH_STEP_NONE, 0, "", false, true},
-        {"link at \"<name>.tmp\"", PATH_STEP_NONE, 0, "", false, false, true},
+    struct fault : test_write_fault {
+        bool link_at_temporary, link_at_old_name;
     };
+    std::vector<fault> faults;
+    for (const test_write_fault &f : test_write_faults()) faults.push_back({f, false, false});
+    // The links: the save succeeds ("" for the cause).
+    faults.push_back({{"link at the temporary's name", PATH_STEP_NONE, 0, "", false}, true, false});
+    faults.push_back({{"link at \"<name>.tmp\"", PATH_STEP_NONE, 0, "", false}, false, true});
     const std::string outside = t.file("outside"), old = "old bytes\n";
     for (const writer &w : writers) {
         for (const fault &f : faults) {
@@ -167,5 +162,4 @@ TEST(game_saves, EveryWriterAgainstEveryFault) {
     menu_hooks.write_setup_file = nullptr;
     game_settings.autopilot_learning = 0;
     track_name = nullptr;
-    vfs_shutdown();
 }

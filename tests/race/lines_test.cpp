@@ -17,6 +17,7 @@
 #include "race/lines.h"
 #include "race/track.h"
 #include "tests/race/timing_fixture.h"
+#include "tests/support/home_folders.h"
 #include "tests/support/test_support.h"
 #include "tools/zrdatagen/datagen.h"
 
@@ -424,20 +425,9 @@ TEST(race_lines, CrossingWorkGrowsWithThePoints) {
 }
 
 // The home and game folders of a fresh environment, with a track named "tracks/t".
-struct lines_folders {
-    temp_dir t;
-    std::string home, game;
-    lines_folders() {
-        test_isolate_home(t);
-        home = t.file("xdg/ZR Simulator/");
-        game = t.file("game/");
-        test_make_dirs(home);
-        track_name = "tracks/t";
-    }
-    ~lines_folders() {
-        track_name = nullptr;
-        vfs_shutdown();
-    }
+struct lines_folders : test_home_folders {
+    lines_folders() { track_name = "tracks/t"; }
+    ~lines_folders() { track_name = nullptr; }
 };
 
 TEST(race_lines, WritingGoesThroughATemporaryFileInTheHomeFolder) {

@@ -15,6 +15,7 @@
 
 #include "core/mem.h"
 #include "gfx/image.h"
+#include "race/objects.h"
 #include "race/track.h"
 #include "terrain/journal.h"
 #include "tests/terrain/terrain_test_support.h"
@@ -400,6 +401,11 @@ TEST_F(torn_save, AStuckRecoveryNeverLoadsOrSavesAMix) {
     path_fail_rules = {{"terrain.hf", PATH_STEP_RENAME}};
     EXPECT_EQ(terrain_save(env.f.get()), 0);
     EXPECT_TRUE(test_console_has("Terrain not saved: the last save of '@tracks/tear' can't be finished"));
+    EXPECT_EQ(folder_files(home), torn);
+    // A file of the track written on its own waits for that save too, and says so.
+    console_clear();
+    EXPECT_EQ(track_write_statues(), 0);
+    EXPECT_TRUE(test_console_has("Can't open 'statues' (an earlier save is unfinished)"));
     EXPECT_EQ(folder_files(home), torn);
     path_fail_rules.clear();
 

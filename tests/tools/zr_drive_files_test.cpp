@@ -54,7 +54,7 @@ TEST(tools_zr_drive_files, ArchiveNamesThatClimbOutOfTheHomeAreRefused) {
 }
 
 // A link planted at "lastlog.txt" is not written through: it still points where it did, and
-// what it points to keeps its bytes; the game runs on without its log.
+// what it points to keeps its bytes; the game runs on without its log and says so.
 TEST(tools_zr_drive_files, ALinkAtTheLogIsNotFollowed) {
     drive_run r;
     std::string victim = r.home.path + "/victim";
@@ -68,6 +68,10 @@ TEST(tools_zr_drive_files, ALinkAtTheLogIsNotFollowed) {
     ASSERT_GT(readlink((r.folder() + "lastlog.txt").c_str(), target, sizeof target - 1), 0);
     EXPECT_EQ(std::string(target), victim);
     EXPECT_TRUE(test_file_exists(r.folder() + "config"));   // the run went on to its shutdown
+    EXPECT_NE(r.out.find("Can't open the log '" + r.folder() + "lastlog.txt' (a link in the way): the game runs "
+                         "without a log"),
+              std::string::npos)
+        << r.out;
 }
 
 // A config that cannot be written at shutdown is said on standard error too (the log may be on

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -345,6 +346,31 @@ TEST(ui_console_files, FailedWritesKeepTheOldFiles) {
     EXPECT_EQ(test_read_file(setup), old_setup);
     EXPECT_EQ(test_read_file(keys), old_keys);
     EXPECT_EQ(test_read_file(info), old_info);
+    EXPECT_EQ(home.files(), (std::set<std::string>{"setups/fast", "keycam/orbit", "tracks/practice.trackinfo"}));
+    track_name = nullptr;
+}
+
+// Files put in place whose folder cannot be flushed to the disk: each reply says so after its
+// "saved", never a plain one.
+TEST(ui_console_files, SavesNotFlushedSaySo) {
+    console_home home;
+    camera_keys = {{1, 2, 3, 0, 0, 0, 1, 90, 7}};
+    track_name = "tracks/practice";
+    path_fail_errno = EIO;
+    path_fail_rules = {{"fast", PATH_STEP_FOLDER}, {"orbit", PATH_STEP_FOLDER}, {"practice.trackinfo", PATH_STEP_FOLDER}};
+    const struct {
+        const char *line, *reply;
+    } cases[] = {
+        {"/writesetup fast", "Setup written, not flushed: see the log"},
+        {"/writekeys orbit", "Camera keys saved, not flushed: see the log"},
+        {"/savetrackinfo", "Track info saved to tracks/practice.trackinfo, not flushed: see the log"},
+    };
+    for (const auto &c : cases) {
+        console_clear();
+        EXPECT_EQ(console_run_line(c.line), 1);
+        EXPECT_EQ(console_test_last(), c.reply);
+    }
+    path_fail_rules.clear();
     EXPECT_EQ(home.files(), (std::set<std::string>{"setups/fast", "keycam/orbit", "tracks/practice.trackinfo"}));
     track_name = nullptr;
 }
