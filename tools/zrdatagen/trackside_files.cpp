@@ -107,19 +107,20 @@ static std::vector<int> nearest_checkpoints(const datagen_track &t, long i,
     return {best[0] < best[1] ? best[0] : best[1], best[0] < best[1] ? best[1] : best[0]};
 }
 
-// A bale's length and height, and how far outside the course's edge the middle of a row's bales
-// stands, ft.
+// A bale's length and height, how many lie on one another in a row, and how far outside the
+// course's edge the middle of a row's bales stands, ft.
 constexpr long BALE_LENGTH16 = 47;   // a sixteenth short of 3 ft: neighbours overlap, never part
 constexpr double BALE_HEIGHT = 1.4;
 constexpr int BALE_LAYERS = 3;
 constexpr long BALE_OFFSET = 5;
 
 // Bales end to end along the line side feet across the course from course point first to last,
-// two high: each spans a chord of the line from where the last one ended, turned along it, so
-// nothing passes between two of them, and a second row lies on the first. The rows stand on the
-// outer slope of the corners' banks: a single bale's top there is at a wheel's axle as the bike
-// comes off the bank, and its rounded edge lifts the wheel over it; two high, the row meets the
-// wheels with its face and the rider with its top.
+// BALE_LAYERS high: each spans a chord of the line from where the last one ended, turned along
+// it, so nothing passes between two of them, and the layers above lie on the first. The rows
+// stand on the outer slope of the corners' banks: a single bale's top there is at a wheel's axle
+// as the bike comes off the bank, and its rounded edge lifts the wheel over it; two high, the
+// rider still clears the top and the wheels climb the face with the throttle open. Three high,
+// the row meets the wheels with its face and the rider's body with its top.
 static void bale_row(const datagen_track &t, long first, long last, long side, std::vector<datagen_place> *bales) {
     size_t row_start = bales->size();
     std::vector<datagen_place> line;
