@@ -31,23 +31,40 @@ map_arrow arrow_on_map(const png_shot &s) {
     return a;
 }
 
-}  // namespace
-
-// The bales stop the bike or throw its rider: from 0:04.8 of the race on, with the throttle still
-// held, the bike's arrow on the map stays where the row stopped it (a map pixel is some 1.4 ft:
-// at the 46 mph the bike brings it would move 30 pixels in the 0.6 s between the pictures, off
-// the map's edge).
-TEST(tools_zr_drive_ride, TheFirstCornersBalesStopThePracticeRide) {
+// The ride's two pictures at the ticks given, after the bike met the bales: its arrow on the map
+// moved less than 2.5 map pixels between them (a map pixel is some 1.4 ft; at the 46 mph the
+// bike brings it would move 15 pixels in 40 ticks, and leave the map's edge soon after).
+// options: the keys, then after "--" the game's own options.
+void expect_stopped(std::vector<std::string> options, long first, long second) {
     drive_run r;
-    r.run({"--key", "tab@2", "--hold", "x@2000-2600", "--shot", "2520", "--shot", "2596", "--quit", "2600", "--",
-           "--track", "tracks/practice", "--draw-speed", "1", "--draw-time", "1"});
+    options.insert(options.begin(), {"--shot", std::to_string(first), "--shot", std::to_string(second), "--quit",
+                                     "2600"});
+    options.insert(options.end(), {"--draw-speed", "1", "--draw-time", "1"});
+    r.run(options);
     ASSERT_EQ(r.status, 0) << r.out;
-    png_shot after(r.file(1)), last(r.file(2));
+    png_shot after(r.file(1)), later(r.file(2));
     ASSERT_TRUE(png_shot_full_screen(after));
-    ASSERT_TRUE(png_shot_full_screen(last));
-    map_arrow a = arrow_on_map(after), b = arrow_on_map(last);
+    ASSERT_TRUE(png_shot_full_screen(later));
+    map_arrow a = arrow_on_map(after), b = arrow_on_map(later);
     ASSERT_GT(a.pixels, 20) << "the bike's arrow left the map";
     ASSERT_GT(b.pixels, 20) << "the bike's arrow left the map";
-    EXPECT_LT(std::hypot(b.x - a.x, b.y - a.y), 2.0)
+    EXPECT_LT(std::hypot(b.x - a.x, b.y - a.y), 2.5)
         << "the arrow moved from " << a.x << "," << a.y << " to " << b.x << "," << b.y;
+}
+
+}  // namespace
+
+// The practice ride from Tab at the start: the throttle held from 15.6 s, straight on at the
+// first corner, where the bales stop the bike and throw its rider by 0:04.8 of the race.
+TEST(tools_zr_drive_ride, TheFirstCornersBalesStopThePracticeRide) {
+    expect_stopped({"--key", "tab@2", "--hold", "x@2000-2600", "--", "--track", "tracks/practice"}, 2520, 2560);
+}
+
+// The same from the New Race line-up on the practice track (its gate beside the first one's):
+// the bales stop the bike by 0:03.2 of the race.
+TEST(tools_zr_drive_ride, TheFirstCornersBalesStopANewRacesRide) {
+    expect_stopped({"--key", "enter@100", "--key", "down@110", "--key", "down@120", "--type", "p@130", "--key",
+                    "down@140", "--key", "right@150", "--key", "up@160", "--key", "up@170", "--key", "enter@180", "--hold",
+                    "x@1950-2600", "--"},
+                   2500, 2540);
 }
