@@ -151,8 +151,9 @@ static void bale_row(const datagen_track &t, long first, long last, long side, s
         x = ex;
         z = ez;
     }
+    size_t row_end = bales->size();
     for (int layer = 1; layer < BALE_LAYERS; layer++)
-        for (size_t i = row_start, n = row_start + (bales->size() - row_start) / layer; i < n; i++) {
+        for (size_t i = row_start; i < row_end; i++) {
             datagen_place upper = (*bales)[i];
             upper.height = BALE_HEIGHT * layer;
             bales->push_back(upper);
@@ -295,7 +296,7 @@ datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside) {
         tent.yaw = upright(facing_yaw(t, start - 40, tent));
         s.tents.push_back(tent);
     }
-    // Rows of bales two high along the outside edge of the corners, tilted to the ground.
+    // Rows of bales three high along the outside edge of the corners, tilted to the ground.
     for (int c : p.bale_corners) {
         long a = datagen_course_apex(t, p.plan.corners[(size_t)c]);
         bale_row(t, a - p.bale_reach, a + p.bale_reach, outside_sign(t, a) * (half + BALE_OFFSET), &s.bales);
