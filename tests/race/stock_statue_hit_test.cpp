@@ -167,8 +167,9 @@ void level_axes(const statue &st, float *ax, float *az, float *nx, float *nz) {
 }  // namespace
 
 // A player meets a row of bales along a corner at an angle, at a bale's end or between two
-// bales: at 48 mph the row stops the bike or throws its rider, and the bike never ends up past
-// it. Ridden from the field, where the ground lies lower, so the bike meets the row on its wheels.
+// bales, from the field or off the course over the corner's bank, rolling or with the throttle
+// held open in fourth: at 48 mph the row stops the bike or throws its rider, and the bike never
+// ends up past it.
 TEST(race_stock_statue_hit, ABaleRowStopsABikeFromAnyAngleAnywhereAlongIt) {
     practice_race_fixture f("tracks/practice");
     ASSERT_NE(f.window.w, nullptr);
@@ -182,13 +183,13 @@ TEST(race_stock_statue_hit, ABaleRowStopsABikeFromAnyAngleAnywhereAlongIt) {
     ASSERT_LT(first + 9, track_statues.count);
     const int k = first + 6;   // a bale amid the row, and its neighbour
     const statue &bale = statue_row(k), &after = statue_row(k + 1);
-    float ax, az, nx, nz;
-    level_axes(bale, &ax, &az, &nx, &nz);
-    // n points to the side the bike comes from: the lower one.
-    if (terrain_height_at(terrain_current, bale.x + 10 * nx, bale.z + 10 * nz) >
-        terrain_height_at(terrain_current, bale.x - 10 * nx, bale.z - 10 * nz)) {
-        nx = -nx;
-        nz = -nz;
+    float ax, az, field_x, field_z;
+    level_axes(bale, &ax, &az, &field_x, &field_z);
+    // Pointing to the field, the side where the ground lies lower.
+    if (terrain_height_at(terrain_current, bale.x + 10 * field_x, bale.z + 10 * field_z) >
+        terrain_height_at(terrain_current, bale.x - 10 * field_x, bale.z - 10 * field_z)) {
+        field_x = -field_x;
+        field_z = -field_z;
     }
     const float speed = 70;   // ft/s
     const struct {
@@ -199,33 +200,41 @@ TEST(race_stock_statue_hit, ABaleRowStopsABikeFromAnyAngleAnywhereAlongIt) {
         {"a bale's end", bale.x + 1.35f * ax, bale.z + 1.35f * az},
         {"between two bales", (bale.x + after.x) / 2, (bale.z + after.z) / 2},
     };
-    for (const auto &p : points) {
-        for (float degrees : {-60.0f, -30.0f, 0.0f, 30.0f, 60.0f}) {
-            SCOPED_TRACE(testing::Message() << p.where << ", " << degrees << " degrees off square");
-            ASSERT_TRUE(player_race_reset());
-            float a = degrees * 3.14159265f / 180;
-            // Toward the row, turned by the angle.
-            float dx = -(nx * std::cos(a) - ax * std::sin(a)), dz = -(nz * std::cos(a) - az * std::sin(a));
-            rider_slot *s = rider_slot_at(0);
-            ASSERT_TRUE(race_test_roll(0, p.x - 16 * dx, p.z - 16 * dz, dx, dz, speed));
-            for (int row = first; row < track_statues.count; row++) ((statue *)track_statues.items)[row].last_hit_tick = 0;
-            int hit = -1, thrown = 0;
-            float across = speed * std::cos(a), slowest = 1e9f, farthest = -1e9f;
-            for (int i = 0; i < 256; i++) {
-                race_tick();
-                for (int row = first; hit < 0 && row < track_statues.count; row++)
-                    if (statue_row(row).last_hit_tick > 0) hit = statue_row(row).last_hit_tick;
-                if (hit < 0 || race_state.current_tick > hit + 128) continue;
-                if (s->respawn_counter > 0) thrown = 1;
-                const dReal *v = dBodyGetLinearVel(bike_frame_body(s));
-                slowest = std::fmin(slowest, (float)-(v[0] * nx + v[2] * nz));
-                const dReal *o = dBodyGetPosition(bike_frame_body(s));
-                farthest = std::fmax(farthest, (float)-((o[0] - p.x) * nx + (o[2] - p.z) * nz));
-            }
-            ASSERT_GE(hit, 0) << "never touched the row";
-            EXPECT_TRUE(thrown || slowest < across / 3)
-                << "slowest " << slowest << " ft/s across the row of " << across << ", rider on the bike";
-            EXPECT_LT(farthest, 8.0f) << "thrown " << thrown << ", slowest " << slowest << " ft/s";
-        }
-    }
+    for (int side = 0; side < 2; side++)
+        for (int throttle = 0; throttle < 2; throttle++)
+            for (const auto &p : points)
+                for (float degrees : {-60.0f, -30.0f, 0.0f, 30.0f, 60.0f}) {
+                    SCOPED_TRACE(testing::Message() << (side ? "from the course, " : "from the field, ")
+                                                    << (throttle ? "throttle open, " : "rolling, ") << p.where
+                                                    << ", " << degrees << " degrees off square");
+                    // n points to the side the bike comes from.
+                    float nx = side ? -field_x : field_x, nz = side ? -field_z : field_z;
+                    ASSERT_TRUE(player_race_reset());
+                    float a = degrees * 3.14159265f / 180;
+                    // Toward the row, turned by the angle.
+                    float dx = -(nx * std::cos(a) - ax * std::sin(a)), dz = -(nz * std::cos(a) - az * std::sin(a));
+                    rider_slot *s = rider_slot_at(0);
+                    ASSERT_TRUE(race_test_roll(0, p.x - 16 * dx, p.z - 16 * dz, dx, dz, speed));
+                    if (throttle) bike_select_gear(s, 4);
+                    for (int row = first; row < track_statues.count; row++)
+                        ((statue *)track_statues.items)[row].last_hit_tick = 0;
+                    int hit = -1, thrown = 0;
+                    float across = speed * std::cos(a), slowest = 1e9f, farthest = -1e9f;
+                    for (int i = 0; i < 256; i++) {
+                        if (throttle) s->controls.throttle = s->controls.clutch = 1;
+                        race_tick();
+                        for (int row = first; hit < 0 && row < track_statues.count; row++)
+                            if (statue_row(row).last_hit_tick > 0) hit = statue_row(row).last_hit_tick;
+                        if (hit < 0 || race_state.current_tick > hit + 128) continue;
+                        if (s->respawn_counter > 0) thrown = 1;
+                        const dReal *v = dBodyGetLinearVel(bike_frame_body(s));
+                        slowest = std::fmin(slowest, (float)-(v[0] * nx + v[2] * nz));
+                        const dReal *o = dBodyGetPosition(bike_frame_body(s));
+                        farthest = std::fmax(farthest, (float)-((o[0] - p.x) * nx + (o[2] - p.z) * nz));
+                    }
+                    ASSERT_GE(hit, 0) << "never touched the row";
+                    EXPECT_TRUE(thrown || slowest < across / 3)
+                        << "slowest " << slowest << " ft/s across the row of " << across << ", rider on the bike";
+                    EXPECT_LT(farthest, 8.0f) << "thrown " << thrown << ", slowest " << slowest << " ft/s";
+                }
 }

@@ -55,6 +55,7 @@ std::string datagen_crowd_raw();
 struct datagen_place {
     long x16, z16;       // sixteenths of a foot
     double yaw;          // radians
+    double height = 0;   // ft above the ground (a statue's height offset)
 };
 
 // What a track's object files hold, placed from its course (trackside_files.cpp).
