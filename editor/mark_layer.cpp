@@ -75,10 +75,17 @@ static void count_line(float x0, float y0, float x1, float y1, int across) {
                 continue;
             }
         }
-        // The rows from the first to the last centre inside, kept within the window (a shift
-        // keeps the values whole numbers' floors when cut toward zero).
+        // The rows from the first to the last centre inside, kept within the window (from -1
+        // up, a value cut toward zero after a shift of one is its floor). A centre on the
+        // line's side is the lower row's, or the left column's.
         top = std::fmax(top, -1.0), bottom = std::fmin(bottom, (double)rows);
-        long r0 = -(long)(1 - top) + 1, r1 = (long)(bottom + 1) - 1;
+        long r0 = (long)(top + 1) - 1, r1 = (long)(bottom + 1) - 1;
+        if (!across) {
+            r0++;
+        } else {
+            r0 += r0 < top;
+            r1 -= r1 == bottom;
+        }
         if (r0 < 0) r0 = 0;
         if (r1 > rows - 1) r1 = rows - 1;
         for (long r = r0; r <= r1; r++) {
