@@ -22,12 +22,27 @@ void editor_draw_overlay(int mode, float x, float z);
 // Lets go of what the overlays keep between frames (the gradients' ring picture); at the
 // editor's end, while the window's context is current.
 void editor_overlays_free();
+// A gradient end's ring pair at d marker units from its centre, as one sample of its picture:
+// the colour (premultiplied) and alpha the black and white rings at a quarter alpha leave.
+void editor_ring_sample(float d, float *colour, float *alpha);
+// The gradients' marks of one frame drawn on the processor (mark_layer.cpp), in window pixels
+// (x right, y down): begun for the window's size and the marker unit in pixels, lines a pixel
+// wide, the ends' ring pairs (over all the lines), then laid over the view as one quad with the
+// window's corners at the world's left, top, right and bottom.
+void editor_marks_begin(int width, int height, float unit);
+void editor_marks_line(float x0, float y0, float x1, float y1);
+void editor_marks_ring(float x, float y);
+void editor_marks_draw(float left, float top, float right, float bottom);
+// Lets go of the layer's picture (the texture alone, or everything).
+void editor_marks_free_texture();
+void editor_marks_free();
 // The panel over the window's left side, in the widgets' state under the scene's projection.
 void editor_draw_panel();
 // 1 when the text fits a row of the panel uncut (panel_draw.cpp cuts what does not).
 int editor_row_fits(const char *text);
 
 constexpr int EDITOR_RING_SEGMENTS = 64;
+constexpr float EDITOR_RING_REACH = 0.6875f;   // a ring pair's outer edge, in marker units
 constexpr int EDITOR_TEXTURE_LEVEL = 6;     // every fan drawn with the LOD textures
 constexpr int EDITOR_TILE_PASSES = 8;       // ground-texture batches composed a frame
 constexpr float EDITOR_PANEL_CELLS = 64;    // the window's height in panel cells

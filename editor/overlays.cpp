@@ -232,22 +232,28 @@ static const float GRADIENT_RING_REACH = 0.75f;      // marker units from a squa
 static const float GRADIENT_CELL_PIXELS = 16.0f;
 static const float GRADIENT_CELL_RINGS_MAX = 8.0f;   // ring radius in pixels up to which cells thin
 
+void editor_ring_sample(float d, float *colour, float *alpha) {
+    const float a = 0.25f;
+    *colour = *alpha = 0;
+    if (d >= 0.375f && d <= 0.625f) {
+        *colour = a, *alpha = 1 - (1 - a) * (1 - a);
+    } else if (d >= 0.3125f && d <= EDITOR_RING_REACH) {
+        *alpha = a;
+    }
+}
+
 // One texel of a side x side picture of the ring pair at 0.25 alpha, as the black ring (0.3125
 // to 0.6875 marker units) and the white one (0.375 to 0.625) over it leave the ground: 4 x 4
 // samples.
 static void ring_texel(int x, int y, int side, unsigned char out[4]) {
-    const float a = 0.25f;
     float colour = 0, alpha = 0;   // premultiplied
     for (int sy = 0; sy < 4; sy++)
         for (int sx = 0; sx < 4; sx++) {
             float px = ((float)x + (sx + 0.5f) / 4) / (float)side * 2 - 1;
             float py = ((float)y + (sy + 0.5f) / 4) / (float)side * 2 - 1;
-            float d = std::sqrt(px * px + py * py) * GRADIENT_RING_REACH;
-            if (d >= 0.375f && d <= 0.625f) {
-                colour += a, alpha += 1 - (1 - a) * (1 - a);
-            } else if (d >= 0.3125f && d <= 0.6875f) {
-                alpha += a;
-            }
+            float c, a;
+            editor_ring_sample(std::sqrt(px * px + py * py) * GRADIENT_RING_REACH, &c, &a);
+            colour += c, alpha += a;
         }
     colour /= 16, alpha /= 16;
     unsigned char c = (unsigned char)std::lround(alpha > 0 ? 255 * colour / alpha : 0);
@@ -281,27 +287,53 @@ void editor_overlays_free() {
         texture_memory_bytes -= b.ring_bytes;
     }
     b = gradient_batch{};
+    editor_marks_free();
 }
+
+// How one frame gathers the gradients' marks: the marker unit, world units per pixel and,
+// zoomed out, the screen cells (cell 0: none) with the marks going to the layer drawn on the
+// processor.
+struct gradient_frame {
+    float u, w, cell;
+    int columns, rows;
+};
 
 // Zoomed out: 1 when the screen cell of (x, z) was free (and is now taken), else 0. Always 1
 // with cells off (cell 0) or off the screen.
-static int take_cell(float x, float z, float cell, int columns, int rows) {
-    if (cell <= 0) return 1;
-    float w = editor_world_per_pixel();
-    float fx = (x - editor_state.view_centre_x) / w / cell + columns / 2.0f;
-    float fz = (z - editor_state.view_centre_z) / w / cell + rows / 2.0f;
-    if (!(fx >= 0 && fz >= 0 && fx < columns && fz < rows)) return 1;
-    size_t i = (size_t)fz * (size_t)columns + (size_t)fx;
+static int take_cell(float x, float z, const gradient_frame &f) {
+    if (f.cell <= 0) return 1;
+    float fx = (x - editor_state.view_centre_x) / f.w / f.cell + f.columns / 2.0f;
+    float fz = (z - editor_state.view_centre_z) / f.w / f.cell + f.rows / 2.0f;
+    if (!(fx >= 0 && fz >= 0 && fx < f.columns && fz < f.rows)) return 1;
+    size_t i = (size_t)fz * (size_t)f.columns + (size_t)fx;
     uint32_t bit = 1u << (i % 32);
     if (gradient_marks.cells_taken[i / 32] & bit) return 0;
     gradient_marks.cells_taken[i / 32] |= bit;
     return 1;
 }
 
-// A line from (x0, z0) to (x1, z1) as a quad a pixel wide (w world units): drawn among tens of
-// thousands, quads fill far faster than lines.
-static void batch_line(float x0, float z0, float x1, float z1, float w) {
-    float dx = x1 - x0, dz = z1 - z0, l = std::sqrt(dx * dx + dz * dz), h = w / 2;
+// A world point's window pixel (x right, y down).
+static float pixel_x(float x, const gradient_frame &f) {
+    return (x - editor_state.view_centre_x) / f.w + view_state.width / 2.0f;
+}
+static float pixel_y(float z, const gradient_frame &f) {
+    return (z - editor_state.view_centre_z) / f.w + view_state.height / 2.0f;
+}
+static float pixel_x_to_world(int x, const gradient_frame &f) {
+    return editor_state.view_centre_x + (x - view_state.width / 2.0f) * f.w;
+}
+static float pixel_y_to_world(int y, const gradient_frame &f) {
+    return editor_state.view_centre_z + (y - view_state.height / 2.0f) * f.w;
+}
+
+// A line from (x0, z0) to (x1, z1) a pixel wide: zoomed out into the layer, else as a quad (w
+// world units wide) into the batch: drawn among many, quads fill far faster than lines.
+static void batch_line(float x0, float z0, float x1, float z1, const gradient_frame &f) {
+    if (f.cell > 0) {
+        editor_marks_line(pixel_x(x0, f), pixel_y(z0, f), pixel_x(x1, f), pixel_y(z1, f));
+        return;
+    }
+    float dx = x1 - x0, dz = z1 - z0, l = std::sqrt(dx * dx + dz * dz), h = f.w / 2;
     float nx = l > 0 ? -dz / l * h : h, nz = l > 0 ? dx / l * h : 0;
     gradient_marks.lines.insert(gradient_marks.lines.end(), {x0 + nx, 0, z0 + nz, x1 + nx, 0, z1 + nz, x1 - nx, 0,
                                                              z1 - nz, x0 - nx, 0, z0 - nz});
@@ -311,20 +343,23 @@ static void batch_line(float x0, float z0, float x1, float z1, float w) {
 // Zoomed out, an end whose screen cell already holds a mark gets none, and a gradient neither
 // of whose ends is marked is left out: where thousands crowd a few pixels, one in each cell
 // shows them.
-static void batch_gradient(const editor_gradient &g, float u, float cell, int columns, int rows) {
-    float arm = 4 * 0.5f * u, r = GRADIENT_RING_REACH * u, w = editor_world_per_pixel();
-    int marked[2] = {take_cell(g.start_x, g.start_z, cell, columns, rows), take_cell(g.end_x, g.end_z, cell, columns, rows)};
+static void batch_gradient(const editor_gradient &g, const gradient_frame &f) {
+    float arm = 4 * 0.5f * f.u, r = GRADIENT_RING_REACH * f.u;
+    int marked[2] = {take_cell(g.start_x, g.start_z, f), take_cell(g.end_x, g.end_z, f)};
     if (!marked[0] && !marked[1]) return;
-    batch_line(g.start_x, g.start_z, g.end_x, g.end_z, w);
+    batch_line(g.start_x, g.start_z, g.end_x, g.end_z, f);
     for (int end = 0; end < 2; end++) {
         if (!marked[end]) continue;
         float x = end ? g.end_x : g.start_x, z = end ? g.end_z : g.start_z;
         if (!end) {
-            batch_line(x - arm, z, x + arm, z, w);
-            batch_line(x, z - arm, x, z + arm, w);
+            batch_line(x - arm, z, x + arm, z, f);
+            batch_line(x, z - arm, x, z + arm, f);
         }
-        gradient_marks.rings.insert(gradient_marks.rings.end(), {x - r, 0, z - r, 0, 0, x + r, 0, z - r, 1, 0,
-                                                                 x + r, 0, z + r, 1, 1, x - r, 0, z + r, 0, 1});
+        if (f.cell > 0)
+            editor_marks_ring(pixel_x(x, f), pixel_y(z, f));
+        else
+            gradient_marks.rings.insert(gradient_marks.rings.end(), {x - r, 0, z - r, 0, 0, x + r, 0, z - r, 1, 0,
+                                                                     x + r, 0, z + r, 1, 1, x - r, 0, z + r, 0, 1});
     }
 }
 
@@ -355,31 +390,46 @@ static void draw_gradient_batch() {
     b.rings.clear();
 }
 
+// Whether a gradient's ends are not both beyond one side of the box (left, top, right, bottom).
+static int box_meets(const editor_gradient &g, const float box[4]) {
+    return !(g.start_x < box[0] && g.end_x < box[0]) && !(g.start_z < box[1] && g.end_z < box[1]) &&
+           !(g.start_x > box[2] && g.end_x > box[2]) && !(g.start_z > box[3] && g.end_z > box[3]);
+}
+
 // The gradients whose marks reach into the window, and the selected one with its circle.
+// Zoomed out, the marks go to the layer drawn on the processor: there, tens of thousands of
+// lines a pixel wide and rings a few pixels across cost the renderer many frames' time.
 static void draw_gradients(int mode) {
     const editor_gradient *list = (const editor_gradient *)editor_state.gradients.items;
-    float w = editor_world_per_pixel(), half_x = view_state.width / 2 * w, half_z = view_state.height / 2 * w;
-    float u = editor_marker_unit();
+    gradient_frame f = {editor_marker_unit(), editor_world_per_pixel(), 0, 0, 0};
+    float half_x = view_state.width / 2 * f.w, half_z = view_state.height / 2 * f.w;
     // The cross arms and the end rings reach 2 and 0.6875 marker units from the line.
-    float reach = 2 * u;
+    float reach = 2 * f.u;
     // Screen cells that hold one ring pair each while the rings are small.
-    float radius_pixels = w > 0 ? 0.5f * u / w : 0.0f, cell = 0;
-    int columns = 0, rows = 0;
+    float radius_pixels = f.w > 0 ? 0.5f * f.u / f.w : 0.0f;
     if (radius_pixels > 0 && radius_pixels <= GRADIENT_CELL_RINGS_MAX) {
-        cell = GRADIENT_CELL_PIXELS;
-        columns = (int)(view_state.width / cell) + 1;
-        rows = (int)(view_state.height / cell) + 1;
-        gradient_marks.cells_taken.assign(((size_t)columns * rows + 31) / 32, 0);
+        f.cell = GRADIENT_CELL_PIXELS;
+        f.columns = (int)(view_state.width / f.cell) + 1;
+        f.rows = (int)(view_state.height / f.cell) + 1;
+        gradient_marks.cells_taken.assign(((size_t)f.columns * f.rows + 31) / 32, 0);
+        editor_marks_begin(view_state.width, view_state.height, f.u / f.w);
     }
+    // Most gradients lie wholly to one side of the window, which their ends alone show.
+    const float box[4] = {editor_state.view_centre_x - half_x - reach, editor_state.view_centre_z - half_z - reach,
+                          editor_state.view_centre_x + half_x + reach, editor_state.view_centre_z + half_z + reach};
     int selected = -1;
     for (int i = 0; list && i < editor_state.gradients.count; i++) {
         if (i == editor_state.selected_gradient)
             selected = i;
-        else if (editor_gradient_in_view(&list[i], editor_state.view_centre_x, editor_state.view_centre_z, half_x,
-                                         half_z, reach))
-            batch_gradient(list[i], u, cell, columns, rows);
+        else if (box_meets(list[i], box) && editor_gradient_in_view(&list[i], editor_state.view_centre_x,
+                                                                    editor_state.view_centre_z, half_x, half_z, reach))
+            batch_gradient(list[i], f);
     }
-    draw_gradient_batch();
+    if (f.cell > 0)
+        editor_marks_draw(pixel_x_to_world(0, f), pixel_y_to_world(0, f), pixel_x_to_world(view_state.width, f),
+                          pixel_y_to_world(view_state.height, f));
+    else
+        draw_gradient_batch();
     if (selected >= 0) draw_gradient(list[selected], 1, mode);
 }
 

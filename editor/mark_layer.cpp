@@ -1,0 +1,232 @@
+// The gradients' marks drawn on the processor into one picture the size of the window, laid
+// over the top view in one quad: tens of thousands of lines a pixel wide cost the renderer far
+// more than the pixels they cover.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "editor/draw.h"
+#include "gfx/texture.h"
+
+static const int MARK_PHASES = 4;   // sub-pixel steps of a ring's centre, each way
+
+// A ring pair's picture at one sub-pixel offset of its centre: luminance and alpha
+// (premultiplied) of side x side pixels.
+struct mark_sprite {
+    std::vector<uint8_t> la;
+};
+
+struct mark_layer {
+    int width = 0, height = 0;
+    std::vector<uint8_t> counts;       // the lines over each pixel
+    std::vector<uint8_t> picture;      // grey, grey, grey, alpha (premultiplied) of each pixel
+    std::vector<float> rings;          // x, y of each ring pair's centre, in pixels
+    float unit = 0;                    // the marker unit in pixels the sprites were made for
+    int side = 0, origin = 0;          // the sprites' side, and their first pixel from the centre's
+    mark_sprite sprites[MARK_PHASES * MARK_PHASES];
+    uint32_t texture = 0;
+    int texture_width = 0, texture_height = 0;
+    uint32_t texture_bytes = 0;
+};
+static mark_layer layer;
+
+void editor_marks_begin(int width, int height, float unit) {
+    mark_layer &m = layer;
+    m.width = width > 0 ? width : 0;
+    m.height = height > 0 ? height : 0;
+    m.counts.assign((size_t)m.width * m.height, 0);
+    m.rings.clear();
+    if (unit != m.unit) {
+        m.unit = unit;
+        m.side = 0;
+    }
+}
+
+// Adds one to every pixel whose centre lies in the pixel-wide rectangle along (x0, y0)-(x1, y1)
+// (x right, y down), taken across the columns when `across` is 0, else across the rows (the
+// coordinates given swapped): the rule the renderer fills a quad by. Along the columns, the
+// line leans at most 45 degrees.
+static void count_line(float x0, float y0, float x1, float y1, int across) {
+    mark_layer &m = layer;
+    int columns = across ? m.height : m.width, rows = across ? m.width : m.height;
+    size_t column_step = across ? (size_t)m.width : 1, row_step = across ? 1 : (size_t)m.width;
+    double dx = x1 - x0, dy = y1 - y0, l = std::sqrt(dx * dx + dy * dy);
+    double tx = dx / l, ty = dy / l;   // along the line (|tx| >= |ty|); across it (-ty, tx)
+    // In a column at x from x0: |(-ty, tx) . (x, y)| <= 0.5 holds for y within half of
+    // 1 / |tx| of slope x; 0 <= (tx, ty) . (x, y) <= l between -tx x / ty and (l - tx x) / ty.
+    double slope = ty / tx, half = 0.5 / std::fabs(tx);
+    double first = std::fmin(x0, x1) - 0.5 * std::fabs(ty), last = std::fmax(x0, x1) + 0.5 * std::fabs(ty);
+    long c0 = (long)std::ceil(first - 0.5), c1 = (long)std::floor(last - 0.5);
+    if (c0 < 0) c0 = 0;
+    if (c1 > columns - 1) c1 = columns - 1;
+    double to_end = ty != 0 ? 1 / ty : 0, end_low = ty > 0 ? 0 : l, end_high = ty > 0 ? l : 0;
+    double x = c0 + 0.5 - x0, centre = y0 - 0.5 + slope * x;
+    for (long c = c0; c <= c1; c++, x += 1, centre += slope) {
+        double top = centre - half, bottom = centre + half;
+        // The ends cut only the columns within half a pixel of them.
+        if (std::fabs(x) < 1 || std::fabs(x - dx) < 1) {
+            if (ty != 0) {
+                top = std::fmax(top, (end_low - tx * x) * to_end + y0 - 0.5);
+                bottom = std::fmin(bottom, (end_high - tx * x) * to_end + y0 - 0.5);
+            } else if (tx * x < 0 || tx * x > l) {
+                continue;
+            }
+        }
+        // The rows from the first to the last centre inside, kept within the window (from -1
+        // up, a value cut toward zero after a shift of one is its floor). A centre on the
+        // line's side is the lower row's, or the left column's.
+        top = std::fmax(top, -1.0), bottom = std::fmin(bottom, (double)rows);
+        long r0 = (long)(top + 1) - 1, r1 = (long)(bottom + 1) - 1;
+        if (!across) {
+            r0++;
+        } else {
+            r0 += r0 < top;
+            r1 -= r1 == bottom;
+        }
+        if (r0 < 0) r0 = 0;
+        if (r1 > rows - 1) r1 = rows - 1;
+        for (long r = r0; r <= r1; r++) {
+            uint8_t &n = m.counts[(size_t)c * column_step + (size_t)r * row_step];
+            if (n < 255) n++;
+        }
+    }
+}
+
+void editor_marks_line(float x0, float y0, float x1, float y1) {
+    float dx = x1 - x0, dy = y1 - y0;
+    if (dx == 0 && dy == 0) return;   // a quad without area
+    if (std::fabs(dx) >= std::fabs(dy))
+        count_line(x0, y0, x1, y1, 0);
+    else
+        count_line(y0, x0, y1, x1, 1);
+}
+
+void editor_marks_ring(float x, float y) {
+    layer.rings.insert(layer.rings.end(), {x, y});
+}
+
+// The ring pair's sprites for the layer's marker unit: each pixel the mean of 4 x 4 samples,
+// the centre offset by a fraction of a pixel in steps of 1 / MARK_PHASES.
+static void make_sprites() {
+    mark_layer &m = layer;
+    int reach = (int)std::ceil(EDITOR_RING_REACH * m.unit) + 1;
+    m.origin = -reach;
+    m.side = 2 * reach + 1;
+    for (int py = 0; py < MARK_PHASES; py++)
+        for (int px = 0; px < MARK_PHASES; px++) {
+            std::vector<uint8_t> &la = m.sprites[py * MARK_PHASES + px].la;
+            la.assign((size_t)m.side * m.side * 2, 0);
+            for (int y = 0; y < m.side; y++)
+                for (int x = 0; x < m.side; x++) {
+                    float colour = 0, alpha = 0;
+                    for (int sy = 0; sy < 4; sy++)
+                        for (int sx = 0; sx < 4; sx++) {
+                            float ox = m.origin + x + (sx + 0.5f) / 4 - (float)px / MARK_PHASES;
+                            float oy = m.origin + y + (sy + 0.5f) / 4 - (float)py / MARK_PHASES;
+                            float c, a;
+                            editor_ring_sample(std::sqrt(ox * ox + oy * oy) / m.unit, &c, &a);
+                            colour += c, alpha += a;
+                        }
+                    la[((size_t)y * m.side + x) * 2] = (uint8_t)std::lround(255 * colour / 16);
+                    la[((size_t)y * m.side + x) * 2 + 1] = (uint8_t)std::lround(255 * alpha / 16);
+                }
+        }
+}
+
+// The picture: the lines' white at the alpha their count of quarter-alpha layers leaves, then
+// each ring pair over it, in the order given.
+static void compose() {
+    mark_layer &m = layer;
+    uint32_t coverage[256];   // the byte in all four places
+    for (int n = 0; n < 256; n++) coverage[n] = 0x01010101u * (uint32_t)std::lround(255 * (1 - std::pow(0.75, n)));
+    size_t pixels = (size_t)m.width * m.height;
+    m.picture.resize(pixels * 4);
+    uint8_t *p = m.picture.data();
+    for (size_t i = 0; i < pixels; i++) memcpy(p + 4 * i, &coverage[m.counts[i]], 4);
+    if (m.rings.empty()) return;
+    if (!m.side) make_sprites();
+    for (size_t k = 0; k + 1 < m.rings.size(); k += 2) {
+        float fx = std::floor(m.rings[k]), fy = std::floor(m.rings[k + 1]);
+        if (fx + m.origin > m.width || fy + m.origin > m.height || fx - m.origin < -1 || fy - m.origin < -1)
+            continue;   // wholly outside the window
+        int qx = (int)std::lround((m.rings[k] - fx) * MARK_PHASES), qy = (int)std::lround((m.rings[k + 1] - fy) * MARK_PHASES);
+        long cx = (long)fx + qx / MARK_PHASES, cy = (long)fy + qy / MARK_PHASES;
+        const uint8_t *s = m.sprites[(qy % MARK_PHASES) * MARK_PHASES + qx % MARK_PHASES].la.data();
+        for (int y = 0; y < m.side; y++) {
+            long py = cy + m.origin + y;
+            if (py < 0 || py >= m.height) continue;
+            for (int x = 0; x < m.side; x++) {
+                long px = cx + m.origin + x;
+                if (px < 0 || px >= m.width) continue;
+                const uint8_t *src = s + ((size_t)y * m.side + x) * 2;
+                if (!src[1]) continue;
+                uint8_t *d = &m.picture[((size_t)py * m.width + px) * 4];
+                int keep = 255 - src[1];
+                d[0] = d[1] = d[2] = (uint8_t)(src[0] + (d[0] * keep + 127) / 255);
+                d[3] = (uint8_t)(src[1] + (d[3] * keep + 127) / 255);
+            }
+        }
+    }
+}
+
+void editor_marks_draw(float left, float top, float right, float bottom) {
+    mark_layer &m = layer;
+    if (!m.width || !m.height) return;
+    compose();
+    if (!m.texture || m.texture_width != m.width || m.texture_height != m.height) {
+        editor_marks_free_texture();
+        glGenTextures(1, &m.texture);
+        glBindTexture(GL_TEXTURE_2D, m.texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m.width, m.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        m.texture_width = m.width, m.texture_height = m.height;
+        m.texture_bytes = (uint32_t)((size_t)m.width * m.height * 4);
+        texture_memory_bytes += m.texture_bytes;
+    }
+    glBindTexture(GL_TEXTURE_2D, m.texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m.width, m.height, GL_BGRA, GL_UNSIGNED_BYTE, m.picture.data());
+    // Premultiplied: the picture over the view as the marks one by one would have left it.
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_ALPHA_TEST);   // the pixels without a mark left alone
+    glAlphaFunc(GL_GREATER, 0);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex3f(left, 0, top);
+    glTexCoord2f(1, 0);
+    glVertex3f(right, 0, top);
+    glTexCoord2f(1, 1);
+    glVertex3f(right, 0, bottom);
+    glTexCoord2f(0, 1);
+    glVertex3f(left, 0, bottom);
+    glEnd();
+    glDisable(GL_ALPHA_TEST);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void editor_marks_free_texture() {
+    mark_layer &m = layer;
+    if (m.texture) {
+        glDeleteTextures(1, &m.texture);
+        texture_memory_bytes -= m.texture_bytes;
+    }
+    m.texture = 0;
+    m.texture_width = m.texture_height = 0;
+    m.texture_bytes = 0;
+}
+
+void editor_marks_free() {
+    editor_marks_free_texture();
+    layer = mark_layer{};
+}

@@ -1,0 +1,96 @@
+// The gradients' lines drawn on the processor against the quads a pixel wide the renderer fills
+// for them: lines at every angle, crossing, heaped and running off the window, leave the same
+// pixels.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "editor/draw.h"
+#include "tests/present/screen_fixture.h"
+#include "tests/support/gl_test_window.h"
+
+namespace {
+
+const int W = 256, H = 192;
+
+// World (x, z) as window pixels (x right, z down), the plane y 0 facing the viewer.
+void pixel_view() {
+    glViewport(0, 0, W, H);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, W, H, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    const GLfloat swap_y_z[16] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    glLoadMatrixf(swap_y_z);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// The quad a pixel wide along a line, white at a quarter alpha, as the renderer is given it.
+void quad(const std::array<float, 4> &l) {
+    float dx = l[2] - l[0], dz = l[3] - l[1], n = std::sqrt(dx * dx + dz * dz), h = 0.5f;
+    float nx = n > 0 ? -dz / n * h : h, nz = n > 0 ? dx / n * h : 0;
+    glColor4f(1, 1, 1, 0.25f);
+    glBegin(GL_QUADS);
+    glVertex3f(l[0] + nx, 0, l[1] + nz);
+    glVertex3f(l[2] + nx, 0, l[3] + nz);
+    glVertex3f(l[2] - nx, 0, l[3] - nz);
+    glVertex3f(l[0] - nx, 0, l[1] - nz);
+    glEnd();
+}
+
+}  // namespace
+
+TEST(editor_marks, LinesMatchTheQuadsTheyStandFor) {
+    gl_test_window window(W, H);
+    ASSERT_TRUE(window.w);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> place(-40, W + 40), length(0, 90), turn(0, 6.2831853f);
+    std::vector<std::array<float, 4>> lines = {
+        {20.3f, 20, 120.3f, 20},      // along a row and a column on pixels' sides, at 45 degrees
+        {30, 10.3f, 30, 150.3f},
+        {40.2f, 40, 140.2f, 140},
+        {200, 50, 200, 50},           // no length: nothing
+        {-30, 100, 300, 110},         // across the whole window
+    };
+    for (int i = 0; i < 400; i++) {
+        float x = place(rng), z = place(rng), a = turn(rng), l = length(rng);
+        lines.push_back({x, z, x + l * std::cos(a), z + l * std::sin(a)});
+    }
+    // Many over one another, to count past a few.
+    for (int i = 0; i < 12; i++) lines.push_back({60.3f, 170.1f, 180.3f, 150.1f});
+
+    pixel_view();
+    for (const auto &l : lines) quad(l);
+    picture quads = read_picture(W, H);
+
+    pixel_view();
+    editor_marks_begin(W, H, 7.68f);
+    for (const auto &l : lines) editor_marks_line(l[0], l[1], l[2], l[3]);
+    editor_marks_draw(0, 0, W, H);
+    picture layer = read_picture(W, H);
+    editor_marks_free();
+
+    // A pixel centre on a quad's very edge may fall to either side.
+    int differ = 0, lit = 0, worst = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            int d = std::abs(quads.at(x, y)[1] - layer.at(x, y)[1]);
+            lit += quads.at(x, y)[1] > 0;
+            if (d > 2) differ++;
+            worst = std::max(worst, d);
+        }
+    EXPECT_GT(lit, W * H / 10) << "the quads drew too little to judge by";
+    EXPECT_LE(differ, lit / 200) << differ << " of " << lit << " lit pixels differ by more than 2 levels (worst "
+                                 << worst << ")";
+}
