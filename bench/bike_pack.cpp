@@ -9,9 +9,9 @@
 #include "bike/physics.h"
 #include "bike/rider.h"
 #include "bike/shape.h"
+#include "core/tick.h"
 #include "gfx/model.h"
 
-static const double TICK = 1.0 / 128;
 
 int main() {
     packed_ranges r = {2048, -50, 0.5303, 1.0, -0.6667, 0.5};
@@ -58,7 +58,7 @@ int main() {
     bench_stats pack = bench_runs(21, [&] {
         for (int s = 0; s < RIDER_SLOTS; s++) bike_pack_state(&rider_table[s], &packed[39 * s]);
     });
-    code |= bench_report_budget("bike_pack_state", "160 slots", pack, "1% of a tick", 0.01 * TICK);
+    code |= bench_report_budget("bike_pack_state", "160 slots", pack, "1% of a tick", 0.01 * TICK_SECONDS);
     // Ghosts: bodies disabled, presence 0.25.
     for (int s = 0; s < RIDER_SLOTS; s++) {
         bike_hold_hidden(&rider_table[s]);
@@ -71,7 +71,7 @@ int main() {
         }
     });
     code |= bench_report_budget("bike_apply_packed_states", "160 ghosts", apply, "5% of a tick",
-                                0.05 * TICK);
+                                0.05 * TICK_SECONDS);
     rider_table_init();
     physics_close();
     f->heights = nullptr;

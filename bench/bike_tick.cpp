@@ -22,6 +22,7 @@
 #include "bench/hillside_spots.h"
 #include "bike/contact.h"
 #include "bike/shape.h"
+#include "core/tick.h"
 #include "tools/ride-log/ride.h"
 
 static const char *MODEL = "yz250f(2017)";
@@ -198,7 +199,7 @@ int main(int argc, char **argv) {
         }
         bench_stats ratio = bench_stats_of(block_ratios), cost = bench_stats_of(block_costs);
         double per = 1.0 / ((double)t.ticks * n);
-        double realtime = t.ticks / t.total() / 128;
+        double realtime = t.ticks / t.total() * TICK_SECONDS;
         char spread[32];
         snprintf(spread, sizeof spread, "%.3g..%.3g", ratio.min, ratio.max);
         printf("%5d %14s %14s %14s %14s %8.3g %16s %9.1fx %13.2f\n", n, bench_time(t.contacts * per).c_str(),
@@ -267,12 +268,12 @@ int main(int argc, char **argv) {
             rows = std::max(rows, physics_largest_rows);
         }
         double tick = t.total() / t.ticks;
-        printf("%5d %10.3f %9.2fx %16d %16d %12d %10d %9d\n", n, tick * 1e3, 1 / tick / 128, island_bodies,
+        printf("%5d %10.3f %9.2fx %16d %16d %12d %10d %9d\n", n, tick * 1e3, 1 / tick * TICK_SECONDS, island_bodies,
                island_joints, rows, iterative, physics_message_count - messages);
-        if (tick > PHYSICS_TICK) pack_failed = 1;
+        if (tick > TICK_SECONDS) pack_failed = 1;
         free_bikes();
     }
-    printf("the pack's tick within %.3f ms at every count: %s\n", PHYSICS_TICK * 1e3, pack_failed ? "MISSED" : "met");
+    printf("the pack's tick within %.3f ms at every count: %s\n", TICK_SECONDS * 1e3, pack_failed ? "MISSED" : "met");
     failed |= pack_failed;
 
     rider_table_init();

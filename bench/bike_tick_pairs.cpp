@@ -13,6 +13,7 @@
 #include "bench/bench.h"
 #include "bench/hillside_spots.h"
 #include "bike/part_contacts.h"
+#include "core/tick.h"
 #include "core/util.h"
 #include "race/contacts.h"
 #include "tools/ride-log/ride.h"
@@ -95,10 +96,10 @@ int bench_bike_tick_pairs(int (*load_bikes)(int), void (*free_bikes)(),
             if (b > bodies || (b == bodies && j > joints)) bodies = b, joints = j;
         };
         pairs = world = tick = 0;
-        const int ticks = 5 * 128;
+        const int ticks = 5 * TICKS_PER_SECOND;
         for (int i = 0; i < ticks; i++) pair_tick(n, &pairs, &world, &tick, observe);
         double per = tick / ticks;
-        printf("%5d %10.3f %9.2fx %16d %16d %9d\n", n, per * 1e3, 1 / per / 128, bodies, joints,
+        printf("%5d %10.3f %9.2fx %16d %16d %9d\n", n, per * 1e3, 1 / per * TICK_SECONDS, bodies, joints,
                physics_message_count - messages);
         free_bikes();
     }

@@ -21,6 +21,7 @@
 #include "bike/physics.h"
 #include "bike/rider.h"
 #include "bike/shape.h"
+#include "core/tick.h"
 #include "gfx/model.h"
 #include "present/scene.h"
 #include "race/contacts.h"
@@ -33,9 +34,9 @@
 #include "race/timing.h"
 #include "race/track.h"
 #include "tools/ride-log/race_run.h"
+#include "tools/ride-log/ride.h"
 #include "tools/zrdatagen/trackgen.h"
 
-static const double TICK = 1.0 / 128.0;
 
 static const datagen_track &course() {
     return datagen_hillside_track();
@@ -144,7 +145,7 @@ static int pack_bodies[12], pack_joints[12];
 
 static void observe_islands(int part) {
     if (part != TICK_PART_CONTACTS || race_state.current_tick < race_state.gate_drop_tick) return;
-    int second = (race_state.current_tick - race_state.gate_drop_tick) / 128;
+    int second = (race_state.current_tick - race_state.gate_drop_tick) / TICKS_PER_SECOND;
     if (second >= 12) return;
     int n, b, j;
     islands(RIDER_SLOTS, &n, &b, &j);
@@ -162,7 +163,7 @@ static void start_pack(int riders) {
         printf("start pack, %d robots: no race\n", riders);
         return;
     }
-    int drop = race_state.gate_drop_tick, end = drop + 12 * 128;
+    int drop = race_state.gate_drop_tick, end = drop + 12 * TICKS_PER_SECOND;
     std::vector<double> times;
     memset(pack_bodies, 0, sizeof pack_bodies);
     memset(pack_joints, 0, sizeof pack_joints);
@@ -178,7 +179,7 @@ static void start_pack(int riders) {
         ran++;
         if (!after) continue;
         times.push_back(ms);
-        over += ms > TICK;
+        over += ms > TICK_SECONDS;
         // A pack that falls far behind real time is cut short: the figures so far tell.
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() > 300) break;
     }
@@ -226,7 +227,7 @@ static int statue_pass(const char *what, bool along_course) {
            what, bench_time(bench_stats_of(ground).median / 40).c_str(), bench_time(statues.median / 40).c_str(),
            bench_time(bench_stats_of(without).median / 40).c_str());
     return bench_report_budget((std::string("statue pass, 40 riders ") + what).c_str(), "pass", statues,
-                               "5% of a tick", 0.05 * TICK);
+                               "5% of a tick", 0.05 * TICK_SECONDS);
 }
 
 static int particles() {
@@ -260,7 +261,7 @@ static int particles() {
                                  }),
                                  1.0 / ticks);
     printf("particles live: %d\n", particle_active_count());
-    return bench_report_budget("particle_update, 2000 live", "tick", t, "2% of a tick", 0.02 * TICK);
+    return bench_report_budget("particle_update, 2000 live", "tick", t, "2% of a tick", 0.02 * TICK_SECONDS);
 }
 
 int bench_bike_tick_race() {
@@ -277,9 +278,7 @@ int bench_bike_tick_race() {
     }
     bench_gates();
     bike_hook_table saved_hooks = bike_hooks;
-    bike_hooks = {};
-    bike_hooks.current_tick = [] { return race_state.current_tick; };
-    bike_hooks.gate_drop_tick = [] { return race_state.gate_drop_tick; };
+    ride_race_clock();
     bike_hooks.particle_spawn = particle_spawn;
     int failed = 0;
     failed |= statue_pass("at rest on the gates", false);

@@ -20,6 +20,7 @@
 #include "bike/packed_state.h"
 #include "bike/physics.h"
 #include "bike/rider.h"
+#include "core/tick.h"
 #include "race/demo.h"
 #include "race/demo_format.h"
 #include "race/race.h"
@@ -30,7 +31,6 @@
 #include "ui/widget.h"
 
 static const char *TRACKS[] = {"tracks/hillside"};
-static const double TICK = 1.0 / RACE_TICKS_PER_SECOND;
 
 static int reset(int robots, int play, int record) {
     static int roles[RIDER_SLOTS];
@@ -98,13 +98,13 @@ static long long write_demo(const std::string &path, const course &c, int riders
     uint32_t last = 0;
     std::string frame;
     std::vector<demo_state_record> records;
-    for (int t = 0; t <= seconds * RACE_TICKS_PER_SECOND; t += 16) {
+    for (int t = 0; t <= seconds * TICKS_PER_SECOND; t += 16) {
         records.clear();
         for (int i = 0; i < riders; i++) {
             for (int k = t == 0 ? 0 : 3; k >= 0; k--) {
                 int tick = t - 4 * k;
                 double x, z, yaw;
-                c.point(30.0 * tick * TICK - 8.0 * i, &x, &z, &yaw);
+                c.point(30.0 * tick * TICK_SECONDS - 8.0 * i, &x, &z, &yaw);
                 packed_values p = v;
                 p.frame_position[0] = x;
                 p.frame_position[2] = z;
@@ -149,7 +149,7 @@ static void mark(int part) {
 // Playback of 160 history riders: the real-time factor, from the same 10 s played 5 times over,
 // and the shares of its parts, from one more run with the tick's marks on.
 static int bench_playback(const std::string &path) {
-    const int ticks = 1280;
+    const int ticks = 10 * TICKS_PER_SECOND;
     std::vector<double> runs;
     for (int run = 0; run < 6; run++) {
         if (!open_playback(path)) {
@@ -174,26 +174,26 @@ static int bench_playback(const std::string &path) {
     auto share = [&](int part) { return 100 * part_time[part] / total; };
     printf("playback of 160 history riders: %s a tick, %.1f x real time; posing %.0f%%, contacts %.0f%%, "
            "world step %.0f%%, hidden bike steps %.0f%%, lap step %.0f%%, demo reading %.0f%%, the rest %.0f%%\n",
-           bench_time(per_tick).c_str(), TICK / per_tick, share(TICK_PART_POSING), share(TICK_PART_CONTACTS),
+           bench_time(per_tick).c_str(), TICK_SECONDS / per_tick, share(TICK_PART_POSING), share(TICK_PART_CONTACTS),
            share(TICK_PART_WORLD), share(TICK_PART_BIKES), share(TICK_PART_LAPS), share(TICK_PART_DEMO),
            share(TICK_PART_REST) + share(TICK_PART_ROBOTS) + share(TICK_PART_CHOICE));
     return bench_report_budget("playback of 160 history riders", "one tick", bench_scaled(tick, 1.0 / ticks),
-                               "1/20 of a tick", TICK / 20);
+                               "1/20 of a tick", TICK_SECONDS / 20);
 }
 
 // Puts playback back at a tick (a backward seek from anywhere later).
 static void back_to(int tick) {
-    demo_seek((float)(tick - race_state.current_tick) / RACE_TICKS_PER_SECOND);
+    demo_seek((float)(tick - race_state.current_tick) / TICKS_PER_SECOND);
 }
 
 // Forward seeks of 10, 60 and 540 s from 5 s in, against playing the same ticks straight
 // through (what a forward seek did before it skimmed; target: a quarter of it), each run of one
 // taken right after a run of the other; and the 60 s seek against 150 ms.
 static int bench_forward_seeks(int riders) {
-    const int from = 5 * RACE_TICKS_PER_SECOND;
+    const int from = 5 * TICKS_PER_SECOND;
     int failed = 0;
     for (int seconds : {10, 60, 540}) {
-        int target = from + seconds * RACE_TICKS_PER_SECOND;
+        int target = from + seconds * TICKS_PER_SECOND;
         std::vector<double> seeks, plays;
         for (int run = 0; run < (seconds > 60 ? 2 : 5); run++) {
             back_to(from);
@@ -226,7 +226,7 @@ static int bench_seeking(const std::string &path, int riders) {
         printf("the seeking demo did not open\n");
         return 1;
     }
-    int end = 600 * RACE_TICKS_PER_SECOND;
+    int end = 600 * TICKS_PER_SECOND;
     auto play_to_end = [&] {
         while (race_state.current_tick < end) race_tick();
     };
@@ -234,11 +234,12 @@ static int bench_seeking(const std::string &path, int riders) {
     // 100 seeded ticks, visited latest first: every seek goes back.
     std::mt19937 seeded(2026);
     std::vector<int> targets;
-    for (int k = 0; k < 100; k++) targets.push_back(640 + (int)(seeded() % (unsigned)(end - 1280)));
+    for (int k = 0; k < 100; k++)
+        targets.push_back(5 * TICKS_PER_SECOND + (int)(seeded() % (unsigned)(end - 10 * TICKS_PER_SECOND)));
     std::sort(targets.rbegin(), targets.rend());
     std::vector<double> back;
     for (int target : targets) {
-        float seconds = (float)(target - race_state.current_tick) / RACE_TICKS_PER_SECOND;
+        float seconds = (float)(target - race_state.current_tick) / TICKS_PER_SECOND;
         if (seconds < 0) back.push_back(bench_runs(1, [&] { demo_seek(seconds); }).median);
     }
     bench_stats backward = bench_stats_of(back);
@@ -268,11 +269,11 @@ static int bench_recording() {
             demo_write_frame(0);
         }
     });
-    double minutes = race_state.current_tick * TICK / 60.0;
+    double minutes = race_state.current_tick * TICK_SECONDS / 60.0;
     demo_finish_recording();
     printf("recording 40 robots: %.1f KB a rider-minute\n", demo_last_recording.bytes / 1024.0 / 40 / minutes);
     return bench_report_budget("recording 40 robots", "demo_write_frame", bench_scaled(t, 1.0 / ticks),
-                               "1% of a tick", TICK / 100);
+                               "1% of a tick", TICK_SECONDS / 100);
 }
 
 int main() {

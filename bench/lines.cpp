@@ -11,6 +11,7 @@
 #include "bench/bench.h"
 #include "core/mem.h"
 #include "core/stream.h"
+#include "core/tick.h"
 #include "race/laps.h"
 #include "race/lines.h"
 #include "race/race.h"
@@ -96,7 +97,7 @@ static int bench_prune(const bench_dir &dir) {
 // each starting at its own place, so points are passed at the race's rate.
 static int bench_gather(int slot, lap_sample_input *in) {
     *in = {};
-    double x = std::fmod(slot * 37.0 + race_state.current_tick * (50.0 / 128.0), 1600.0);
+    double x = std::fmod(slot * 37.0 + race_state.current_tick * (50.0 * TICK_SECONDS), 1600.0);
     in->position[0] = (float)x;
     in->position[2] = (float)(slot % 8);
     in->forward[0] = 1;
@@ -150,7 +151,7 @@ int main() {
     }
     autopilot_gather_hook = bench_gather;
     race_state.final_lap = 1000000;
-    const int ticks = 128 * 120;   // two minutes of racing
+    const int ticks = 120 * TICKS_PER_SECOND;   // two minutes of racing
     bench_stats race = bench_runs(3, [&] {
         for (rider_slot &s : rider_table) {
             s.timing_count = 0;
@@ -162,6 +163,6 @@ int main() {
             for (rider_slot &s : rider_table) autopilot_record_sample(&s);
     });
     failed |= bench_report_budget("the lap step of 160 riders", "one tick",
-                                  bench_scaled(race, 1.0 / ticks), "1% of a tick", 0.01 / 128);
+                                  bench_scaled(race, 1.0 / ticks), "1% of a tick", 0.01 * TICK_SECONDS);
     return failed;
 }

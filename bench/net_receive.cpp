@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "core/tick.h"
 #include "net/client.h"
 #include "net/packets.h"
 #include "net/reliable.h"
@@ -18,7 +19,6 @@
 #include "race/history.h"
 #include "race/race.h"
 
-static const double TICK = 1.0 / 128;
 static double clock_now = 100.0;
 
 // A state bundle of the race at a server tick, with records for slots first..first+count-1.
@@ -100,8 +100,8 @@ int main() {
     }
     bench_stats pass = bench_stats_of(times);
     code |= bench_report_budget("receive pass", "1024 bundles of 21 records", pass,
-                                "half a tick", 0.5 * TICK);
-    printf("receive pass: %.3g of a tick (target at most 0.5)\n", pass.median / TICK);
+                                "half a tick", 0.5 * TICK_SECONDS);
+    printf("receive pass: %.3g of a tick (target at most 0.5)\n", pass.median / TICK_SECONDS);
 
     // A racing client with 40 remote riders: two bundles every 4 ticks, 10 reliable texts a
     // second from the server, the client's own state packet every 4 ticks.
@@ -112,7 +112,7 @@ int main() {
         const int ticks = 512;
         for (int t = 0; t < ticks; t++) {
             race_state.current_tick = t;
-            clock_now += TICK;
+            clock_now += TICK_SECONDS;
             if (t % 4 == 0) {
                 to_client(bundle(tick, 1, 20));
                 to_client(bundle(tick, 21, 20));
@@ -133,8 +133,8 @@ int main() {
     }
     bench_stats racing = bench_stats_of(times);
     code |= bench_report_budget("racing client", "a tick's update with 40 riders", racing,
-                                "1% of a tick", 0.01 * TICK);
-    printf("racing client: %.3g%% of a tick per tick (target at most 1%%)\n", 100 * racing.median / TICK);
+                                "1% of a tick", 0.01 * TICK_SECONDS);
+    printf("racing client: %.3g%% of a tick per tick (target at most 1%%)\n", 100 * racing.median / TICK_SECONDS);
     net_client.last_heard = clock_now;
     net_reset_connection();
     close(server);

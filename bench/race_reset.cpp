@@ -10,6 +10,7 @@
 #include "bike/rider.h"
 #include "bike/shape.h"
 #include "core/digest.h"
+#include "core/tick.h"
 #include "core/util.h"
 #include "gfx/model.h"
 #include "race/race.h"
@@ -66,7 +67,7 @@ int main() {
         }
     });
     failed |= bench_report_budget("the race's own work with 160 riders", "one tick",
-                                  bench_scaled(own, 1.0 / ticks), "2% of a tick", 0.02 / 128);
+                                  bench_scaled(own, 1.0 / ticks), "2% of a tick", 0.02 * TICK_SECONDS);
 
     race_world_close();
     shape_free_cache();

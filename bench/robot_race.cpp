@@ -14,6 +14,7 @@
 #include "bike/physics.h"
 #include "bike/rider.h"
 #include "core/mem.h"
+#include "core/tick.h"
 #include "race/autopilot.h"
 #include "race/lines.h"
 #include "race/planner.h"
@@ -54,7 +55,7 @@ static int whole_race() {
     std::vector<int> slots;
     for (int i = 0; i < RIDER_SLOTS; i++)
         if (rider_has_bike(i) && rider_status[i] == 2) slots.push_back(i);
-    int drop = race_state.gate_drop_tick, end = drop + (int)(bound * RACE_TICKS_PER_SECOND);
+    int drop = race_state.gate_drop_tick, end = drop + (int)(bound * TICKS_PER_SECOND);
     std::vector<double> ticks;
     double start_wall = 0, worst_choice = 0;
     memset(part_time, 0, sizeof part_time);
@@ -71,12 +72,12 @@ static int whole_race() {
         double dt = seconds_since(t0);
         ticks.push_back(dt);
         if (race_state.current_tick > drop) worst_choice = std::max(worst_choice, choice_this_tick);
-        if (race_state.current_tick > drop && race_state.current_tick <= drop + 10 * RACE_TICKS_PER_SECOND)
+        if (race_state.current_tick > drop && race_state.current_tick <= drop + 10 * TICKS_PER_SECOND)
             start_wall += dt;
     }
     double wall = seconds_since(race_start);
     race_tick_mark = nullptr;
-    double race_seconds = ticks.size() / (double)RACE_TICKS_PER_SECOND;
+    double race_seconds = ticks.size() / (double)TICKS_PER_SECOND;
     double mean = wall / std::max<size_t>(ticks.size(), 1);
     std::vector<double> sorted = ticks;
     std::sort(sorted.begin(), sorted.end());

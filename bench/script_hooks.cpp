@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "core/tick.h"
 #include "race/objects.h"
 #include "race/race.h"
 #include "race/track.h"
@@ -17,7 +18,6 @@
 #include "tests/script/script_rows.h"
 #include "tools/zrdatagen/datagen.h"
 
-static const double TICK = 1.0 / 128.0;
 static const char LOOP[] = "var s = 0; for (var i = 0; i < 3000000; i++) { s += i & 7; }";
 
 static std::string read_text(const std::string &path) {
@@ -99,18 +99,19 @@ static int scripts_at_their_budgets() {
     for (const work_kind &k : KINDS) {
         script_limits.call_work = 1L << 40;
         load_kind(k);
-        long per_tick = size_for(SCRIPT_LIMITS.second_work / 128), per_call = size_for(SCRIPT_LIMITS.call_work);
+        long per_tick = size_for(SCRIPT_LIMITS.second_work / TICKS_PER_SECOND);
+        long per_call = size_for(SCRIPT_LIMITS.call_work);
         script_limits = SCRIPT_LIMITS;
-        // A second's budget: 128 tick hooks, not one of them stopped.
+        // A second's budget: a second of tick hooks, not one of them stopped.
         script_call(script_current, "set_n", std::to_string(per_tick).c_str(), nullptr);
         int tick = 0;
         bench_stats second = bench_scaled(bench_runs(5, [&] {
-                                              for (int i = 0; i < 128; i++) {
+                                              for (int i = 0; i < TICKS_PER_SECOND; i++) {
                                                   race_state.current_tick = tick++;
                                                   script_tic_hook();
                                               }
                                           }),
-                                          1.0 / 128);
+                                          TICK_SECONDS);
         if (!script_current) {
             printf("%s: stopped within its second's budget\n", k.name);
             failed = 1;
@@ -121,10 +122,10 @@ static int scripts_at_their_budgets() {
         bench_stats call = bench_runs(21, [&] { script_call(script_current, "zr.tic_handler_", "0", nullptr); });
         script_unload();
         printf("%-14s a second's budget (n %ld a tick): %s a tick, %.3g%% of a tick; a call's (n %ld): %s, %.3g%%\n",
-               k.name, per_tick, bench_spread(second).c_str(), 100 * second.median / TICK, per_call,
-               bench_spread(call).c_str(), 100 * call.median / TICK);
-        worst_second = std::max(worst_second, second.median / TICK);
-        worst_call = std::max(worst_call, call.median / TICK);
+               k.name, per_tick, bench_spread(second).c_str(), 100 * second.median / TICK_SECONDS, per_call,
+               bench_spread(call).c_str(), 100 * call.median / TICK_SECONDS);
+        worst_second = std::max(worst_second, second.median / TICK_SECONDS);
+        worst_call = std::max(worst_call, call.median / TICK_SECONDS);
     }
     printf("scripts at a second's budget: the worst kind takes %.3g of a tick (target at most 0.1): %s\n",
            worst_second, worst_second <= 0.1 ? "met" : "MISSED");
@@ -148,7 +149,7 @@ int main() {
 
     // 2. The stock handlers over 20 s of race time: a tick hook every tick, a frame hook every
     // second tick.
-    const int ticks = 20 * 128;
+    const int ticks = 20 * TICKS_PER_SECOND;
     for (const char *track : {"practice", "hillside"}) {
         std::string text = std::string(track) == "hillside" ? stock : datagen_practice_frills();
         script_load_text(text.data(), text.size(), "tracks/stock/frills.js");
@@ -162,8 +163,8 @@ int main() {
                                         1.0 / ticks);
         script_unload();
         std::string what = std::string(track) + "'s stock handlers per tick";
-        printf("%s: %.3g%% of a tick\n", what.c_str(), 100 * tick.median / TICK);
-        failed |= bench_report_budget(what.c_str(), "tick", tick, "1% of a tick", 0.01 * TICK);
+        printf("%s: %.3g%% of a tick\n", what.c_str(), 100 * tick.median / TICK_SECONDS);
+        failed |= bench_report_budget(what.c_str(), "tick", tick, "1% of a tick", 0.01 * TICK_SECONDS);
     }
 
     // The scripts at their budgets.

@@ -8,6 +8,7 @@
 #include "bike/rider.h"
 #include "core/mem.h"
 #include "core/net_state.h"
+#include "core/tick.h"
 #include "race/history.h"
 #include "race/race.h"
 #include "race/standings.h"
@@ -77,7 +78,7 @@ int main() {
         }
     });
     int failed = bench_report_budget("the running order of 160 riders of 20 laps", "race_update_standings",
-                                     bench_scaled(running, 1.0 / calls), "2% of a tick", 0.02 / 128);
+                                     bench_scaled(running, 1.0 / calls), "2% of a tick", 0.02 * TICK_SECONDS);
 
     if (results_written) {
         printf("the race completed while it should run\n");

@@ -6,6 +6,7 @@
 #include "bike/bike_step.h"
 #include "bike/contact.h"
 #include "bike/riding.h"
+#include "core/tick.h"
 #include "core/util.h"
 #include "terrain/terrain.h"
 #include "bike/physics.h"
@@ -109,7 +110,7 @@ static float allowed_lean(const rider_slot *s, float v) {
 void rider_balance(rider_slot *s) {
     dBodyID frame = bike_frame_body(s), rider = bike_rider_body(s);
     if (!frame || !rider) return;
-    const float h = RIDING_TICK;
+    const float h = TICK_SECONDS_F;
     rider_controls &c = s->controls;
     if (s->respawn_counter > 0) {
         c.foot_down = std::min(1.0f, c.foot_down + 8 * h);
@@ -196,7 +197,7 @@ void bike_joint_force_correction(rider_slot *s) {
 // A lying rider's foot: falls free, stops on the ground, and stays within reach of its hip
 // and below it.
 static void free_foot(rider_slot *s, vec3 *pos, vec3 *vel, vec3 hip_local, float leg) {
-    const float h = RIDING_TICK;
+    const float h = TICK_SECONDS_F;
     dBodyID rider = bike_rider_body(s);
     *pos = *pos + *vel * h;
     vel->y -= 32 * h;
@@ -240,7 +241,7 @@ static void free_foot(rider_slot *s, vec3 *pos, vec3 *vel, vec3 hip_local, float
 }
 
 void rider_lift_foot(rider_slot *s) {
-    if (bike_rider_body(s)) s->controls.foot_down = std::max(0.0f, s->controls.foot_down - 4 * RIDING_TICK);
+    if (bike_rider_body(s)) s->controls.foot_down = std::max(0.0f, s->controls.foot_down - 4 * TICK_SECONDS_F);
 }
 
 void rider_update_pose(rider_slot *s) {

@@ -6,6 +6,7 @@
 #include "bike/bike_step.h"
 #include "bike/physics.h"
 #include "core/console.h"
+#include "core/tick.h"
 #include "platform/plyx.h"
 
 int bike_current_tick() {
@@ -78,16 +79,16 @@ dJointID bike_frame_amotor(rider_slot *s, vec3 axis, double velocity, double fma
 }
 
 int bike_soft_values(float kp, float kd, double *erp, double *cfm) {
-    double rate = kd + (double)kp * PHYSICS_TICK;
+    double rate = kd + (double)kp * TICK_SECONDS;
     if (!(rate > 0) || !std::isfinite(rate)) return 0;
     *cfm = 1.0 / rate;
-    *erp = (double)kp * PHYSICS_TICK / rate;
+    *erp = (double)kp * TICK_SECONDS / rate;
     return 1;
 }
 
 dJointID bike_spring_contact(rider_slot *s, dBodyID b1, dBodyID b2, vec3 position, vec3 normal,
                              float depth, float kp, float kd) {
-    double rate = kd + (double)kp * PHYSICS_TICK;
+    double rate = kd + (double)kp * TICK_SECONDS;
     if (!checked(s, finite3(position) && finite3(normal) && std::isfinite(depth) &&
                         std::isfinite(rate)))
         return nullptr;

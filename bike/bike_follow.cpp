@@ -5,6 +5,7 @@
 
 #include "bike/packed_state.h"
 #include "bike/rider.h"
+#include "core/tick.h"
 #include "core/util.h"
 #include "terrain/terrain.h"
 
@@ -71,7 +72,7 @@ void angular_velocity_between(const double q0[4], const double q1[4], double out
         if (l2 > most) most = l2, k = j;
     }
     axis_angle_between(candidates[best], axes[k], diffs[k], out);
-    for (int i = 0; i < 3; i++) out[i] *= 128.0;
+    for (int i = 0; i < 3; i++) out[i] *= TICKS_PER_SECOND;
 }
 
 // The rider's feet where the fall begins, with the rider body's velocity there.
@@ -117,7 +118,7 @@ static void lift_onto_ground(rider_slot *s) {
 static void put_foot_down(rider_slot *s, const unsigned char *record, int version) {
     unsigned char gb = gear_byte_of(record, version);
     if ((gb & 7) == 7 || (gb & 8)) {
-        float f = s->controls.foot_down + 8.0f / 128;
+        float f = s->controls.foot_down + 8.0f * TICK_SECONDS_F;
         s->controls.foot_down = f > 1 ? 1 : f;
     }
 }
@@ -181,7 +182,7 @@ static void velocities_between(rider_slot *s, follow_memory *m, bool plain, cons
     double c = n > 1 ? n : 1;
     for (int b = 0; b < BIKE_BODIES; b++) {
         const double *p = now_positions[b];
-        double seconds = c / 128.0;
+        double seconds = c * TICK_SECONDS;
         for (int i = 0; i < 3; i++) linear[b][i] = (p[i] - positions[b][i]) / seconds;
         double w[3];
         angular_velocity_between(quaternions[b], now_quaternions[b], w);
@@ -255,7 +256,7 @@ int bike_follow_frame(rider_slot *s, const unsigned char *current, const unsigne
         memcpy(linear, m->skim_linear, sizeof linear);
     } else {
         packed_values o = packed_state_decode_frame(older, version, r), w = packed_state_decode_frame(newer, version, r);
-        double seconds = (n > 1 ? n : 1) / 128.0;
+        double seconds = (n > 1 ? n : 1) * TICK_SECONDS;
         for (int i = 0; i < 3; i++)
             linear[i] = ((double)(dReal)w.frame_position[i] - (dReal)o.frame_position[i]) / seconds;
         if (m) {
@@ -304,7 +305,7 @@ void bike_pull_to_states(rider_slot *s, const unsigned char *cur, const unsigned
         double k = util_clamp((0.5f - P) * 2, 0, 1);
         K = 5000 + 45000 * k, D = -500;
     }
-    double ticks = (n > 1 ? n : 1) / 128.0;
+    double ticks = (n > 1 ? n : 1) * TICK_SECONDS;
     if (K != 0 || D != 0) {
         const dReal *p = dBodyGetPosition(frame), *v = dBodyGetLinearVel(frame), *av = dBodyGetAngularVel(frame);
         double F[3], T[3], q[4], spin[3];
@@ -316,7 +317,7 @@ void bike_pull_to_states(rider_slot *s, const unsigned char *cur, const unsigned
         dBodyAddForce(frame, F[0], F[1], F[2]);
         for (int i = 0; i < 4; i++) q[i] = dBodyGetQuaternion(frame)[i];
         angular_velocity_between(q, c.frame_quaternion, spin);
-        for (int i = 0; i < 3; i++) T[i] = K * spin[i] / 128.0 + D * av[i];
+        for (int i = 0; i < 3; i++) T[i] = K * spin[i] * TICK_SECONDS + D * av[i];
         limit_length(T, 2500);
         dBodyAddTorque(frame, T[0], T[1], T[2]);
     }
@@ -372,7 +373,8 @@ void bike_snapshot_read(rider_slot *s, const float in[51]) {
         double qn[4] = {q[0] / ql, q[1] / ql, q[2] / ql, q[3] / ql};
         if (tick > 0) {
             const dReal *now = dBodyGetPosition(body);
-            dBodySetLinearVel(body, (p[0] - now[0]) * 128, (p[1] - now[1]) * 128, (p[2] - now[2]) * 128);
+            dBodySetLinearVel(body, (p[0] - now[0]) * TICKS_PER_SECOND, (p[1] - now[1]) * TICKS_PER_SECOND,
+                            (p[2] - now[2]) * TICKS_PER_SECOND);
             double q0[4] = {dBodyGetQuaternion(body)[0], dBodyGetQuaternion(body)[1],
                             dBodyGetQuaternion(body)[2], dBodyGetQuaternion(body)[3]};
             double w[3];

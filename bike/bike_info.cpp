@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/tick.h"
 #include "core/util.h"
 
 float bike_v(const bike_info *row, int n) {
@@ -88,7 +89,7 @@ const char *bike_info_check(const bike_info *row) {
     }
     float top = V(68 + gears - 1);
     float n_top = V(65) * top * V(67) / V(66);
-    if (!(std::sqrt(V(75) / (n_top * n_top * V(74))) / 128.0f <= 1.2f))
+    if (!(std::sqrt(V(75) / (n_top * n_top * V(74))) / TICKS_PER_SECOND <= 1.2f))
         return "the drive spring is too stiff for the tick";
     for (int i = 0; i < BIKE_INFO_FILES; i++)
         if (!memchr(row->files[i], 0, 64) || strlen(row->files[i]) > 63 || !row->files[i][0])

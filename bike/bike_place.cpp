@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bike/rider.h"
+#include "core/tick.h"
 #include "core/util.h"
 #include "terrain/terrain.h"
 
@@ -151,7 +152,7 @@ void bike_hold_ghost(rider_slot *s) {
 
 void bike_fade_out(rider_slot *s) {
     if (!bike_frame_body(s) || !(s->rider_presence > 0)) return;
-    set_presence(s, util_clamp(s->rider_presence - 1.0f / 128, 0, 1));
+    set_presence(s, util_clamp(s->rider_presence - TICK_SECONDS_F, 0, 1));
 }
 
 static vec3 world_point(dBodyID body, vec3 p) {

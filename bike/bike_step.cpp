@@ -6,10 +6,10 @@
 #include "bike/drivetrain.h"
 #include "bike/riding.h"
 #include "bike/suspension.h"
+#include "core/tick.h"
 #include "core/util.h"
 #include "bike/physics.h"
 
-static const double TICK = 1.0 / 128.0;
 
 // Step 9's back-up push: pulses once every 128 ticks, held off before the first multiple of
 // 128 ticks after the gate drop while (tick & 0x180) is non-zero.
@@ -43,7 +43,7 @@ void bike_step(rider_slot *s) {
     float s2 = vec3_length2(v);
 
     // 1. Down rule, for every presence.
-    if (!s->down_flag && tic * TICK > drop * TICK + 2.0 && s2 < BIKE_LOW_SPEED * BIKE_LOW_SPEED)
+    if (!s->down_flag && tic * TICK_SECONDS > drop * TICK_SECONDS + 2.0 && s2 < BIKE_LOW_SPEED * BIKE_LOW_SPEED)
         s->down_flag = 1;
     // 2. A ghost or hidden rider is only posed (only its foot when its pose was skimmed: the feet
     // follow bodies that were left as they were, and the next whole pose places them again).

@@ -139,7 +139,6 @@ int contact_shape_terrain(collision_shape *shape, dBodyID body, const shape_tran
 // nearly vertical, straight up; then unit length ((0, 1, 0) for a zero normal).
 void contact_clean_normal(vec3 *normal);
 
-constexpr float CONTACT_TICK = 1.0f / 128.0f;
 constexpr float CONTACT_FORCE_MAX = 1000.0f;        // penalty pair, pushing only
 constexpr float CONTACT_PAIR_FORCE_MAX = 2500.0f;   // spring force of a sphere pair joint
 constexpr int CONTACT_PENALTY_TOUCHES_MAX = 1024;    // touches of one pair of bodies that push

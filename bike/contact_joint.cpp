@@ -4,15 +4,16 @@
 
 #include "bike/contact.h"
 #include "bike/physics.h"
+#include "core/tick.h"
 
 int contact_surface(dContact *c, float kp, float kd, float mu) {
-    float rate = CONTACT_TICK * kp + kd;
+    float rate = TICK_SECONDS_F * kp + kd;
     if (!(rate > 0)) return 0;  // two dead springs: an infinite CFM
     float cfm = 1.0f / rate;
     c->surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
     c->surface.mu = mu;
     c->surface.soft_cfm = cfm;
-    c->surface.soft_erp = CONTACT_TICK * kp * cfm;
+    c->surface.soft_erp = TICK_SECONDS_F * kp * cfm;
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bike/contact.h"
+#include "core/tick.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ double left_closing(const touch_state &t, const body_change &a, const body_chang
 
 void add_damping(touch_state &t, double force, body_change &a, body_change &b) {
     t.damping += force;
-    dvec impulse = t.normal * (force * CONTACT_TICK);
+    dvec impulse = t.normal * (force * TICK_SECONDS_F);
     b.push(impulse, t.point);
     a.push(impulse * -1.0, t.point);
 }
@@ -152,7 +153,7 @@ void contact_penalty_push(dBodyID body_a, dBodyID body_b, const contact_penalty_
     for (int round = 0; round < CONTACT_PENALTY_ROUNDS; round++) {
         double moved = 0;
         for (touch_state &t : list) {
-            double target = t.give > 0 ? t.damping + left_closing(t, a, b) / (CONTACT_TICK * t.give)
+            double target = t.give > 0 ? t.damping + left_closing(t, a, b) / (TICK_SECONDS_F * t.give)
                                        : (t.closing > 0 ? t.high : t.low);
             double change = std::clamp(target, t.low, t.high) - t.damping;
             if (change == 0) continue;

@@ -7,6 +7,7 @@
 
 #include "bike/contact.h"
 #include "bike/physics.h"
+#include "core/tick.h"
 #include "terrain/dig.h"
 #include "terrain/tile.h"
 
@@ -104,7 +105,7 @@ dBodyID dozer_get_chassis(dozer *d) {
 }
 
 void dozer_update_blade(dozer *d) {
-    const float h = (float)PHYSICS_TICK;
+    const float h = TICK_SECONDS_F;
     const dReal *v = dBodyGetLinearVel(d->bodies[DOZER_CHASSIS]);
     float speed = (float)sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (!std::isfinite(speed)) speed = 0;

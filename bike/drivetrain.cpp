@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "bike/bike_step.h"
+#include "core/tick.h"
 #include "core/util.h"
 
-static const double TICK = 1.0 / 128.0;
 static const double TWO_PI = 6.283185307179586;
 
 float bike_engine_rpm(const rider_slot *s) {
@@ -123,11 +123,11 @@ void bike_drivetrain(rider_slot *s) {
         g = c * c * q;
         bike_add_rel_torque(s, rear, {-g, 0, 0});
         bike_add_rel_torque(s, frame, {g, 0, 0});
-        w += (float)(TICK * (te - g / n) / row->a[74]);
-        p += (float)(TICK * w / n);
+        w += (float)(TICK_SECONDS * (te - g / n) / row->a[74]);
+        p += (float)(TICK_SECONDS * w / n);
     } else {
         // No gear: the engine turns free and the drive follows the wheel.
-        w += (float)(TICK * te / row->a[74]);
+        w += (float)(TICK_SECONDS * te / row->a[74]);
         p = a;
     }
     if (!std::isfinite(w) || !std::isfinite(p)) {

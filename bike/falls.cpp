@@ -5,6 +5,7 @@
 #include "bike/contact.h"
 #include "bike/physics.h"
 #include "bike/riding.h"
+#include "core/tick.h"
 #include "core/util.h"
 
 static int current_tick() {
@@ -53,7 +54,7 @@ void rider_fall_off(rider_slot *s) {
 void rider_ejection_test(rider_slot *s) {
     dBodyID frame = bike_frame_body(s), rider = bike_rider_body(s);
     if (!frame || !rider || s->respawn_counter > 0 || s->arcade) return;
-    const float h = RIDING_TICK;
+    const float h = TICK_SECONDS_F;
     int tic = current_tick();
     float m = 1.5f;
     if (s->landing_tic >= s->air_tic) {
@@ -83,7 +84,7 @@ void bike_tether(dBodyID a, vec3 pa, dBodyID b, vec3 pb, float slack) {
     vec3 d = wb - wa;
     float len = sqrtf(vec3_length2(d));
     if (!(len > slack)) return;
-    const double h = PHYSICS_TICK;
+    const double h = TICK_SECONDS;
     dContact c{};
     c.surface.mode = dContactSoftERP | dContactSoftCFM;
     c.surface.mu = 0;

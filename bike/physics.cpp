@@ -9,6 +9,7 @@
 
 #include "core/console.h"
 #include "core/fatal.h"
+#include "core/tick.h"
 #include "platform/plyx.h"
 
 dWorldID physics_world = nullptr;
@@ -125,7 +126,7 @@ static void iterative_step(const std::vector<int> &island, const std::vector<int
     int iterations = dWorldGetQuickStepNumIterations(physics_world);
     dRandSetSeed(0);
     dWorldSetQuickStepNumIterations(physics_world, PHYSICS_ITERATIONS);
-    dWorldQuickStep(physics_world, PHYSICS_TICK);
+    dWorldQuickStep(physics_world, TICK_SECONDS);
     dWorldSetQuickStepNumIterations(physics_world, iterations);
     dRandSetSeed(seed);
     for (dBodyID b : parked) dBodyEnable(b);
@@ -186,14 +187,14 @@ int physics_step() {
     }
 
     int before = physics_message_count;
-    int ok = dWorldStep(physics_world, PHYSICS_TICK);
+    int ok = dWorldStep(physics_world, TICK_SECONDS);
     if (!ok) {
         plyx_log("ODE world step failed: out of memory\n");
         for (dBodyID b : held) dBodyEnable(b);
     } else if (physics_message_count != before) {
         for (size_t i = 0; i < physics_bodies.size(); i++) body_restore(physics_bodies[i], saved[i]);
         for (dBodyID b : held) dBodyEnable(b);
-        dWorldQuickStep(physics_world, PHYSICS_TICK);
+        dWorldQuickStep(physics_world, TICK_SECONDS);
         physics_fallback_steps++;
         if (!fallback_said)
             console_print("Warning: the exact physics solver failed; the step was run with the iterative solver");

@@ -16,7 +16,7 @@ int physics_open();
 // Empties and destroys the contact group, destroys the world and closes the engine; nothing
 // when closed.
 void physics_close();
-// One world step of PHYSICS_TICK seconds, then the contact group emptied. 1, or 0 when the step
+// One world step of a tick (TICK_SECONDS), then the contact group emptied. 1, or 0 when the step
 // ran out of memory (logged). A step whose exact solver reports a message is taken back for the
 // bodies made through physics_body_create and run again with the iterative solver, a last
 // resort counted in physics_fallback_steps and said once a race with a "Warning: " line. When
@@ -53,7 +53,6 @@ inline vec3 physics_vec3(const dReal *v) {
     return {(float)v[0], (float)v[1], (float)v[2]};
 }
 
-constexpr double PHYSICS_TICK = 1.0 / 128.0;
 constexpr double PHYSICS_GRAVITY = -32.0;
 // The exact solver's limits (see physics_iterative_rows) and the iterative solver's passes.
 constexpr int PHYSICS_DIRECT_ROWS = 600;

@@ -52,7 +52,6 @@ void bike_tether(dBodyID a, vec3 pa, dBodyID b, vec3 pb, float slack);
 // The springs that pull a fallen rider back to the seat as the respawn counter runs out.
 void rider_reseat_springs(rider_slot *s);
 
-constexpr float RIDING_TICK = 1.0f / 128.0f;
 constexpr float RIDING_LOW_SPEED = 5.0f;     // ft/s
 constexpr float RIDING_DAB_SPEED = 15.0f;    // ft/s
 constexpr int RESPAWN_TICKS = 512;

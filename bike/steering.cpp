@@ -7,6 +7,7 @@
 #include "bike/contact.h"
 #include "bike/physics.h"
 #include "bike/riding.h"
+#include "core/tick.h"
 #include "core/util.h"
 #include "terrain/terrain.h"
 
@@ -101,7 +102,7 @@ void bike_steering(rider_slot *s) {
     dBodyID frame = bike_frame_body(s);
     if (!frame || s->respawn_counter > 0) return;
     const bike_info *row = bike_row_of(s);
-    const float h = RIDING_TICK;
+    const float h = TICK_SECONDS_F;
     float upper = s->max_steering_force, lower = -s->max_steering_force;
     float Td = s->steering_strength * s->controls.steer * s->direct_steering;
 

@@ -6,7 +6,6 @@
 #include "bike/bike_step.h"
 #include "core/util.h"
 
-static const float TICK = 1.0f / 128.0f;
 
 static vec3 body_axis(dBodyID b, int column) {
     const dReal *r = dBodyGetRotation(b);

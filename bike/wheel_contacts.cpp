@@ -9,6 +9,7 @@
 #include "bike/erode_feed.h"
 #include "core/digest.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "core/util.h"
 #include "terrain/terrain.h"
 #include "bike/physics.h"
@@ -143,7 +144,7 @@ static void splash(const wheel_contact *w, const roost_type &t, int count) {
     int tick = bike_current_tick();
     for (int j = 0; j < count; j++) {
         vec3 dir = d[(tick ^ j) & 1];
-        vec3 p = w->point + dir * ((float)j / 128 / (float)count);
+        vec3 p = w->point + dir * ((float)j / TICKS_PER_SECOND / (float)count);
         vec3 r = {draw24(), draw24(), draw24()};
         float u = draw31();
         vec3 vel = (dir + (r - vec3{0.5f, 0.5f, 0.5f}) * t.randomize) * (t.vscale * u);
@@ -170,7 +171,7 @@ static void roost(const wheel_contact *w, const roost_type &t, int count, float 
         dVector3 pv;
         dBodyGetPointVel(w->body, p.x, p.y, p.z, pv);
         vec3 vel = physics_vec3(pv);
-        p = p + vel * ((float)j / 128 / (float)count);
+        p = p + vel * ((float)j / TICKS_PER_SECOND / (float)count);
         vec3 r = {draw24(), draw24(), draw24()};
         vel = (vel + (r - vec3{0.5f, 0.5f, 0.5f}) * t.randomize) * t.vscale;
         spawn(p, vel, &t);

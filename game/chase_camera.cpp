@@ -7,6 +7,7 @@
 
 #include "bike/rider.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "game/frame_loop.h"
 #include "present/camera.h"
 #include "present/scene.h"
@@ -129,7 +130,7 @@ static void orbit_tick(const control_record *axes) {
     if (std::isfinite(yaw)) cc.yaw = yaw;
     if (a[CONTROL_THROTTLE] > 0.5f) cc.distance = std::max(0.25f, cc.distance - 1.0f / 64);
     if (a[CONTROL_FRONT_BRAKE] > 0.5f) cc.distance += 1.0f / 64;
-    float height = cc.height + a[CONTROL_LEAN] * CAMERA_TICK;
+    float height = cc.height + a[CONTROL_LEAN] * TICK_SECONDS_F;
     if (std::isfinite(height)) cc.height = height;
 }
 
@@ -169,14 +170,14 @@ static void camera_view_tick(const control_record *axes) {
     camera_track_rider(c, axes, position, velocity, switched);
 
     float speed = cc.free_speed;
-    if (a[CONTROL_THROTTLE] > 0.5f) speed = std::min(100.0f, speed + 80 * CAMERA_TICK);
-    if (a[CONTROL_FRONT_BRAKE] > 0.5f) speed = std::max(-100.0f, speed - 80 * CAMERA_TICK);
-    float drag = 60 * CAMERA_TICK;
+    if (a[CONTROL_THROTTLE] > 0.5f) speed = std::min(100.0f, speed + 80 * TICK_SECONDS_F);
+    if (a[CONTROL_FRONT_BRAKE] > 0.5f) speed = std::max(-100.0f, speed - 80 * TICK_SECONDS_F);
+    float drag = 60 * TICK_SECONDS_F;
     speed = speed > 0 ? std::max(0.0f, speed - drag) : std::min(0.0f, speed + drag);
     cc.free_speed = speed;
     camera &f = free_camera;
     if (std::fabs(speed) > 0.0001f) {
-        float cp = cosf(f.pitch), step = speed * CAMERA_TICK;
+        float cp = cosf(f.pitch), step = speed * TICK_SECONDS_F;
         f.x += step * sinf(f.yaw) * cp;
         f.y += step * sinf(f.pitch);
         f.z += step * cosf(f.yaw) * cp;

@@ -16,11 +16,20 @@
 #include "race/catalogue.h"
 #include "race/track.h"
 
-int config_read_line(file_stream *s, char *line) {
-    int n = 0, c;
-    while ((c = stream_getc(s)) >= 0 && c != '\n')
-        if (n < CONFIG_LINE_MAX) line[n++] = (char)c;
+int config_read_line(file_stream *s, char *line, const char *kind, int number) {
+    int n = 0, c, cut = 0;
+    while ((c = stream_getc(s)) >= 0 && c != '\n') {
+        if (n < CONFIG_LINE_MAX)
+            line[n++] = (char)c;
+        else if (c != '\r')   // a carriage return before the line feed is no part of the value
+            cut = 1;
+    }
     line[n] = 0;
+    if (cut) {
+        console_printf("Warning: %s line %d: \"%.40s...\": longer than %d bytes: not read\n", kind, number, line,
+                       CONFIG_LINE_MAX);
+        return CONFIG_LINE_CUT;
+    }
     return c >= 0 || n > 0;
 }
 
@@ -64,7 +73,8 @@ void config_read() {
     file_stream *s = stream_open_unless_empty("@config");
     if (!s) return;
     char line[CONFIG_LINE_MAX + 1];
-    for (int number = 1; config_read_line(s, line); number++) config_apply_line(line, number);
+    for (int number = 1, got; (got = config_read_line(s, line, "config", number)); number++)
+        if (got != CONFIG_LINE_CUT) config_apply_line(line, number);
     stream_close(s);
 }
 

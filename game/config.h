@@ -34,10 +34,11 @@ void config_video_mode_size(int index, int *width, int *height);
 // Reads "@config" when it exists (an empty one passed over for the one it shadows).
 void config_read();
 // One line of at most CONFIG_LINE_MAX bytes into line (CONFIG_LINE_MAX + 1 bytes), without its
-// line feed; the rest of a longer line is dropped. 1 for a line (the last one with or without
-// its line feed), 0 at the end of the file (an empty last line after the last line feed is no
-// line).
-int config_read_line(file_stream *s, char *line);
+// line feed: 1 for a line (the last one with or without its line feed), 0 at the end of the file
+// (an empty last line after the last line feed is no line). A longer line gives CONFIG_LINE_CUT,
+// its first CONFIG_LINE_MAX bytes in line and the rest read past, and one warning naming the
+// file by kind ("config", "setup") and the line by its number: its value is not to be used.
+int config_read_line(file_stream *s, char *line, const char *kind, int number);
 // Splits a "key=value" line at its first '=', the value's carriage returns and line feeds cut
 // from its end: the value, or null for a line without '='.
 char *config_split_line(char *line);
@@ -75,4 +76,5 @@ void util_stock_models_digest(char out[41]);
 // Computes the stock-shape fingerprint and sets stock_models_match.
 void util_check_stock_models();
 
-constexpr int CONFIG_LINE_MAX = 2048;   // bytes of a line kept; the rest of a longer one is dropped
+constexpr int CONFIG_LINE_MAX = 2048;   // bytes of a line read; a longer line is not used
+constexpr int CONFIG_LINE_CUT = 2;      // config_read_line: a line longer than CONFIG_LINE_MAX

@@ -7,6 +7,7 @@
 #include "bike/physics.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "editor/editor.h"
 #include "game/chase_camera.h"
 #include "game/controls.h"

@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "game/controls.h"
 #include "game/setup.h"
 #include "game/sound_output.h"
@@ -102,7 +103,7 @@ static double clamp01(double v) {
 }
 
 double frame_online_scale(int server_tick, int current_tick, int gate_drop_tick) {
-    double d = ((double)server_tick - current_tick - 1) / 128.0;
+    double d = ((double)server_tick - current_tick - 1) * TICK_SECONDS;
     if (d < 0.0) return 0.5 + 0.5 * clamp01(d + 1.0);
     if (current_tick < gate_drop_tick) return 1.0 + 3.0 * clamp01(d);
     return 1.0 + 0.125 * clamp01(8.0 * d);

@@ -57,7 +57,6 @@ void frame_run_ticks(double now);
 // The drawing step: 0 when the buffer swap failed.
 int frame_draw();
 
-constexpr double TICK_SECONDS = 1.0 / 128.0;
 constexpr double FRAME_MAX_ADVANCE = 0.125;
 constexpr int FRAME_WARP_TICKS = 100;
 constexpr int FRAME_PACE_SLEEPS_MAX = 1000;

@@ -97,7 +97,8 @@ int setup_read_file(const char *name) {
     if (!s) return empty ? 0 : -1;
     char line[CONFIG_LINE_MAX + 1];
     int taken = 0;
-    for (int number = 1; config_read_line(s, line); number++) {
+    for (int number = 1, got; (got = config_read_line(s, line, "setup", number)); number++) {
+        if (got == CONFIG_LINE_CUT) continue;
         char *value = config_split_line(line);
         if (!value) {
             if (line[strspn(line, " \t\r")]) console_printf("Warning: setup line %d: \"%.60s\": no '='\n", number, line);

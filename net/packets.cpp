@@ -10,6 +10,7 @@
 #include "bike/rider.h"
 #include "core/console.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "core/util.h"
 #include "net/client.h"
 #include "net/reliable.h"
@@ -307,7 +308,7 @@ static void print_race_length() {
     if (race_state.race_time < 1) {
         snprintf(text, sizeof text, "%d laps\n", race_state.laps);
     } else {
-        int minutes = (int)std::lround((double)race_state.race_time / RACE_TICKS_PER_SECOND / 60.0);
+        int minutes = (int)std::lround((double)race_state.race_time / TICKS_PER_SECOND / 60.0);
         if (race_state.laps >= 1)
             snprintf(text, sizeof text, "%d minutes + %d laps\n", minutes, race_state.laps);
         else

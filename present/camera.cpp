@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "bike/packed_state.h"
+#include "core/tick.h"
 #include "present/scene.h"
 #include "terrain/terrain.h"
 
@@ -37,14 +38,14 @@ static bool same_sign(float a, float b) {
 
 // The rate moved toward the wanted one by at most pi radians per second each tick.
 static float limit_rate(float rate, float wanted) {
-    const float step = PI_F * CAMERA_TICK;
+    const float step = PI_F * TICK_SECONDS_F;
     return rate + std::clamp(wanted - rate, -step, step);
 }
 
 void camera_track_rider(camera *c, const control_record *controls, vec3 rider_position,
                         vec3 rider_velocity, int snap) {
     if (!c) return;
-    const float dt = CAMERA_TICK;
+    const float dt = TICK_SECONDS_F;
     float wanted_yaw_rate, wanted_pitch_rate, base_yaw = c->yaw, base_pitch = c->pitch;
     if (!camera_tracking) {
         float steer = controls ? controls->axis[CONTROL_STEER] : 0;

@@ -38,5 +38,4 @@ void camera_matrix_from_angles(float m[9], float pitch, float yaw);
 // The rotation matrix of a unit quaternion.
 void camera_matrix_from_quat(float m[9], float w, float x, float y, float z);
 
-constexpr float CAMERA_TICK = 1.0f / 128.0f;
 constexpr float CAMERA_FREE_FOV = 90.0f;

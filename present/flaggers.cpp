@@ -6,6 +6,7 @@
 
 #include "bike/rider.h"
 #include "core/net_state.h"
+#include "core/tick.h"
 #include "gfx/texture_anim.h"
 #include "present/scene.h"
 #include "race/flaggers.h"
@@ -42,7 +43,7 @@ int flagger_lap_phase(long long p, int first_lap, int lap) {
 }
 
 int flagger_start_phase(double t, int countdown_ticks, float walk_time, double *walked) {
-    double d = std::floor(countdown_ticks * (double)RACE_TICK);
+    double d = std::floor(countdown_ticks * TICK_SECONDS);
     double w = walk_time > 0 && std::isfinite(walk_time) ? walk_time : 1;
     double u = (t - (d + 1)) / w;
     *walked = u > 1 ? 1 : u > 0 ? u : 0;
@@ -96,7 +97,7 @@ static void update_lap_flagger() {
 static int stale_remote(int slot) {
     int online = scene_hooks.online ? scene_hooks.online() : 0;
     return online && rider_status[slot] == 1 && slot != net_client.local_slot &&
-           (long long)race_state.current_tick - net_slot_state_tick[slot] >= RACE_TICKS_PER_SECOND;
+           (long long)race_state.current_tick - net_slot_state_tick[slot] >= TICKS_PER_SECOND;
 }
 
 static void update_gate_flaggers() {
@@ -129,7 +130,7 @@ static void update_gate_flaggers() {
 
 void scene_update_flaggers() {
     if (timing_gates.first_lap_length == 0 && timing_gates.lap_length == 0) return;
-    double t = race_state.current_tick * (double)RACE_TICK;
+    double t = race_state.current_tick * TICK_SECONDS;
     update_start_flagger(t);
     update_lap_flagger();
     update_gate_flaggers();

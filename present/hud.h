@@ -96,4 +96,3 @@ void hud_fill_ring_band(hud_draw_list *list, const hud_frame &frame, float from,
 // The information lines and the results board; the frame time is read (and reset) once.
 void hud_build_board(hud_draw_list *list, const hud_snapshot &snap, float *info_x);
 
-constexpr float HUD_TICK = 1.0f / 128.0f;

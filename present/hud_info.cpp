@@ -4,6 +4,7 @@
 
 #include "bike/rider.h"
 #include "core/console.h"
+#include "core/tick.h"
 #include "present/hud.h"
 #include "race/race.h"
 #include "race/race_gap.h"
@@ -166,8 +167,8 @@ void hud_build_info(hud_draw_list *list, const hud_snapshot &snap) {
         info_line(list, f, x, &y, text);
     }
     if (snap.draw_ping && snap.online && snap.client_slot >= 0 && snap.client_slot < 160) {
-        snprintf(text, sizeof text, "Ping - %dms (%dms offset)", (int)(snap.ping_ticks * 1000.0 / 128),
-                 (int)(((long long)snap.server_tick - race_state.current_tick) * 1000.0 / 128));
+        snprintf(text, sizeof text, "Ping - %dms (%dms offset)", (int)(snap.ping_ticks * 1000.0 / TICKS_PER_SECOND),
+                 (int)(((long long)snap.server_tick - race_state.current_tick) * 1000.0 / TICKS_PER_SECOND));
         info_line(list, f, x, &y, text);
     }
     if (snap.draw_speed && snap.has_rider) {

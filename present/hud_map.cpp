@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/tick.h"
 #include "present/hud.h"
 #include "race/race.h"
 #include "race/timing.h"
@@ -88,7 +89,7 @@ void hud_build_map(hud_draw_list *list, const hud_snapshot &snap) {
 }
 
 void hud_build_title(hud_draw_list *list, const hud_snapshot &snap) {
-    float time = (float)((race_state.current_tick) * (double)HUD_TICK);
+    float time = (float)((race_state.current_tick) * TICK_SECONDS);
     if (!(time < 3)) return;
     float alpha = 3 - time;
     alpha = alpha < 0 ? 0 : alpha > 1 ? 1 : alpha;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bike/rider.h"
+#include "core/tick.h"
 #include "present/hud.h"
 #include "race/race.h"
 #include "race/race_gap.h"
@@ -54,7 +55,7 @@ void hud_banner_text(int slot, char out[1024]) {
         long long q = h - length * laps - length - 1;   // the same point one lap back
         if (q < 0 || q > TIMING_INDEX_LIMIT) continue;
         long long t = rider_timing_tic(slot, (int)q);
-        if (t < 0 || e.time < t || own - t > 15 * 128 || e.time - t > 3 * 128) continue;
+        if (t < 0 || e.time < t || own - t > 15 * TICKS_PER_SECOND || e.time - t > 3 * TICKS_PER_SECOND) continue;
         char entry[64];
         int w = snprintf(entry, sizeof entry, " %.5s (%.1f) ", rider_number_text(rider_slot_at(e.slot)),
                          race_tick_seconds(e.time - t));
@@ -69,7 +70,7 @@ int hud_format_race_length(char *text, int size) {
     if (race_state.race_time <= 0) {
         w = snprintf(text, (size_t)size, "%d laps", race_state.laps);
     } else {
-        int minutes = (int)(race_state.race_time * (double)HUD_TICK / 60 + 0.5);
+        int minutes = (int)(race_state.race_time * TICK_SECONDS / 60 + 0.5);
         if (race_state.laps > 0)
             w = snprintf(text, (size_t)size, "%d minutes + %d laps", minutes, race_state.laps);
         else

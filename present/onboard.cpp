@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/settings.h"
+#include "core/tick.h"
 #include "race/race.h"
 #include "present/scene.h"
 
@@ -80,7 +81,7 @@ void scene_draw_rider_view(dBodyID body, int slot) {
     float eye[3], rotation[9], seat[3];
     const rider_slot *s = slot >= 0 && slot < RIDER_SLOTS ? &rider_table[slot] : nullptr;
     onboard_seat(s ? bike_row_of(s) : nullptr, seat);
-    onboard_view(frame, seat, race_state.current_tick / 128.0, eye, rotation);
+    onboard_view(frame, seat, race_state.current_tick * TICK_SECONDS, eye, rotation);
     for (int i = 0; i < 3; i++) scene_viewer.velocity[i] = frame.velocity[i];
     scene_draw(eye, rotation, (float)settings.fov.value, slot);
 }

@@ -141,7 +141,6 @@ float autopilot_grip_angle(float grip);
 // The restricted lock (rad) for the lean correction c.
 float autopilot_restricted_lock(float c);
 
-constexpr float ROBOT_TICK = 1.0f / 128.0f;
 constexpr int ROBOT_CHOICE_ROWS = 8;
 constexpr int ROBOT_CHOICE_AHEAD = 10;        // points left ahead when the next line is chosen
 constexpr int ROBOT_KEEP_BEHIND = 30;         // points kept behind the target

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/settings.h"
+#include "core/tick.h"
 #include "core/util.h"
 #include "platform/plyx.h"
 #include "race/autopilot.h"
@@ -56,7 +57,7 @@ void autopilot_line_weights(const line_choice_input &in, float weight[LINE_SLOTS
     if (in.cost_type >= 0 && in.cost_type <= 2 && slots) {
         // The level's plan gains weight as the race settles.
         line_slot **plan = autopilot_plan_list(in.cost_type);
-        double seconds = (double)in.now / RACE_TICKS_PER_SECOND;
+        double seconds = (double)in.now / TICKS_PER_SECOND;
         float b = (float)clamp01((seconds - 40) * 0.05);
         line_slot *planned = plan ? plan[row] : nullptr;
         if (planned >= slots && planned < slots + LINE_SLOTS_PER_SEGMENT) {
@@ -108,7 +109,7 @@ int autopilot_choose_line(const line_choice_input &in) {
         const line_slot &t = slots[l];
         if (t.point_count <= 0) continue;
         match[l] = autopilot_line_match(in, &t);
-        since[l] = ((double)in.now - t.last_picked) / RACE_TICKS_PER_SECOND;
+        since[l] = ((double)in.now - t.last_picked) / TICKS_PER_SECOND;
         double total = match[l] + clamp01(since[l] / 3) * weight[l];
         if (total > best) {
             best = total;

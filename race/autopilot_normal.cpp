@@ -3,6 +3,7 @@
 // the steering toward the wanted lean and the throttle's shaping.
 #include <cmath>
 
+#include "core/tick.h"
 #include "core/util.h"
 #include "race/autopilot.h"
 #include "race/lines.h"
@@ -134,7 +135,7 @@ static float make_room(rider_slot *s, const robot_sense &in, const float dir[2],
         nearest_gap = gap;
     }
     if (!nearest) return target;
-    double t = (race_state.current_tick - race_state.gate_drop_tick) * (double)ROBOT_TICK;
+    double t = (race_state.current_tick - race_state.gate_drop_tick) * TICK_SECONDS;
     float a = util_clamp((float)(t - 3) / 2, 0, 1) * util_clamp((float)(120 - t) / 100, 0, 1);
     float along = nearest->velocity[0] * dir[0] + nearest->velocity[2] * dir[1];
     float cap = (1 - a / 4) * std::fmax(along, 0.0f);
@@ -156,7 +157,7 @@ void autopilot_normal_drive(rider_slot *s, const robot_sense &in, robot_controls
     int now = race_state.current_tick;
     robot_record &r = s->robot;
     if (!line || n <= 0) return;
-    if ((long long)now - r.last_advance_tic > 3LL * RACE_TICKS_PER_SECOND) {
+    if ((long long)now - r.last_advance_tic > 3LL * TICKS_PER_SECOND) {
         r.recovery = 3;
         out->keep = 1;
         return;
@@ -290,7 +291,7 @@ void autopilot_normal_drive(rider_slot *s, const robot_sense &in, robot_controls
     autopilot_speed_control(in, target, out);
     float throttle = out->throttle * grip_factor;
     float memory = r.throttle_memory;
-    if ((long long)now - r.lean_limit_tic <= RACE_TICKS_PER_SECOND / 8)
+    if ((long long)now - r.lean_limit_tic <= TICKS_PER_SECOND / 8)
         throttle = std::fmin(throttle, memory + 1.0f / 32);
     else
         throttle = std::fmax(throttle, memory - 1.0f / 32);

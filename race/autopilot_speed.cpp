@@ -2,6 +2,7 @@
 // to the line.
 #include <cmath>
 
+#include "core/tick.h"
 #include "core/util.h"
 #include "race/autopilot.h"
 #include "race/race.h"
@@ -52,7 +53,7 @@ void autopilot_recovery_drive(rider_slot *s, const robot_sense &in, robot_contro
     if (!line || n <= 0) return;
     int now = race_state.current_tick;
     robot_record &r = s->robot;
-    if ((long long)now - r.last_advance_tic > 40LL * RACE_TICKS_PER_SECOND) {
+    if ((long long)now - r.last_advance_tic > 40LL * TICKS_PER_SECOND) {
         // Stuck for good: start again from another point of the line.
         s->target_index = (int)((unsigned)now % (unsigned)n);
         r.recovery = 3;
@@ -60,7 +61,7 @@ void autopilot_recovery_drive(rider_slot *s, const robot_sense &in, robot_contro
     }
     int t = s->target_index < 0 ? 0 : s->target_index >= n ? n - 1 : s->target_index;
     const line_point &target = line[t];
-    if ((long long)now - r.last_advance_tic > 19LL * RACE_TICKS_PER_SECOND) {
+    if ((long long)now - r.last_advance_tic > 19LL * TICKS_PER_SECOND) {
         // Carried toward the target at walking pace, half its weight lifted.
         double dx = (double)target.x - in.position[0], dz = (double)target.z - in.position[2];
         double d = std::sqrt(dx * dx + dz * dz);

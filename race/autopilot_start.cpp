@@ -2,6 +2,7 @@
 // plus its reaction, and the clutch let out over a quarter second.
 #include <cmath>
 
+#include "core/tick.h"
 #include "race/autopilot.h"
 #include "race/race.h"
 #include "race/start_gate.h"
@@ -18,7 +19,7 @@ static void hold(const robot_sense &in, robot_controls *out, float throttle) {
 }
 
 int autopilot_start(rider_slot *s, const robot_sense &in, robot_controls *out) {
-    const double tick = ROBOT_TICK;
+    const double tick = TICK_SECONDS;
     double now = race_state.current_tick * tick;
     double drop = race_state.gate_drop_tick * tick;
     double countdown = race_state.countdown_ticks * tick;

@@ -10,6 +10,7 @@
 #include "core/console.h"
 #include "core/settings.h"
 #include "core/stream.h"
+#include "core/tick.h"
 #include "core/util.h"
 #include "core/vfs.h"
 #include "race/demo.h"
@@ -325,7 +326,7 @@ void demo_seek(float seconds) {
     for (int slot = 0; slot < RIDER_SLOTS; slot++)
         if (demo_source.in_use(slot) && rider_status[slot] != 1) return;
     int c = race_state.current_tick;
-    double moved = c + (double)seconds * RACE_TICKS_PER_SECOND;
+    double moved = c + (double)seconds * TICKS_PER_SECOND;
     if (seconds > 0 && (play.version == 6 || game_settings.accurate_skip)) {
         int target = (int)(moved < DEMO_TICK_MAX ? moved : DEMO_TICK_MAX);
         int roost = game_settings.roost_frequency;

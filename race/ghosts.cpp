@@ -1,6 +1,7 @@
 // The off-course rule (which online riders count as out of the race) and the ghost query that
 // tells drawing and sound whether a rider is shown faded.
 #include "core/net_state.h"
+#include "core/tick.h"
 #include "race/contacts.h"
 #include "race/history.h"
 #include "race/race.h"
@@ -38,7 +39,7 @@ int race_section_too_slow(int slot, int i) {
             exit = t;
             break;
         }
-    const float tick = 1.0f / RACE_TICKS_PER_SECOND;
+    const float tick = TICK_SECONDS_F;
     for (int e = 0; e < race_state.running_count && e < RIDER_SLOTS; e++) {
         int ref = race_state.running_order[e].slot;
         if (!rider_has_bike(ref)) continue;
@@ -70,12 +71,12 @@ int race_rider_is_ghost(int slot) {
     int older, newer;
     int now = race_state.current_tick;
     if (!race_history_ticks_around(slot, now, &older, &newer)) return 1;
-    if (now < older - 128 || now > newer + 128) return 1;
+    if (now < older - TICKS_PER_SECOND || now > newer + TICKS_PER_SECOND) return 1;
     int own = net_client.slot;
     if (own < 0 || own >= RIDER_SLOTS) return 0;
-    if (slot != own && now - net_slot_state_tick[slot] >= RACE_TICKS_PER_SECOND) return 1;
+    if (slot != own && now - net_slot_state_tick[slot] >= TICKS_PER_SECOND) return 1;
     if (race_state.running_count <= 1 ||
-        (float)(now - race_state.gate_drop_tick) / RACE_TICKS_PER_SECOND < off_course_bias)
+        (float)(now - race_state.gate_drop_tick) / TICKS_PER_SECOND < off_course_bias)
         return 0;
     if (!race_rider_in_race(own)) return 0;
     return !race_rider_in_race(slot);

@@ -8,6 +8,7 @@
 #include "bike/bike_step.h"
 #include "core/console.h"
 #include "core/net_state.h"
+#include "core/tick.h"
 #include "race/laps.h"
 #include "race/race.h"
 #include "race/start_gate.h"
@@ -274,7 +275,7 @@ static double pair_speed2(int slot, const rider_slot *s, const history_pose_reco
     packed_ranges r = bike_packed_ranges(s);
     packed_values o = packed_state_decode_frame(h.states[p.older], version, r),
                   w = packed_state_decode_frame(h.states[p.newer], version, r);
-    double seconds = (p.interval > 1 ? p.interval : 1) / 128.0, v2 = 0;
+    double seconds = (p.interval > 1 ? p.interval : 1) * TICK_SECONDS, v2 = 0;
     for (int i = 0; i < 3; i++) {
         double v = (w.frame_position[i] - o.frame_position[i]) / seconds;
         v2 += v * v;
@@ -298,7 +299,7 @@ static bool idle_tick(int slot, const rider_slot *s, const history_pose_record &
     unsigned char g = gear_byte(current, version);
     if ((g & 7) == 7 || (g & 8)) return false;
     // The bike step's down rule: a slow rider is noted as down two seconds after the drop.
-    if (!s->down_flag && race_state.current_tick >= race_state.gate_drop_tick + 2 * RACE_TICKS_PER_SECOND - 1 &&
+    if (!s->down_flag && race_state.current_tick >= race_state.gate_drop_tick + 2 * TICKS_PER_SECOND - 1 &&
         pair_speed2(slot, s, p, version) < 1.25 * BIKE_LOW_SPEED * BIKE_LOW_SPEED)
         return false;
     // The frame's place: the place bytes as the pose blends them.

@@ -7,6 +7,7 @@
 #include "bike/rider.h"
 #include "core/mem.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "race/lines.h"
 #include "race/race.h"
 #include "race/robots.h"
@@ -287,11 +288,11 @@ static void learn_segment(int slot, rider_slot *s, int c, int g) {
             } else if (target >= 0 && line_slot_score(&slots[target]) >= 5LL * n2 / 4) {
                 line_slot &t = slots[target];
                 if (verbose) {
-                    double avg = t.passes > 0 ? (double)t.total_time / t.passes / 128 : 0;
-                    double avg2 = t.passes > 0 ? (double)t.total_time_two / t.passes / 128 : 0;
+                    double avg = t.passes > 0 ? (double)t.total_time / t.passes * TICK_SECONDS : 0;
+                    double avg2 = t.passes > 0 ? (double)t.total_time_two / t.passes * TICK_SECONDS : 0;
                     plyx_log("auto pilot: evicting %d (times: %.2f %.2f tested (%d %d): %.2f %.2f repl: %f %f)\n",
-                             row, t.recorded_time / 128.0, t.recorded_time_two / 128.0, t.passes, t.failures,
-                             avg, avg2, n1 / 128.0, n2 / 128.0);
+                             row, t.recorded_time * TICK_SECONDS, t.recorded_time_two * TICK_SECONDS, t.passes,
+                             t.failures, avg, avg2, n1 * TICK_SECONDS, n2 * TICK_SECONDS);
                 }
                 line_slot_clear(&t);
                 t.points = (line_point *)mem_alloc_or_die(sizeof(line_point) * (size_t)b->count);

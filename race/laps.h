@@ -2,6 +2,8 @@
 // every rider simulated here.
 #pragma once
 
+#include "core/tick.h"
+
 // What the step reads of a rider each tick.
 struct lap_sample_input {
     float position[3];   // the frame's
@@ -28,9 +30,9 @@ int autopilot_sample_idle(int slot, double x, double z, double margin);
 // updates the standings, and learns (people) or rates (robots) the segment just ended. Nothing
 // without checkpoints or once finished.
 
-constexpr int LAP_SAMPLE_TICKS = 32;         // a sample four times a second
+constexpr int LAP_SAMPLE_TICKS = TICKS_PER_SECOND / 4;   // a sample four times a second
 constexpr int LAP_SAMPLES_MAX = 65536;       // a buffer stops here and cancels its segment
-constexpr int LAP_FALL_BOTH_TICKS = 128;     // a fall this soon after a point charges both
+constexpr int LAP_FALL_BOTH_TICKS = TICKS_PER_SECOND;  // a fall this soon after a point charges both
 constexpr float LAP_OFF_LINE_SQUARED = 16;   // ft^2 a robot may be off its line at a point
 constexpr float LAP_SPEED_MARGIN = 0.9375f;  // a line's speed must be this share of the robot's
 constexpr float LAP_SAME_SPEED = 0.0625f;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/tick.h"
 #include "race/objects.h"
 #include "race/track.h"
 #include "terrain/terrain.h"
@@ -84,7 +85,7 @@ static uint8_t fade(uint8_t value, uint8_t change) {
 }
 
 void particle_update() {
-    const float dt = 1.0f / 128.0f;
+    const float dt = TICK_SECONDS_F;
     particle **link = &particle_active_list;
     while (particle *p = *link) {
         const roost_type &t = *p->type;

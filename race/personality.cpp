@@ -4,6 +4,7 @@
 
 #include "core/digest.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "platform/plyx.h"
 #include "race/autopilot.h"
 #include "race/race.h"
@@ -46,7 +47,7 @@ int autopilot_cost_type(const rider_slot *s) {
     int own = rider_timing_tic(slot, point), theirs = rider_timing_tic(second, point);
     if (point < 0 || own < 0 || theirs < 0) return p.cost_type_close;
     double lead = (double)theirs - own;
-    return lead > (double)p.lead_margin * RACE_TICKS_PER_SECOND ? p.cost_type_leading : p.cost_type_close;
+    return lead > (double)p.lead_margin * TICKS_PER_SECOND ? p.cost_type_leading : p.cost_type_close;
 }
 
 float autopilot_reaction(int personality, float u) {

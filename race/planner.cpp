@@ -8,6 +8,7 @@
 
 #include "core/mem.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "platform/plyx.h"
 #include "race/lines.h"
 #include "race/timing.h"
@@ -213,8 +214,8 @@ plan_costs autopilot_plan_line(line_slot **list, int cost_type) {
         result.first_lap = 0;
     }
     if (game_settings.debug_level) {
-        plyx_log("First lap: %f\n", result.first_lap / 128.0);
-        plyx_log("Normal lap: %f\n", result.normal_lap / 128.0);
+        plyx_log("First lap: %f\n", result.first_lap * TICK_SECONDS);
+        plyx_log("Normal lap: %f\n", result.normal_lap * TICK_SECONDS);
     }
     mem_free(choices);
     return result;

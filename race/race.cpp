@@ -12,6 +12,7 @@
 #include "core/digest.h"
 #include "core/loading.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "core/util.h"
 #include "core/widget_data.h"
 #include "gfx/model.h"
@@ -410,7 +411,7 @@ void race_apply_controls(int slot, const control_record *controls) {
     // Engagement falls with the lever, fully out at seven eighths of its travel; it comes back
     // at most 4 a second.
     float target = util_clamp(1.0f - util_clamp(a[CONTROL_CLUTCH], 0, 1) * 8.0f / 7.0f, 0, 1);
-    float clutch = s->controls.clutch < target ? s->controls.clutch + 4.0f / 128.0f : target;
+    float clutch = s->controls.clutch < target ? s->controls.clutch + 4.0f * TICK_SECONDS_F : target;
     rider_set_clutch(s, clutch);
     float shift = a[CONTROL_SHIFT];
     rider_shift(s, shift > 0.5f ? 1 : shift < -0.5f ? -1 : 0);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/tick.h"
 #include "race/standings.h"
 #include "race/timing.h"
 
@@ -46,5 +47,5 @@ int race_format_time_tenths(char *out, size_t size, long long ticks) {
 }
 
 double race_tick_seconds(long long ticks) {
-    return (double)ticks / 128.0;
+    return (double)ticks * TICK_SECONDS;
 }

@@ -7,6 +7,7 @@
 #include "bike/suspension.h"
 #include "bike/wheel_contacts.h"
 #include "core/net_state.h"
+#include "core/tick.h"
 #include "core/util.h"
 #include "race/demo.h"
 #include "race/history.h"
@@ -109,14 +110,14 @@ static void contacts_online() {
     int own_in_race = has_own ? race_rider_in_race(own) : 1;
     int rule = race_state.running_count > 1 &&
                race_state.current_tick - race_state.gate_drop_tick >=
-                   (int)(off_course_bias * RACE_TICKS_PER_SECOND);
+                   (int)(off_course_bias * TICKS_PER_SECOND);
     contact_count = 0;
     for (int k = 0; k < occupied_count; k++) {
         int slot = occupied[k];
         if (rider_status[slot] != 1) continue;
         if (has_own) {
             if (slot != own && race_state.current_tick - net_slot_state_tick[slot] >=
-                                   RACE_TICKS_PER_SECOND)
+                                   TICKS_PER_SECOND)
                 continue;
             if (rule && own_in_race && !race_rider_in_race(slot)) continue;
         }

@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/partial_read.h"
 #include "core/stream.h"
+#include "core/tick.h"
 #include "core/vfs.h"
 #include "race/race.h"
 #include "race/standings.h"
@@ -40,7 +41,7 @@ static int put_time(file_stream *s, long long ticks) {
 static int results_rows(file_stream *s, void *) {
     int good = 1;
     int drop = race_state.gate_drop_tick;
-    good &= stream_printf(s, "Time=%.2f|Laps=%d|Track=%s|Date=%ld\r\n", race_state.race_time / 128.0,
+    good &= stream_printf(s, "Time=%.2f|Laps=%d|Track=%s|Date=%ld\r\n", race_state.race_time * TICK_SECONDS,
                           race_state.laps, track_name ? track_name : "", (long)time(nullptr)) > 0;
     good &= stream_printf(s, "%4s | %12s | %4s | %10s | %4s | %10s\r\n", "No.", "Bike", "Laps",
                           "Total Time", "BLap", "Best Time") > 0;
@@ -68,7 +69,7 @@ static int results_rows(file_stream *s, void *) {
             if (t < 0)
                 good &= stream_printf(s, "%8d", -1) > 0;
             else
-                good &= stream_printf(s, "%8.3f", (t - drop) / 128.0) > 0;
+                good &= stream_printf(s, "%8.3f", (t - drop) * TICK_SECONDS) > 0;
             good &= stream_puts(s, timing_closes_lap(i) || i == count - 1 ? "\r\n" : " ") >= 0;
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/net_state.h"
+#include "core/tick.h"
 #include "core/util.h"
 #include "race/history.h"
 #include "race/race.h"
@@ -81,7 +82,7 @@ int race_rider_cannot_finish(int slot) {
         return t < 0 || (long long)now - t > RACE_HISTORY_STALE_TICKS;
     }
     if (net_client.local_slot == RIDER_NO_SLOT && kind == 0) return 1;
-    return slot != net_client.slot && (long long)now - net_slot_state_tick[slot] >= 128;
+    return slot != net_client.slot && (long long)now - net_slot_state_tick[slot] >= TICKS_PER_SECOND;
 }
 
 int race_is_complete() {

@@ -2,6 +2,7 @@
 // and the files written through a temporary name.
 #pragma once
 
+#include "core/tick.h"
 #include "race/race.h"
 
 struct file_stream;
@@ -50,6 +51,6 @@ extern int (*race_history_newer_tick)(int slot, int tick);
 int race_write_file(const char *name, int (*write)(file_stream *s, void *context), void *context);
 extern int race_files_unwritten;
 
-constexpr int RACE_SPAN_NOBODY = 7680;         // ticks allowed for a stretch nobody timed
-constexpr int RACE_PENALTY_GRACE = 128;        // ticks added to the field's average
-constexpr int RACE_HISTORY_STALE_TICKS = 1280; // a history rider this far behind cannot finish
+constexpr int RACE_SPAN_NOBODY = 60 * TICKS_PER_SECOND;          // ticks allowed for a stretch nobody timed
+constexpr int RACE_PENALTY_GRACE = TICKS_PER_SECOND;             // ticks added to the field's average
+constexpr int RACE_HISTORY_STALE_TICKS = 10 * TICKS_PER_SECOND; // a history rider this far behind cannot finish

@@ -8,6 +8,7 @@
 #include "bike/shape.h"
 #include "core/console.h"
 #include "core/digest.h"
+#include "core/tick.h"
 #include "race/race.h"
 #include "race/statue.h"
 #include "race/timing.h"
@@ -46,7 +47,7 @@ void race_start_place(int k, float point[3], float *yaw) {
 
 int race_draw_gate_drop() {
     double u = (double)(mt_next() & 0x7fffffffu) * (1.0 / 2147483648.0);
-    return (int)((13.0 + 2.0 * u) * RACE_TICKS_PER_SECOND);
+    return (int)((13.0 + 2.0 * u) * TICKS_PER_SECOND);
 }
 
 void race_raise_gate_arms() {
@@ -185,8 +186,8 @@ void race_update_gate_arms() {
                 g.arm_speed = 0;
                 continue;
             }
-            float speed = g.arm_speed + 32.0f * RACE_TICK;
-            float fraction = g.arm_fraction - RACE_TICK * speed;
+            float speed = g.arm_speed + 32.0f * TICK_SECONDS_F;
+            float fraction = g.arm_fraction - TICK_SECONDS_F * speed;
             g.arm_fraction = fraction < 0 ? 0 : fraction;
             g.arm_speed = speed > 8 ? 8 : speed;
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bike/rider.h"
+#include "core/tick.h"
 
 // The start rules' values of the local rider: ticks still held, and where it was placed.
 extern int race_false_start_penalty;
@@ -42,9 +43,7 @@ int race_gate_arms_solid();
 // shape lies more than RACE_BIKE_REACH_BOUND ft beyond it across the ground.
 int race_clear_of_gate_arms(double x, double z);
 
-constexpr int RACE_TICKS_PER_SECOND = 128;
-constexpr float RACE_TICK = 1.0f / 128.0f;
-constexpr int RACE_GATE_WINDOW_TICKS = 1280;    // 10 s
+constexpr int RACE_GATE_WINDOW_TICKS = 10 * TICKS_PER_SECOND;
 // An arm falling from rest lies flat in this many ticks (1 - k(k + 1)/1024 after k).
 constexpr int RACE_ARM_FALL_TICKS = 32;
 constexpr float RACE_LEAN_THROTTLE = 0.05f;     // the least throttle that drives into an arm

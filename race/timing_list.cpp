@@ -5,9 +5,9 @@
 
 #include "bike/rider.h"
 #include "core/console.h"
+#include "core/tick.h"
 #include "race/race.h"
 
-static constexpr double TICK_SECONDS = 1.0 / 128.0;
 
 static int *timing_entries(const rider_slot *s) {
     return (int *)s->timing_tics.items;

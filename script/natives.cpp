@@ -10,6 +10,7 @@
 #include "bike/wheel_contacts.h"
 #include "core/console.h"
 #include "core/mem.h"
+#include "core/tick.h"
 #include "gfx/texture.h"
 #include "gfx/texture_anim.h"
 #include "present/game_sound.h"
@@ -22,7 +23,6 @@
 #include "script/script.h"
 #include "terrain/terrain.h"
 
-static const double SECONDS_PER_TIC = 1.0 / 128.0;
 static const double COORDINATE_MAX = 1.0e6;
 
 // The slot's rider, or null for a slot outside 0..159 or without a bike.
@@ -102,7 +102,7 @@ static duk_ret_t n_message(duk_context *d) {
     snprintf(text, sizeof text, "%s", duk_is_string(d, 0) ? duk_get_string(d, 0) : "");
     script_context *c = script_active;
     if (c) {
-        int second = script_time() / 128;
+        int second = script_time() / TICKS_PER_SECOND;
         if (second != c->message_second) {
             if (c->message_dropped > 0)
                 console_printf("Warning: %d script messages not shown", c->message_dropped);
@@ -211,7 +211,7 @@ static duk_ret_t n_get_rider_down(duk_context *d) {
 }
 
 static duk_ret_t n_get_seconds_per_tic(duk_context *d) {
-    duk_push_number(d, SECONDS_PER_TIC);
+    duk_push_number(d, TICK_SECONDS);
     return 1;
 }
 
@@ -239,7 +239,7 @@ static duk_ret_t n_get_timing(duk_context *d) {
         duk_push_int(d, -1);
         return 1;
     }
-    duk_push_number(d, rider_timing_tic(script_arg_int(d, 0), script_arg_int(d, 1)) * SECONDS_PER_TIC);
+    duk_push_number(d, rider_timing_tic(script_arg_int(d, 0), script_arg_int(d, 1)) * TICK_SECONDS);
     return 1;
 }
 
@@ -302,13 +302,13 @@ static duk_ret_t n_get_finish_laps(duk_context *d) {
 }
 
 static duk_ret_t n_get_finish_time(duk_context *d) {
-    duk_push_number(d, race_state.race_time * SECONDS_PER_TIC);
+    duk_push_number(d, race_state.race_time * TICK_SECONDS);
     return 1;
 }
 
 static duk_ret_t n_get_gate_drop_time(duk_context *d) {
     bool dropped = race_state.current_tick >= race_state.gate_drop_tick;
-    duk_push_number(d, dropped ? race_state.gate_drop_tick * SECONDS_PER_TIC : -1.0);
+    duk_push_number(d, dropped ? race_state.gate_drop_tick * TICK_SECONDS : -1.0);
     return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "core/console.h"
 #include "core/mem.h"
 #include "core/stream.h"
+#include "core/tick.h"
 #include "present/game_sound.h"
 #include "race/race.h"
 #include "race/start_gate.h"
@@ -226,7 +227,7 @@ static void begin_call(script_context *c, call_kind kind) {
     c->work_limit = kind == CALL_LOAD ? script_limits.load_work : script_limits.call_work;
     c->backstop = kind == CALL_LOAD ? script_limits.load_seconds : script_limits.call_seconds;
     if (kind == CALL_TICK) {
-        int second = race_state.current_tick / RACE_TICKS_PER_SECOND;
+        int second = race_state.current_tick / TICKS_PER_SECOND;
         if (second != c->second) {
             c->second = second;
             c->second_work = 0;

@@ -33,7 +33,7 @@ struct script_context {
     int dead;                // a fatal error abandoned the engine: never called again
     jmp_buf *recover;        // where the fatal handler returns to
     long last_work;          // the work of the last call that ended
-    // The tick hooks' work in one second of race clock (`second`, the race tick / 128).
+    // The tick hooks' work in one second of race clock (`second`, the race tick / TICKS_PER_SECOND).
     long second_work;
     int second;
     int failing_calls;       // hook calls in a row in which an allocation failed for good

@@ -12,6 +12,7 @@
 #include "core/empty_files.h"
 #include "core/net_state.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "core/vfs.h"
 #include "net/client.h"
 #include "net/reliable.h"
@@ -127,7 +128,7 @@ int console_cmd_clearkeys(const char *) {
 int console_cmd_listkeys(const char *) {
     for (const camera_key &k : camera_keys)
         console_printf("pos = { %.2f, %.2f, %.2f }, rot = { %.2f, %.2f, %.2f, %.2f }, time = %.2f",
-                       k.x, k.y, k.z, k.qx, k.qy, k.qz, k.qw, k.tick * (1.0 / 128.0));
+                       k.x, k.y, k.z, k.qx, k.qy, k.qz, k.qw, k.tick * TICK_SECONDS);
     return 1;
 }
 

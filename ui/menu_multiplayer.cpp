@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/net_state.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "gfx/font.h"
 #include "net/client.h"
 #include "ui/menu.h"
@@ -113,7 +114,7 @@ void draw_riders(menu_layout *l) {
         const net_rider_info_record &r = net_rider_info[slot];
         char number[8], ping[16], model[sizeof r.model], name[sizeof r.name], slot_text[16];
         snprintf(slot_text, sizeof slot_text, "%d", slot);
-        snprintf(ping, sizeof ping, "%d", (int)(net_slot_ping[slot] * PHYSICS_TICK * 1000));
+        snprintf(ping, sizeof ping, "%d", (int)(net_slot_ping[slot] * TICK_SECONDS * 1000));
         snprintf(number, sizeof number, "%.*s", (int)sizeof r.number, r.number);
         snprintf(model, sizeof model, "%.*s", (int)sizeof r.model - 1, r.model);
         snprintf(name, sizeof name, "%.*s", (int)sizeof r.name - 1, r.name);

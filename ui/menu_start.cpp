@@ -3,6 +3,7 @@
 
 #include "core/globals.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "net/client.h"
 #include "race/race.h"
 #include "terrain/terrain.h"
@@ -67,5 +68,5 @@ int menu_slider_count(double value) {
 }
 
 int menu_race_ticks(double minutes) {
-    return menu_slider_count(minutes * 60 * 128);
+    return menu_slider_count(minutes * 60 * TICKS_PER_SECOND);
 }

@@ -1,5 +1,6 @@
 // Balance: the dab that holds a stopped bike up, the automatic dab, the step's restored controls
 // and the joint-force correction.
+#include "core/tick.h"
 #include "tests/bike/riding_test_support.h"
 
 static const float PI_F = 3.14159265358979f;
@@ -35,7 +36,7 @@ TEST_F(bike_riding, BalanceAtRest) {
         });
         if (r.upright) {
             EXPECT_LT(std::fabs(tilt()), 0.2f);
-            EXPECT_EQ(s->controls.foot_down, 1 - 4 * RIDING_TICK);
+            EXPECT_EQ(s->controls.foot_down, 1 - 4 * TICK_SECONDS_F);
             EXPECT_LT(down_at, 0);
         } else {
             EXPECT_GE(down_at, 0);

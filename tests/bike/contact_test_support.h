@@ -6,6 +6,7 @@
 
 #include "bike/contact.h"
 #include "bike/physics.h"
+#include "core/tick.h"
 
 // A body of the given mass (a sphere's inertia, radius 0.5) at p, gravity off.
 inline dBodyID test_body_at(vec3 p, double mass) {
@@ -27,7 +28,7 @@ inline shape_transform upright_at(vec3 p) {
 // step of h the solver applies the force kp d / (1 + h (h kp + kd) / m) along the normal (the
 // implicit spring-damper of ERP and CFM). The speed it gives.
 inline double contact_expected_speed(double kp, double kd, double depth, double mass) {
-    const double h = 1.0 / 128;
+    const double h = TICK_SECONDS;
     double force = kp * depth / (1 + h * (h * kp + kd) / mass);
     return h * force / mass;
 }

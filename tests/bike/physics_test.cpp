@@ -9,6 +9,7 @@
 
 #include "bike/physics.h"
 #include "core/console.h"
+#include "core/tick.h"
 #include "platform/plyx.h"
 #include "tests/support/test_support.h"
 
@@ -320,11 +321,11 @@ void run_world(int links, int ticks, stepper how, std::vector<body_bits> *chain,
                 continue;
             }
             if (how == stepper::exact) {
-                dWorldStep(physics_world, PHYSICS_TICK);
+                dWorldStep(physics_world, TICK_SECONDS);
             } else {
                 dRandSetSeed(0);
                 dWorldSetQuickStepNumIterations(physics_world, PHYSICS_ITERATIONS);
-                dWorldQuickStep(physics_world, PHYSICS_TICK);
+                dWorldQuickStep(physics_world, TICK_SECONDS);
             }
             dJointGroupEmpty(physics_contact_group);
         }

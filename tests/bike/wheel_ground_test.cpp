@@ -10,6 +10,7 @@
 
 #include "bike/contact.h"
 #include "bike/physics.h"
+#include "core/tick.h"
 #include "tests/bike/contact_test_support.h"
 #include "tests/terrain/memory_field.h"
 
@@ -136,7 +137,7 @@ TEST_F(bike_wheel_ground, SpringAndDamperFollowTheCompression) {
         {SECTION, 25000, 2500},
         {0.5f, 25000, 2500},          // past full compression
     };
-    const double h = 1.0 / 128;
+    const double h = TICK_SECONDS;
     for (const spring_case &k : cases) {
         set_down(k.depth);
         dContact c = ground(1);

@@ -381,8 +381,9 @@ TEST(game_config, AnEmptyConfigIsPassedOver) {
     }
 }
 
-// Every line that cannot be taken gets one warning naming its line, key and why; the good lines
-// around them still apply, and blank lines and keys read and ignored say nothing.
+// Every line that cannot be taken gets one warning naming its line, key and why (a line longer
+// than the reader takes is not used cut short); the good lines around them still apply, and blank
+// lines and keys read and ignored say nothing.
 TEST(game_config, BadLinesAreNamed) {
     temp_dir t;
     config_fixture(t);
@@ -402,13 +403,16 @@ TEST(game_config, BadLinesAreNamed) {
                                 "just some words\n"
                                 "throttle_key=(nan,1)axis\n"
                                 "use_fbo=Maybe\n"
-                                "server_name_hist03=" + std::string(127, 'h') + "\n"));
+                                "server_name_hist03=" + std::string(127, 'h') + "\n"
+                                "name=" + std::string(3000, 'n') + "\r\n"
+                                "demo_backups=9\n"));
     settings_reset();
     config_lists();
     console_clear();
     config_read();
     EXPECT_EQ(settings.laps.value, 7);
-    EXPECT_STREQ(settings.rider_name.text, "Bob");
+    EXPECT_STREQ(settings.rider_name.text, "Bob");   // not a line too long to read whole
+    EXPECT_EQ(settings.demo_backups, 9);              // nor the line after it
     EXPECT_EQ(settings.fov.value, 110);
     EXPECT_STREQ(choice_text(&settings.bike), "yz250f(2017)");
     EXPECT_STREQ(choice_text(&settings.record_demo), "No");
@@ -424,6 +428,7 @@ TEST(game_config, BadLinesAreNamed) {
         "Warning: config line 13: throttle_key=(nan,1)axis: an axis range that is not a number",
         "Warning: config line 14: use_fbo=Maybe: neither Yes nor No",
         "Warning: config line 15: server_name_hist03=" + std::string(60, 'h') + ": too long",
+        "Warning: config line 16: \"name=" + std::string(35, 'n') + "...\": longer than 2048 bytes: not read",
     };
     std::vector<std::string> lines;
     for (int i = 0; i < console_log.head; i++) {

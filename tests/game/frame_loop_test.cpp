@@ -15,6 +15,7 @@
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "core/util.h"
 #include "core/vfs.h"
 #include "editor/state.h"

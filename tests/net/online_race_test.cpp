@@ -13,6 +13,7 @@
 #include "bike/rider.h"
 #include "core/frame_io.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "game/frame_loop.h"
 #include "race/race.h"
 #include "race/start_gate.h"
@@ -43,7 +44,7 @@ struct net_online_race : net_online {
     }
     // One frame-loop tick: the client's update, then the world's tick while racing.
     void tick() {
-        online_now += 1.0 / 128;
+        online_now += TICK_SECONDS;
         net_client_update();
         if (net_client.state == NET_STATE_RACING) race_tick();
         fake_server_poll(&s, online_now);

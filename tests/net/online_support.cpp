@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/tick.h"
 #include "core/vfs.h"
 #include "race/catalogue.h"
 #include "race/race.h"
@@ -89,7 +90,7 @@ void net_online::start(const fake_server_config &config) {
 
 void net_online::step(int ticks) {
     for (int i = 0; i < ticks; i++) {
-        online_now += 1.0 / 128;
+        online_now += TICK_SECONDS;
         race_state.current_tick++;
         net_client_update();
         fake_server_poll(&s, online_now);

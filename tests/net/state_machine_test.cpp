@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "core/tick.h"
 #include "core/widget_data.h"
 #include "race/race.h"
 #include "tests/net/net_fixture.h"
@@ -94,7 +95,7 @@ TEST_F(net_loopback, WatchingAsksForInfoEveryTenSeconds) {
         race_state.current_tick = tick;
         net_client.last_heard = net_test_clock;
         net_client_update();
-        net_test_clock += 1.0 / 128;
+        net_test_clock += TICK_SECONDS;
         while (net_reliable.queue_count > 0) {
             const net_packet &p = net_reliable.queue[net_reliable.queue_first];
             EXPECT_EQ(std::string((const char *)p.data + 13, (size_t)p.length - 13), bytes_of({19}) + "server,info");

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/tick.h"
 #include "present/camera.h"
 #include "terrain/terrain.h"
 #include "tests/terrain/memory_field.h"
@@ -66,7 +67,7 @@ TEST_F(present_camera, SnapPointsAtTheRiderAndZoomsAtOnce) {
     // Snapping keeps the rates: a turning camera carries its rate past the target.
     c.yaw_rate = 1;
     camera_track_rider(&c, &none, {10, 0, 0}, {0, 0, 0}, 1);
-    EXPECT_NEAR(c.yaw, PI_F / 2 + 1.0f / 128, 1e-5);
+    EXPECT_NEAR(c.yaw, PI_F / 2 + TICK_SECONDS_F, 1e-5);
     EXPECT_EQ(c.yaw_rate, 1);
     camera_track_rider(&c, &none, {0, -20, 0}, {0, 0, 0}, 1);
     for (int i = 0; i < 50; i++) camera_track_rider(&c, &none, {0, -20, 0}, {0, 0, 0}, 0);

@@ -9,6 +9,7 @@
 #include "bike/rider.h"
 #include "core/folders.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "core/vfs.h"
 #include "present/scene.h"
 #include "race/flaggers.h"
@@ -50,7 +51,7 @@ TEST(present_flaggers_stock, TheStarterIsSeenFromGateZeroThenWalksOutOfView) {
     } cases[] = {{3.0, 0, true}, {8.6, 4, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.seconds);
-        race_state.current_tick = (int)std::lround(c.seconds * RACE_TICKS_PER_SECOND);
+        race_state.current_tick = (int)std::lround(c.seconds * TICKS_PER_SECOND);
         scene_update_flaggers();
         EXPECT_EQ(b.texture, f.start_textures[c.picture]);
         double cosine, distance = seen_at(&cosine);
@@ -62,5 +63,5 @@ TEST(present_flaggers_stock, TheStarterIsSeenFromGateZeroThenWalksOutOfView) {
             EXPECT_LT(cosine, std::cos(65 * M_PI / 180));
         }
     }
-    EXPECT_LT(8.6 * RACE_TICKS_PER_SECOND, race_state.gate_drop_tick);
+    EXPECT_LT(8.6 * TICKS_PER_SECOND, race_state.gate_drop_tick);
 }

@@ -10,6 +10,7 @@
 
 #include "bike/rider.h"
 #include "core/folders.h"
+#include "core/tick.h"
 #include "race/demo.h"
 #include "race/history.h"
 #include "race/race.h"
@@ -59,7 +60,7 @@ TEST_F(race_demo_skim, IdleRidersSettleWhereStraightPlayPutsThem) {
     race_state.current_tick = 0;
     ASSERT_EQ(race_reset(lineup, 0, 1, 0, 1, 2), 1);
     int drop = race_state.gate_drop_tick;
-    while (race_state.current_tick < drop + 30 * RACE_TICKS_PER_SECOND) race_tick();
+    while (race_state.current_tick < drop + 30 * TICKS_PER_SECOND) race_tick();
     demo_finish_recording();
 
     std::string demo = std::string(path_search_dir(0)) + "demos/default.zrdemo";
@@ -69,7 +70,7 @@ TEST_F(race_demo_skim, IdleRidersSettleWhereStraightPlayPutsThem) {
     ASSERT_EQ(race_reset(none, 1, 0, 0, 1, -1), 1);
     ASSERT_TRUE(demo_playing());
     // From before the drop, while the arms stand, to 20 s after it: the riders pass points.
-    const int from = drop - 2 * RACE_TICKS_PER_SECOND, to = drop + 20 * RACE_TICKS_PER_SECOND;
+    const int from = drop - 2 * TICKS_PER_SECOND, to = drop + 20 * TICKS_PER_SECOND;
     std::map<int, std::string> straight;
     while (race_state.current_tick < to) {
         race_tick();
@@ -78,7 +79,7 @@ TEST_F(race_demo_skim, IdleRidersSettleWhereStraightPlayPutsThem) {
     EXPECT_NE(straight[from].substr(straight[from].find("points")), straight[to].substr(straight[to].find("points")))
         << "points passed in between";
 
-    demo_seek((float)(from - race_state.current_tick) / RACE_TICKS_PER_SECOND);
+    demo_seek((float)(from - race_state.current_tick) / TICKS_PER_SECOND);
     ASSERT_EQ(race_state.current_tick, from);
     ASSERT_EQ(riders_now(), straight[from]);
     int idle_arms = 0, idle_after = 0, posed = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "core/tick.h"
 #include "core/vfs.h"
 #include "race/laps.h"
 #include "race/lines.h"
@@ -70,7 +71,7 @@ int scripted_gather(int slot, lap_sample_input *in) {
 // One tick's walk along the path.
 void walk() {
     if (!riding) return;
-    double step = std::fmax(std::fabs(ride.points[ride.at].speed), 10.0) / RACE_TICKS_PER_SECOND;
+    double step = std::fmax(std::fabs(ride.points[ride.at].speed), 10.0) / TICKS_PER_SECOND;
     ride.along += step;
     while (ride.at + 1 < ride.points.size()) {
         const line_point &a = ride.points[ride.at], &b = ride.points[ride.at + 1];
@@ -135,7 +136,7 @@ TEST(race_learning, TwoScriptedLapsOnThePracticeTrack) {
     riding = 0;
 
     int drop = race_state.gate_drop_tick, finish_tick = -1;
-    while (race_state.current_tick < drop + 120 * RACE_TICKS_PER_SECOND && !rider_table[0].finished) {
+    while (race_state.current_tick < drop + 120 * TICKS_PER_SECOND && !rider_table[0].finished) {
         riding = race_state.current_tick >= drop;
         race_tick();
         walk();
@@ -147,7 +148,7 @@ TEST(race_learning, TwoScriptedLapsOnThePracticeTrack) {
     rider_lap_progress(0, &laps, &index);
     EXPECT_EQ(laps, 2);
     // Lap 1 from the drop: the two laps add up to the drop-to-finish time.
-    float total = (float)(finish_tick - drop) / RACE_TICKS_PER_SECOND;
+    float total = (float)(finish_tick - drop) / TICKS_PER_SECOND;
     EXPECT_NEAR(rider_lap_time(0, 1) + rider_lap_time(0, 2), total, 0.02f);
     EXPECT_GT(rider_lap_time(0, 1), 5.0f);
     for (int r = 0; r < 12; r++)

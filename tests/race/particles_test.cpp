@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/tick.h"
 #include "race/objects.h"
 #include "race/particles.h"
 #include "terrain/terrain.h"
@@ -79,7 +80,7 @@ TEST_F(race_particles, FlightFadesAndLanding) {
     EXPECT_EQ(b.r, 0);
     EXPECT_EQ(b.g, 255);
     EXPECT_EQ(b.b, 200);
-    EXPECT_FLOAT_EQ(b.size, 0.5f + 1.0f / 128);
+    EXPECT_FLOAT_EQ(b.size, 0.5f + TICK_SECONDS_F);
 }
 
 TEST_F(race_particles, PathsAndHostileNumbers) {
@@ -87,7 +88,7 @@ TEST_F(race_particles, PathsAndHostileNumbers) {
     const float from[3] = {100, 50, 100}, throw_v[3] = {12, 20, -6};
     ASSERT_EQ(particle_spawn(from, throw_v, &dirt), 1);
     particle *p = particle_active_list;
-    const double dt = 1.0 / 128;
+    const double dt = TICK_SECONDS;
     for (int n = 1; n <= 128; n++) {
         particle_update();
         double y = 50 + 20 * n * dt - 32 * dt * dt * n * (n - 1) / 2;

@@ -15,6 +15,7 @@
 #include "bike/rider.h"
 #include "core/console.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "core/vfs.h"
 #include "net/client.h"
 #include "race/history.h"
@@ -328,7 +329,7 @@ TEST(race_tick, OnlineContactsOfTheOwnRider) {
         bike_translate(1, (float)(own[0] - p[0]), 0, (float)(own[2] - p[2]));
         bike_fade_out(other);
         other->rider_presence = 0;
-        race_state.current_tick = drop + (int)(off_course_bias * RACE_TICKS_PER_SECOND) + 200;
+        race_state.current_tick = drop + (int)(off_course_bias * TICKS_PER_SECOND) + 200;
         race_update_standings();
         ASSERT_GT(race_state.running_count, 1);
         if (c.own_in_race) {
@@ -341,7 +342,7 @@ TEST(race_tick, OnlineContactsOfTheOwnRider) {
         net_client.socket = 1000;
         net_client.slot = 0;
         net_client.local_slot = 0;
-        net_slot_state_tick[1] = race_state.current_tick - (c.stale ? RACE_TICKS_PER_SECOND : 10);
+        net_slot_state_tick[1] = race_state.current_tick - (c.stale ? TICKS_PER_SECOND : 10);
         race_tick();
         net_client.socket = -1;
         net_client.slot = RIDER_NO_SLOT;

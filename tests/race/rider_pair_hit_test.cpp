@@ -15,6 +15,7 @@
 #include "race/tick_steps.h"
 #include "race/timing.h"
 #include "tests/race/practice_race.h"
+#include "tools/ride-log/ride.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ struct straight {
 bool coasting_race(int bikes, straight *at) {
     // The race's clock as the game hands it to the bikes: without it every rider contact after
     // the first reads as a second one in the same tick.
-    bike_hooks.current_tick = [] { return race_state.current_tick; };
-    bike_hooks.gate_drop_tick = [] { return race_state.gate_drop_tick; };
+    ride_race_clock();
     static int roles[RIDER_SLOTS];
     memset(roles, 0, sizeof roles);
     roles[0] = 1;

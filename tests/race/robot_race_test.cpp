@@ -14,6 +14,7 @@
 #include "core/console.h"
 #include "core/mem.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "core/vfs.h"
 #include "race/align.h"
 #include "race/autopilot.h"
@@ -110,7 +111,7 @@ TEST_F(race_robot_race, NoLinesStandAtTheGate) {
         ASSERT_EQ(slots.size(), 4u);
         float start[RIDER_SLOTS][3];
         for (int s : slots) memcpy(start[s], frame_at(s), sizeof start[s]);
-        int end = race_state.gate_drop_tick + 60 * RACE_TICKS_PER_SECOND;
+        int end = race_state.gate_drop_tick + 60 * TICKS_PER_SECOND;
         while (race_state.current_tick < end) {
             race_tick();
             if (race_state.current_tick % 64) continue;
@@ -167,7 +168,7 @@ TEST_F(race_robot_race, LeaveTheGateAtTheLaunch) {
     float start[RIDER_SLOTS][3];
     for (int s : slots) memcpy(start[s], frame_at(s), sizeof start[s]);
     int drop = race_state.gate_drop_tick;
-    while (race_state.current_tick < drop + 5 * RACE_TICKS_PER_SECOND) {
+    while (race_state.current_tick < drop + 5 * TICKS_PER_SECOND) {
         race_tick();
         for (int s : slots) {
             const float *p = frame_at(s);
@@ -251,7 +252,7 @@ TEST_F(race_robot_race, HostileLinesKeepControlsSound) {
     autopilot_plan_lines();
     console_clear();
     std::vector<int> slots = robot_slots();
-    int end = race_state.gate_drop_tick + 60 * RACE_TICKS_PER_SECOND;
+    int end = race_state.gate_drop_tick + 60 * TICKS_PER_SECOND;
     while (race_state.current_tick < end) {
         race_tick();
         for (int s : slots) ASSERT_TRUE(controls_sound(rider_table[s].controls)) << "slot " << s;
@@ -344,12 +345,12 @@ TEST_F(race_robot_race, FullGatesLeaveWithoutPilingUp) {
     int contact_falls = 0;
     std::vector<int> falls(slots.size());
     for (size_t i = 0; i < slots.size(); i++) falls[i] = rider_table[slots[i]].fall_count;
-    while (race_state.current_tick < drop + 15 * RACE_TICKS_PER_SECOND) {
+    while (race_state.current_tick < drop + 15 * TICKS_PER_SECOND) {
         race_tick();
         for (size_t i = 0; i < slots.size(); i++) {
             rider_slot &s = rider_table[slots[i]];
             if (s.fall_count != falls[i] &&
-                race_state.current_tick - s.last_rider_contact_tic <= RACE_TICKS_PER_SECOND)
+                race_state.current_tick - s.last_rider_contact_tic <= TICKS_PER_SECOND)
                 contact_falls++;
             falls[i] = s.fall_count;
             rider_spheres(&s, &spheres[i]);
@@ -367,9 +368,8 @@ TEST_F(race_robot_race, FullGatesLeaveWithoutPilingUp) {
                     }
             }
     }
-    EXPECT_LE(worst, 0.5);
-    EXPECT_LE(contact_falls, 1);
-    printf("deepest overlap %.3f ft; falls after touching another rider %d\n", worst, contact_falls);
+    EXPECT_LE(worst, 0.5) << "deepest overlap, ft";
+    EXPECT_LE(contact_falls, 1) << "falls after touching another rider";
 }
 
 namespace {
@@ -420,11 +420,11 @@ int robot_at_a_spot(race_run_options *o, double *dx, double *dz) {
     rider_slot *s = &rider_table[slot];
     const dReal *v = dBodyGetLinearVel(bike_frame_body(s));
     double h = 0;
-    while (race_state.current_tick < 40 * RACE_TICKS_PER_SECOND) {
+    while (race_state.current_tick < 40 * TICKS_PER_SECOND) {
         race_tick();
         h = std::hypot(v[0], v[2]);
-        if (race_state.current_tick >= 20 * RACE_TICKS_PER_SECOND && h > 5.0 &&
-            race_state.current_tick - s->robot.last_advance_tic < RACE_TICKS_PER_SECOND)
+        if (race_state.current_tick >= 20 * TICKS_PER_SECOND && h > 5.0 &&
+            race_state.current_tick - s->robot.last_advance_tic < TICKS_PER_SECOND)
             break;
     }
     *dx = h > 0 ? v[0] / h : 0;
@@ -456,12 +456,12 @@ TEST_F(race_robot_race, OffItsLineItRecovers) {
         dBodySetPosition(body, 2 * cx - q[0] - 30 * dz, q[1], 2 * cz - q[2] + 30 * dx);
     });
     int moved = race_state.current_tick, count = s->timing_count, recovering = -1, back = -1;
-    while (race_state.current_tick < moved + 30 * RACE_TICKS_PER_SECOND && back < 0) {
+    while (race_state.current_tick < moved + 30 * TICKS_PER_SECOND && back < 0) {
         race_tick();
         if (recovering < 0 && s->robot.recovery > 0) {
             recovering = race_state.current_tick;
             // Seen after the tick that set it, on the clock that tick moved on.
-            EXPECT_LE(recovering - s->robot.last_advance_tic, 3 * RACE_TICKS_PER_SECOND + 2);
+            EXPECT_LE(recovering - s->robot.last_advance_tic, 3 * TICKS_PER_SECOND + 2);
         }
         if (s->timing_count > count && off_line(s) < 4) back = race_state.current_tick;
     }
@@ -492,7 +492,7 @@ TEST_F(race_robot_race, AfterANaNItIsPutBackAndFinishes) {
     EXPECT_GT(s->working_line.count, 0);
     EXPECT_LT(off_line(s), 10);
     int put_back = race_state.current_tick, passed = -1;
-    while (race_state.current_tick < put_back + 30 * RACE_TICKS_PER_SECOND && passed < 0) {
+    while (race_state.current_tick < put_back + 30 * TICKS_PER_SECOND && passed < 0) {
         race_tick();
         if (s->timing_count > count) passed = race_state.current_tick;
     }
@@ -508,7 +508,7 @@ TEST_F(race_robot_race, PinnedItJumpsOnAndFinishes) {
     int slot = one_robot_one_lap(&o);
     ASSERT_GE(slot, 0);
     rider_slot *s = &rider_table[slot];
-    while (race_state.current_tick < 20 * RACE_TICKS_PER_SECOND) race_tick();
+    while (race_state.current_tick < 20 * TICKS_PER_SECOND) race_tick();
     dReal held[BIKE_BODIES][3 + 12];
     for (int b = 0; b < BIKE_BODIES; b++) {
         memcpy(held[b], dBodyGetPosition(bike_body_of(s, b)), 3 * sizeof(dReal));
@@ -521,12 +521,12 @@ TEST_F(race_robot_race, PinnedItJumpsOnAndFinishes) {
         });
     };
     int pinned = race_state.current_tick, count = s->timing_count, most = 0, jumped = -1;
-    while (race_state.current_tick < pinned + 45 * RACE_TICKS_PER_SECOND) {
+    while (race_state.current_tick < pinned + 45 * TICKS_PER_SECOND) {
         hold();
         int last = s->robot.last_advance_tic, target = s->target_index;
         race_tick();
         most = std::max(most, s->robot.recovery);
-        if (jumped < 0 && s->robot.last_advance_tic != last && race_state.current_tick - 1 - last > 40 * RACE_TICKS_PER_SECOND) {
+        if (jumped < 0 && s->robot.last_advance_tic != last && race_state.current_tick - 1 - last > 40 * TICKS_PER_SECOND) {
             jumped = race_state.current_tick - 1;
             EXPECT_EQ(s->target_index, jumped % s->working_line.count) << "from " << target;
             EXPECT_EQ(s->robot.recovery, 3);
@@ -615,7 +615,7 @@ TEST_F(race_robot_race, InAPitItIsCarriedOut) {
         const dReal *q = dBodyGetPosition(body);
         dBodySetPosition(body, q[0] + pit.x - fx, q[1] + drop, q[2] + pit.z - fz);
     });
-    const int second = RACE_TICKS_PER_SECOND;
+    const int second = TICKS_PER_SECOND;
     const dReal *v = dBodyGetLinearVel(bike_frame_body(s));
     int dropped = race_state.current_tick, from = -1, carried = -1, carry_ticks = 0, out = -1;
     double toward = 0, fastest = 0;
@@ -642,14 +642,14 @@ TEST_F(race_robot_race, InAPitItIsCarriedOut) {
     ASSERT_GE(carried, 0);
     ASSERT_GT(carry_ticks, 0);
     toward /= carry_ticks;
+    SCOPED_TRACE(testing::Message() << "carried from " << (double)(carried - from) / second
+                                    << " s after its last advance for " << (double)carry_ticks / second << " s, "
+                                    << toward << " ft/s toward its target (at most " << fastest << " ft/s); out "
+                                    << (double)(out - from) / second << " s after its last advance");
     EXPECT_GE(toward, 4.0);
     EXPECT_LE(fastest, 6.0);
     ASSERT_GE(out, 0);
     EXPECT_LE(out - from, 40 * second);
-    printf("carried from %.2f s after its last advance for %.2f s, %.2f ft/s toward its target "
-           "(at most %.2f ft/s); out %.2f s after its last advance\n",
-           (double)(carried - from) / second, (double)carry_ticks / second, toward, fastest,
-           (double)(out - from) / second);
     race_run_result r = race_run_ride(o);
     EXPECT_EQ(r.finished, 1);
 }
@@ -717,12 +717,12 @@ int count_following(void *context) {
         rider_slot *s = &rider_table[slot];
         const float *p = frame_at(slot);
         double moved = std::hypot(p[0] - f.start[slot][0], p[2] - f.start[slot][2]);
-        double launch = s->robot.start_timer * RACE_TICKS_PER_SECOND;
+        double launch = s->robot.start_timer * TICKS_PER_SECOND;
         if ((launch < drop || now < launch) && moved >= 1) f.early[slot]++;
-        if (now == drop + 5 * RACE_TICKS_PER_SECOND)
+        if (now == drop + 5 * TICKS_PER_SECOND)
             f.along[slot] = -(p[0] - f.start[slot][0]) * std::sin(f.yaw) - (p[2] - f.start[slot][2]) * std::cos(f.yaw);
         if (f.moved[slot] < 0 && moved > 1) f.moved[slot] = now;
-        if (f.moved[slot] < 0 || now < f.moved[slot] + 2 * RACE_TICKS_PER_SECOND) continue;
+        if (f.moved[slot] < 0 || now < f.moved[slot] + 2 * TICKS_PER_SECOND) continue;
         if (s->finished || s->robot.recovery > 0 || s->respawn_counter > 0) continue;
         f.ticks++;
         f.near += line_distance(s, p[0], p[2]) < 4;
@@ -769,17 +769,18 @@ void expect_laps(const char *track, int level, int robots) {
         passes += b.passes;
         failures += b.failures;
     }
+    ASSERT_GT(f.ticks, 0);
+    double near = (double)f.near / f.ticks;
+    SCOPED_TRACE(testing::Message() << "best laps " << best[0] << " " << best[1] << " s, lines' race "
+                                    << r.lines_race << " s, falls " << falls << " in " << laps
+                                    << " laps, within 4 ft " << near << ", passes " << passes << " of "
+                                    << passes + failures);
     for (const race_run_robot &b : r.robots)
         for (int l = 0; l < 2; l++)
             EXPECT_LE(b.laps[(size_t)l], 1.5f * best[l]) << "slot " << b.slot << " lap " << l + 1;
     EXPECT_LE(falls * 10, laps);
-    ASSERT_GT(f.ticks, 0);
-    double near = (double)f.near / f.ticks;
     EXPECT_GE(near, 0.95);
     EXPECT_GE(passes, 0.8 * (passes + failures));
-    printf("%s level %d: best laps %.2f %.2f s, lines' race %.2f s, falls %d in %d laps, within 4 ft %.3f, "
-           "passes %d of %d\n",
-           track, level, best[0], best[1], r.lines_race, falls, laps, near, passes, passes + failures);
 }
 
 }  // namespace

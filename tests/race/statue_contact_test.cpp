@@ -52,6 +52,8 @@ TEST_F(race_statue_contact, BikeRollingIntoABaleStops) {
         if (first_hit >= 0 && stopped < 0 && frame_velocity().z > -0.5f) stopped = race_state.current_tick;
     });
     expect_sound();
+    SCOPED_TRACE(testing::Message() << "hit at " << first_hit << ", stopped at " << stopped << ", nearest "
+                                    << nearest << " ft");
     // Hit within the first second (12 ft at 15 ft/s), kept as the tick of the contact; the bike's
     // forward speed gone within half a second of it, in front of the bale, never through it.
     EXPECT_GT(first_hit, 128);
@@ -60,7 +62,6 @@ TEST_F(race_statue_contact, BikeRollingIntoABaleStops) {
     EXPECT_GE(stopped, first_hit);
     EXPECT_LT(stopped, first_hit + 64);
     EXPECT_GT(nearest, 244.0f);
-    printf("hit at %d, stopped at %d, nearest %.2f ft\n", first_hit, stopped, nearest);
 }
 
 TEST_F(race_statue_contact, PairOrderAtRestIsPinned) {

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/tick.h"
+
 static uint32_t get32(const uint8_t *p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
@@ -53,7 +55,7 @@ void fake_server_stop(fake_server *s) {
 
 uint32_t fake_server_tick(const fake_server *s, double now) {
     if (s->race_start_time < 0 || now <= s->race_start_time) return 0;
-    return (uint32_t)((now - s->race_start_time) * FAKE_TICKS_PER_SECOND);
+    return (uint32_t)((now - s->race_start_time) * TICKS_PER_SECOND);
 }
 
 // What a datagram the server sends tells the client, and so what its answers must carry.
@@ -234,7 +236,7 @@ static void answer(fake_server *s, const fake_packet &k, double now) {
         // The replay rider's record of this state waits for its tick: sent when the client's
         // clock reaches it, the replay rider rides the client's moves the delay behind, where
         // the client shows it (a record far ahead of the clock marks a rider not yet there).
-        fake_server::replay later = {k.client_tick + (uint32_t)(c.replay_delay * FAKE_TICKS_PER_SECOND), {}};
+        fake_server::replay later = {k.client_tick + (uint32_t)(c.replay_delay * TICKS_PER_SECOND), {}};
         memcpy(later.state, k.bytes.data() + 21, 39);
         fake_echo_move(s->echo, later.state);
         if (s->replays.size() < 4096) s->replays.push_back(later);

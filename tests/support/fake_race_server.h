@@ -210,4 +210,3 @@ std::vector<uint8_t> fake_flood_datagram(const fake_server *s, int i);
 // A rider info text of a remote rider, for tests. The server's replay rider rides the client's
 // own bike and gear (fake_replay_info).
 extern const char FAKE_RIDER_INFO[];
-constexpr int FAKE_TICKS_PER_SECOND = 128;

@@ -399,12 +399,14 @@ TEST(ui_console_files, TrackInfoOfThePracticeTrack) {
 }
 
 // Setup files read line by line: each line not taken, or taken changed to fit its setting, is
-// named with its number and why, a last line without its end is taken as any other, and a file
-// that gives no setting at all changes nothing and says so.
+// named with its number and why (a line longer than the reader takes is not used cut short), a
+// last line without its end is taken as any other, and a file that gives no setting at all
+// changes nothing and says so.
 TEST(ui_console_files, SetupLinesNotTakenAreNamed) {
     console_home home;
     struct {
-        const char *label, *text;
+        const char *label;
+        std::string text;
         double stability;
         const char *number;
         std::vector<std::string> lines;   // the console's, the reply last
@@ -419,6 +421,9 @@ TEST(ui_console_files, SetupLinesNotTakenAreNamed) {
         {"values changed to fit", "stability=-5\nnumber=12345\n", 0, "123",
          {"Warning: setup line 1: stability=-5: outside 0 to 100: 0 used",
           "Warning: setup line 2: number=12345: longer than 3 characters: cut", "Setup updated"}},
+        {"a line longer than the reader takes", "number=" + std::string(3000, '7') + "\nstability=40\n", 40, "1",
+         {"Warning: setup line 1: \"number=" + std::string(33, '7') + "...\": longer than 2048 bytes: not read",
+          "Setup updated"}},
         {"no setting", "fov=20\n", 100, "1",
          {"Warning: setup line 1: fov=20: not a setup setting", "Setup not changed: 'mine' holds no setting"}},
         {"empty", "", 100, "1",

@@ -11,6 +11,7 @@
 #include "core/folders.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "core/vfs.h"
 #include "game/config.h"
 #include "game/controls.h"
@@ -76,7 +77,7 @@ struct capture_fixture {
     // Ticks of 1/128 s of the frame loop's clock, each with the capture's watch.
     void ticks(int n) {
         for (int i = 0; i < n && watch_binding; i++) {
-            frame_clock += 1.0 / 128;
+            frame_clock += TICK_SECONDS;
             plyx_pump_messages(w);
             menu_watch_axes();
         }

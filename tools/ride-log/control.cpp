@@ -14,6 +14,7 @@
 #include "bike/shape.h"
 #include "core/console.h"
 #include "core/mem.h"
+#include "core/tick.h"
 #include "race/race.h"
 #include "tools/ride-log/ride.h"
 #include "tools/ride-log/ride_control.h"
@@ -50,9 +51,9 @@ static int ride_turn(rider_slot *s, const ride_runner &run) {
         float v = ride_speed(s);
         rider_set_throttle(s, std::fmin(1.0f, std::fmax(0.0f, (30 - v) * 0.5f)));
     };
-    run(3 * 128, hold);
+    run(3 * TICKS_PER_SECOND, hold);
     float from = velocity_heading(s);
-    run(2 * 128, [&](int i) {
+    run(2 * TICKS_PER_SECOND, [&](int i) {
         hold(i);
         rider_set_steer(s, -0.5f);
     });
@@ -81,7 +82,7 @@ static int ride_crash(rider_slot *s, const ride_runner &run) {
         fprintf(stderr, "ride-log: can't make the rail\n");
         return 1;
     }
-    run(128, nullptr);
+    run(TICKS_PER_SECOND, nullptr);
     // 14 ft ahead of the rider, across the bike's path, whichever way the start faces.
     const dReal *r = dBodyGetPosition(bike_rider_body(s));
     vec3 ahead = riding_level_to_world(s, {0, 0, -14});
@@ -90,7 +91,7 @@ static int ride_crash(rider_slot *s, const ride_runner &run) {
                           {{c, 0, n}, {0, 1, 0}, {-n, 0, c}}};
     riding_roll(s, 40);
     int fell = -1, rejoined = -1;
-    for (int i = 0; i < 40 * 128 && rejoined < 0; i++) {
+    for (int i = 0; i < 40 * TICKS_PER_SECOND && rejoined < 0; i++) {
         run(1, [&](int) {
             bike_rider_contacts(s, rail, nullptr, at);
             rider_set_throttle(s, 0);
@@ -128,14 +129,14 @@ static float axis_rise(const dReal *r, int column) {
 // Laid on its side on the ground (turned about its own length) for 10 s; how it was laid: its
 // roll (the rise of its right-hand axis) and its pitch (the rise of its tail).
 static int ride_side(rider_slot *s, const ride_runner &run) {
-    run(128, nullptr);
+    run(TICKS_PER_SECOND, nullptr);
     riding_turn_bike(s, riding_level_to_world(s, {0, 0, 1}), 3.14159265f / 2, true);
     riding_lift(s, 0.5f);
     riding_stop_bike(s);
     const dReal *r = dBodyGetRotation(bike_frame_body(s));
     float roll = axis_rise(r, 0), pitch = axis_rise(r, 2);
     int before = reset_warnings();
-    run(10 * 128, nullptr);
+    run(10 * TICKS_PER_SECOND, nullptr);
     int resets = reset_warnings() - before;
     printf("10 s on its side (laid at roll %ld, pitch %ld degrees), ", std::lround(roll), std::lround(pitch));
     if (resets == 0)
@@ -152,9 +153,9 @@ static int ride_drop(rider_slot *s, float x, float z, float yaw, const ride_runn
     for (int k = 0; k < 2; k++) {
         bike_drop_to_ground(0, x, z, yaw);
         int falls = s->fall_count;
-        run(128, nullptr);
+        run(TICKS_PER_SECOND, nullptr);
         riding_lift(s, heights[k]);
-        run(4 * 128, nullptr);
+        run(4 * TICKS_PER_SECOND, nullptr);
         on[k] = s->fall_count == falls && s->respawn_counter == 0;
     }
     printf("4 ft: rider %s; 64 ft: rider %s\n", on[0] ? "on" : "off", on[1] ? "on" : "off");

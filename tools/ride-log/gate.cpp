@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bike/rider.h"
+#include "core/tick.h"
 #include "race/race.h"
 #include "race/start_gate.h"
 #include "race/timing.h"
@@ -29,7 +30,7 @@ int ride_log_gate(const std::vector<std::string> &args) {
     }
     const starting_gate &gate = starting_gates[0];
     int drop = race_state.gate_drop_tick, arm_down = -1;
-    int end = drop + 3 * RACE_TICKS_PER_SECOND;
+    int end = drop + 3 * TICKS_PER_SECOND;
     while (race_state.current_tick < end) {
         control_record c = {};
         if (race_state.current_tick < drop) {

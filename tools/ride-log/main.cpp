@@ -15,6 +15,7 @@
 
 #include "bike/shape.h"
 #include "core/console.h"
+#include "core/tick.h"
 #include "race/start_gate.h"
 #include "race/track.h"
 #include "tools/ride-log/control_rides.h"
@@ -54,10 +55,10 @@ static float idle_rpm(const rider_slot *s) {
 // Sixty seconds with no input, the rider's foot down: the settle test's figures.
 static int ride_settle(rider_slot *s) {
     bike_set_auto_dab(s, 1);
-    ride_run(s, 4 * 128, nullptr);
+    ride_run(s, 4 * TICKS_PER_SECOND, nullptr);
     const dReal *p = dBodyGetPosition(bike_frame_body(s));
     double x0 = p[0], y0 = p[1], z0 = p[2], travel = 0;
-    ride_run(s, 56 * 128, [&](int) {
+    ride_run(s, 56 * TICKS_PER_SECOND, [&](int) {
         const dReal *q = dBodyGetPosition(bike_frame_body(s));
         travel = std::fmax(travel, std::sqrt((q[0] - x0) * (q[0] - x0) + (q[1] - y0) * (q[1] - y0) +
                                              (q[2] - z0) * (q[2] - z0)));
@@ -85,8 +86,8 @@ static int ride_launch_line(rider_slot *s) {
 
 // Up to 40 ft/s, then throttle 0 and both brakes.
 static int ride_brake(rider_slot *s) {
-    ride_run(s, 128, nullptr);
-    int limit = 8 * 128;
+    ride_run(s, TICKS_PER_SECOND, nullptr);
+    int limit = 8 * TICKS_PER_SECOND;
     while (limit-- > 0 && ride_speed(s) < 40) ride_run(s, 1, [&](int) { rider_set_throttle(s, 1); });
     float from = ride_speed(s);
     const dReal *p = dBodyGetPosition(bike_frame_body(s));
@@ -94,7 +95,7 @@ static int ride_brake(rider_slot *s) {
     float rear0 = (float)dBodyGetPosition(bike_body_of(s, BIKE_BODY_REAR_WHEEL))[1], lift = 0;
     int stopped = -1;
     double distance = 0;
-    ride_run(s, 4 * 128, [&](int i) {
+    ride_run(s, 4 * TICKS_PER_SECOND, [&](int i) {
         rider_set_throttle(s, 0);
         rider_set_front_brake(s, 1);
         rider_set_rear_brake(s, 1);
@@ -108,7 +109,7 @@ static int ride_brake(rider_slot *s) {
     if (stopped < 0)
         printf("not stopped from %.1f ft/s within 4 s, rear lift %.2f ft\n", from, lift);
     else
-        printf("stopped from %.1f ft/s in %.2f s over %.1f ft, rear lift %.2f ft\n", from, stopped / 128.0,
+        printf("stopped from %.1f ft/s in %.2f s over %.1f ft, rear lift %.2f ft\n", from, stopped * TICK_SECONDS,
                distance, lift);
     return 0;
 }
@@ -117,12 +118,12 @@ static int ride_brake(rider_slot *s) {
 static int ride_slope(rider_slot *s) {
     int start = -1;
     float at_landing = 0, after1 = 0, after3 = 0;
-    ride_run(s, 6 * 128, [&](int i) {
+    ride_run(s, 6 * TICKS_PER_SECOND, [&](int i) {
         if (start < 0 && s->front_contact.contact_depth > 0 && s->rear_contact.contact_depth > 0) start = i;
         if (start < 0) return;
         if (i == start + 64) at_landing = ride_speed(s);
         if (i == start + 192) after1 = ride_speed(s) - at_landing;
-        if (i == start + 3 * 128) after3 = ride_speed(s);
+        if (i == start + 3 * TICKS_PER_SECOND) after3 = ride_speed(s);
     });
     printf("rolled back: %.2f ft/s gained in the second after landing, %.2f ft/s after 3 s\n", after1, after3);
     return 0;

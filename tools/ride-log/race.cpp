@@ -12,6 +12,7 @@
 
 #include "core/folders.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "race/standings.h"
 #include "tools/ride-log/race_modes.h"
 #include "tools/ride-log/race_run.h"
@@ -130,7 +131,7 @@ int ride_log_race(const std::vector<std::string> &args) {
         race_run_print(run, r);
         if (!all) race_mode_print_results();
         fflush(stdout);
-        if (!shots.empty() && !race_shot_finish(shots, 128 * 120)) code = 1;
+        if (!shots.empty() && !race_shot_finish(shots, 120 * TICKS_PER_SECOND)) code = 1;
         std::vector<float> totals;
         for (const race_run_robot &b : r.robots)
             if (b.finished) totals.push_back(b.total);

@@ -18,6 +18,7 @@
 #include "core/folders.h"
 #include "core/settings.h"
 #include "core/stream.h"
+#include "core/tick.h"
 #include "core/widget_data.h"
 #include "race/catalogue.h"
 #include "race/demo.h"
@@ -280,7 +281,7 @@ static long long bound_ticks(const race_run_options &o, const race_mode_options 
     if (lap < 240) lap = 240;
     float seconds = m.play.empty() ? (race_state.laps + 1) * lap + 120 : 3600;
     if (m.time_trial) seconds = (o.laps + 1) * lap + 120;
-    return (long long)(seconds * RACE_TICKS_PER_SECOND) + (race_state.current_tick < race_state.gate_drop_tick
+    return (long long)(seconds * TICKS_PER_SECOND) + (race_state.current_tick < race_state.gate_drop_tick
                                                                 ? race_state.gate_drop_tick - race_state.current_tick
                                                                 : 0);
 }

@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "game/chase_camera.h"
 #include "game/entry.h"
 #include "core/widget_data.h"
@@ -71,8 +72,8 @@ void race_run_plan_laps(int level, float *first, float *normal) {
         if (!plan[r]) return;
         (r < f ? a : b) += plan[r]->recorded_time;
     }
-    *first = (float)a / RACE_TICKS_PER_SECOND;
-    *normal = (float)b / RACE_TICKS_PER_SECOND;
+    *first = (float)a / TICKS_PER_SECOND;
+    *normal = (float)b / TICKS_PER_SECOND;
 }
 
 float race_run_median(std::vector<float> v) {
@@ -132,7 +133,7 @@ race_run_result race_run_ride(const race_run_options &o, race_run_tick_hook hook
     }
     console_clear();
     long long passes0 = store_total(0), failures0 = store_total(1);
-    int end_tick = race_state.gate_drop_tick + (int)(r.bound * RACE_TICKS_PER_SECOND);
+    int end_tick = race_state.gate_drop_tick + (int)(r.bound * TICKS_PER_SECOND);
     int recovering[RIDER_SLOTS] = {};
     for (;;) {
         bool all = true;
@@ -179,7 +180,7 @@ race_run_result race_run_ride(const race_run_options &o, race_run_tick_hook hook
         b.resets = resets_in_console(b.slot);
         b.falls += b.resets;
         int end = rider_timing_tic(b.slot, rider_timing_count(b.slot) - 1);
-        b.total = b.finished && end >= 0 ? (float)(end - race_state.gate_drop_tick) / RACE_TICKS_PER_SECOND : 0;
+        b.total = b.finished && end >= 0 ? (float)(end - race_state.gate_drop_tick) / TICKS_PER_SECOND : 0;
         r.finished += b.finished;
         laps_done += laps;
         falls += b.falls;

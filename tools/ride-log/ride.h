@@ -13,6 +13,7 @@
 #include "bike/rider.h"
 #include "bike/suspension.h"
 #include "core/settings.h"
+#include "core/tick.h"
 #include "game/settings_table.h"
 #include "game/setup.h"
 #include "race/particles.h"
@@ -117,7 +118,7 @@ inline void ride_print_line(rider_slot *s) {
     bike_rear_suspension(s, &shock, &u, &d);
     printf("t=%.2f x=%.1f z=%.1f mph=%.1f gear=%d rpm=%.0f fork=%.0f%% shock=%.0f%% tilt=%.3f front=%.3f "
            "rear=%.3f respawn=%d particles=%d\n",
-           race_state.current_tick / 128.0, p[0], p[2], bike_forward_speed_mph(s), rider_get_gear(s),
+           race_state.current_tick * TICK_SECONDS, p[0], p[2], bike_forward_speed_mph(s), rider_get_gear(s),
            bike_engine_rpm(s), 100 * fork, 100 * shock, bike_body_tilt(bike_frame_body(s)),
            s->front_contact.contact_depth, s->rear_contact.contact_depth, s->respawn_counter,
            particle_active_count());
@@ -133,12 +134,12 @@ struct ride_launch_result {
 inline ride_launch_result ride_launch(rider_slot *s, double seconds, bool log) {
     ride_launch_result r;
     int start = race_state.current_tick;
-    for (int i = 0; i < (int)(seconds * 128); i++) {
+    for (int i = 0; i < (int)(seconds * TICKS_PER_SECOND); i++) {
         rider_set_throttle(s, 1);
         rider_set_clutch(s, 1);
         race_tick();
         double mph = bike_forward_speed_mph(s);
-        if (r.time_to_60 < 0 && mph >= 60) r.time_to_60 = (race_state.current_tick - start) / 128.0;
+        if (r.time_to_60 < 0 && mph >= 60) r.time_to_60 = (race_state.current_tick - start) * TICK_SECONDS;
         if (mph > r.top_mph) {
             r.top_mph = mph;
             r.top_gear = rider_get_gear(s);

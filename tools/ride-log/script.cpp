@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/tick.h"
 #include "platform/plyx.h"
 #include "present/game_sound.h"
 #include "race/objects.h"
@@ -48,7 +49,7 @@ static void print_state() {
     const billboard *flag = track_first_file_billboard < track_billboards.count
                                 ? (const billboard *)track_billboards.items + track_first_file_billboard
                                 : nullptr;
-    printf("t=%.1f windsock yaw=%.3f flag0 y=%.2f crowd vol=%.2f\n", script_time() / 128.0,
+    printf("t=%.1f windsock yaw=%.3f flag0 y=%.2f crowd vol=%.2f\n", script_time() * TICK_SECONDS,
            windsock ? windsock->yaw : 0.0f, flag ? flag->y : 0.0f,
            script_sound_count > 0 ? script_sound_rows[0].volume : 0.0f);
 }
@@ -95,12 +96,12 @@ int ride_log_script(const std::vector<std::string> &args) {
         script_load_text(text.data(), text.size(), script.c_str());
     }
     control_record idle = {};
-    long ticks = std::lround(seconds * 128);
+    long ticks = std::lround(seconds * TICKS_PER_SECOND);
     for (long t = 1; t <= ticks; t++) {
         ride_log_tick(idle);
         if (t % 2 == 0) script_frame_hook();
         print_new_console_lines(&seen);
-        if (t % 128 == 0) print_state();
+        if (t % TICKS_PER_SECOND == 0) print_state();
     }
     fflush(stdout);
     ride_log_close();

@@ -10,6 +10,7 @@
 
 #include "bike/dozer.h"
 #include "bike/physics.h"
+#include "core/tick.h"
 #include "terrain/terrain.h"
 #include "tools/terrain-info/ruts.h"
 
@@ -99,7 +100,7 @@ inline int edits_dozer(const terrain_edits &e, const char *program) {
     dozer_drive(d, -4.0f);
     const dReal *start = dBodyGetPosition(dozer_get_chassis(d));
     double sx = start[0], sz = start[2], moved = 0;
-    long ticks = lround(e.dozer_seconds * 128.0);
+    long ticks = lround(e.dozer_seconds * TICKS_PER_SECOND);
     for (long i = 0; i < ticks; i++) {
         if (!dozer_tick(d, f)) {
             // Tipped over or not finite: set it down again where it stood.

@@ -10,6 +10,7 @@
 #include "bike/erode_feed.h"
 #include "bike/physics.h"
 #include "core/digest.h"
+#include "core/tick.h"
 #include "net/client.h"
 #include "terrain/erode.h"
 
@@ -59,7 +60,7 @@ inline int ruts_run(float x0, float z0, float x1, float z1, int passes, ruts_res
     float lx = -uz, lz = ux;   // across the path
     dBodySetLinearVel(wheel.body, RUTS_SPEED * ux, 0, RUTS_SPEED * uz);
     erode_batch batch = {};
-    int steps = (int)ceilf(length / (RUTS_SPEED / 128.0f));
+    int steps = (int)ceilf(length / (RUTS_SPEED / TICKS_PER_SECOND));
     for (int pass = 0; pass < passes; pass++) {
         for (int i = 0; i <= steps; i++) {
             float t = (float)i / (float)steps;

@@ -46,6 +46,7 @@
 #include "bike/rider.h"
 #include "core/frame_io.h"
 #include "core/globals.h"
+#include "core/tick.h"
 #include "game/controls.h"
 #include "game/entry.h"
 #include "game/frame_capture.h"

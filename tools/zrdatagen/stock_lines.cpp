@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/tick.h"
 #include "tools/zrdatagen/datagen.h"
 #include "tools/zrdatagen/trackgen.h"
 
@@ -19,7 +20,6 @@ const double DIRT_GRIP = 1.2;      // the stock dirt's friction
 const double BRAKING = 16;
 const double GRAVITY = 32;
 const double FRAME_HEIGHT = 1.98;  // the frame above the ground at rest
-const int TICKS = 128;
 const double BEND_FLIGHT = 1.0 / 400;   // ft^-1: bends sharper than this are ridden on the ground
 const double CREST_RUN_UP = 30;         // ft before a take-off in a bend where the speed is cut
 const double CREST_CUT = 0.9;
@@ -139,7 +139,7 @@ void keep_bends_on_the_ground(path *q, const datagen_ground &g, const level_plan
         double take_off_s = 0, take_off_speed = 0, take_off_bend = 0;
         for (int tick = 0; s < length && tick < 200000; tick++) {
             path_at a = locate(*q, s, &hint);
-            double ground = g.height(a.p.x, a.p.z), dt = 1.0 / TICKS;
+            double ground = g.height(a.p.x, a.p.z), dt = TICK_SECONDS;
             double ballistic = y + vy * dt - GRAVITY / 2 * dt * dt;
             if (tick > 0 && ground < ballistic) {
                 if (!flying) took_off = tick, take_off_s = s, take_off_speed = a.speed, take_off_bend = a.bend;
@@ -165,10 +165,10 @@ void keep_bends_on_the_ground(path *q, const datagen_ground &g, const level_plan
                     cut = true;
                 }
                 flying = false;
-                vy = tick > 0 ? (ground - y) * TICKS : 0;
+                vy = tick > 0 ? (ground - y) * TICKS_PER_SECOND : 0;
                 y = ground;
             }
-            s += std::max(a.speed, 0.5) / TICKS;
+            s += std::max(a.speed, 0.5) / TICKS_PER_SECOND;
         }
         if (!cut) return;
     }
@@ -201,14 +201,14 @@ ride_result ride_once(const path &q, const datagen_ground &g, const datagen_timi
             y = ground;
         } else {
             // The ground falling away faster than the parabola at this speed: a flight.
-            double dt = 1.0 / TICKS, ballistic = y + vy * dt - GRAVITY / 2 * dt * dt;
+            double dt = TICK_SECONDS, ballistic = y + vy * dt - GRAVITY / 2 * dt * dt;
             if (ground < ballistic) {
                 flying = true;
                 vy -= GRAVITY * dt;
                 y = ballistic;
             } else {
                 flying = false;
-                vy = (ground - y) * TICKS;
+                vy = (ground - y) * TICKS_PER_SECOND;
                 y = ground;
             }
         }
@@ -234,7 +234,7 @@ ride_result ride_once(const path &q, const datagen_ground &g, const datagen_timi
                 segment_start = tick + 1;
             }
         }
-        s += std::max(a.speed, 0.5) / TICKS;
+        s += std::max(a.speed, 0.5) / TICKS_PER_SECOND;
         if (!q.closed && s > q.length()) break;
     }
     return out;
