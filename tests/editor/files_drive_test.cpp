@@ -99,7 +99,7 @@ TEST(editor_files_drive, SaveReloadExportAndBlockedWrites) {
     for (const char *name : {"startgate = ", "windsock = ", "banner = ", "haybale = ", "statues = ",
                              "billboards = ", "ground = "})
         EXPECT_EQ(count_of(scene, std::string("#declare ") + name), 1) << name;
-    EXPECT_EQ(count_of(scene, "object {"), 51);
+    EXPECT_EQ(count_of(scene, "object {"), 137);   // the practice track's 105 statues and its 32 other objects
     EXPECT_EQ(count_of(scene, "\t\tstartgate\n"), 4);
     double low = 0, high = 0;
     ASSERT_TRUE(height_range(r, &low, &high));

@@ -24,6 +24,7 @@
 #include "race/series.h"
 #include "race/timing.h"
 #include "race/track.h"
+#include "terrain/journal.h"
 #include "tests/race/timing_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -278,12 +279,14 @@ TEST(race_partial_files, AFailedWriteBackKeepsTheDamagedFileInUse) {
             }
             EXPECT_EQ(test_read_file(file), w.damaged);
             EXPECT_EQ(test_read_file(file + ".damaged"), w.damaged);
-            // The next run.
+            // The next run, its start sweeping what the killed save left as the game's start does.
             series_free_all();
             track_catalogue_free();
             fixture_free_gates();
             vfs_shutdown();
+            path_temporaries_needed_hook = terrain_journal_in_folder;
             vfs_build_index();
+            path_temporaries_needed_hook = nullptr;
             w.read();
             console_clear();
             w.write();
