@@ -1,17 +1,23 @@
 // The gradients' marks drawn on the processor into one picture the size of the window, laid
 // over the top view in one quad: tens of thousands of lines a pixel wide cost the renderer far
-// more than the pixels they cover.
+// more than the pixels they cover. The window is split into bands of rows, each counted and
+// composed on a thread of its own; only the rows holding marks, now or in the last picture, are
+// composed and sent.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "editor/draw.h"
 #include "gfx/texture.h"
 
 static const int MARK_PHASES = 4;   // sub-pixel steps of a ring's centre, each way
+static const int MARK_BANDS = 4;    // bands of rows, one thread each
+static const int MARK_BAND_ROWS = 32;   // the fewest rows worth a thread
 
 // A ring pair's picture at one sub-pixel offset of its centre: luminance and alpha
 // (premultiplied) of side x side pixels.
@@ -21,9 +27,12 @@ struct mark_sprite {
 
 struct mark_layer {
     int width = 0, height = 0;
-    std::vector<uint8_t> counts;       // the lines over each pixel
+    std::vector<uint8_t> counts;       // the lines over each pixel (rows low to high only)
     std::vector<uint8_t> picture;      // grey, grey, grey, alpha (premultiplied) of each pixel
+    std::vector<float> lines;          // x0, y0, x1, y1 of each line, in pixels
     std::vector<float> rings;          // x, y of each ring pair's centre, in pixels
+    int low = 0, high = 0;             // the rows the marks may touch, high not included
+    int shown_low = 0, shown_high = 0; // the rows of the picture that are not clear
     float unit = 0;                    // the marker unit in pixels the sprites were made for
     int side = 0, origin = 0;          // the sprites' side, and their first pixel from the centre's
     mark_sprite sprites[MARK_PHASES * MARK_PHASES];
@@ -35,10 +44,17 @@ static mark_layer layer;
 
 void editor_marks_begin(int width, int height, float unit) {
     mark_layer &m = layer;
-    m.width = width > 0 ? width : 0;
-    m.height = height > 0 ? height : 0;
-    m.counts.assign((size_t)m.width * m.height, 0);
+    width = width > 0 ? width : 0;
+    height = height > 0 ? height : 0;
+    if (width != m.width || height != m.height) {
+        m.width = width, m.height = height;
+        m.counts.assign((size_t)m.width * m.height, 0);
+        m.picture.assign((size_t)m.width * m.height * 4, 0);
+        m.shown_low = 0, m.shown_high = m.height;   // the texture's rows not known clear
+    }
+    m.lines.clear();
     m.rings.clear();
+    m.low = m.height, m.high = 0;
     if (unit != m.unit) {
         m.unit = unit;
         m.side = 0;
@@ -49,7 +65,9 @@ void editor_marks_begin(int width, int height, float unit) {
 // (x right, y down), taken across the columns when `across` is 0, else across the rows (the
 // coordinates given swapped): the rule the renderer fills a quad by. Along the columns, the
 // line leans at most 45 degrees.
-static void count_line(float x0, float y0, float x1, float y1, int across) {
+// Only the window's rows from band_low up to band_high are counted, each pixel as the whole
+// line would count it.
+static void count_line(float x0, float y0, float x1, float y1, int across, long band_low, long band_high) {
     mark_layer &m = layer;
     int columns = across ? m.height : m.width, rows = across ? m.width : m.height;
     size_t column_step = across ? (size_t)m.width : 1, row_step = across ? 1 : (size_t)m.width;
@@ -64,6 +82,10 @@ static void count_line(float x0, float y0, float x1, float y1, int across) {
     if (c1 > columns - 1) c1 = columns - 1;
     double to_end = ty != 0 ? 1 / ty : 0, end_low = ty > 0 ? 0 : l, end_high = ty > 0 ? l : 0;
     double x = c0 + 0.5 - x0, centre = y0 - 0.5 + slope * x;
+    if (across) {
+        for (; c0 < band_low && c0 <= c1; c0++) x += 1, centre += slope;   // as the whole line steps
+        c1 = std::min(c1, band_high - 1);
+    }
     for (long c = c0; c <= c1; c++, x += 1, centre += slope) {
         double top = centre - half, bottom = centre + half;
         // The ends cut only the columns within half a pixel of them.
@@ -88,6 +110,7 @@ static void count_line(float x0, float y0, float x1, float y1, int across) {
         }
         if (r0 < 0) r0 = 0;
         if (r1 > rows - 1) r1 = rows - 1;
+        if (!across) r0 = std::max(r0, band_low), r1 = std::min(r1, band_high - 1);
         for (long r = r0; r <= r1; r++) {
             uint8_t &n = m.counts[(size_t)c * column_step + (size_t)r * row_step];
             if (n < 255) n++;
@@ -95,17 +118,24 @@ static void count_line(float x0, float y0, float x1, float y1, int across) {
     }
 }
 
+// Widens the rows the marks may touch to those from y0 to y1, kept within the window.
+static void touch_rows(float y0, float y1) {
+    mark_layer &m = layer;
+    if (!(y1 >= 0 && y0 < m.height)) return;   // outside, or not a number
+    m.low = std::min(m.low, y0 > 0 ? (int)y0 : 0);
+    m.high = std::max(m.high, y1 < m.height - 1 ? (int)y1 + 1 : m.height);
+}
+
 void editor_marks_line(float x0, float y0, float x1, float y1) {
-    float dx = x1 - x0, dy = y1 - y0;
-    if (dx == 0 && dy == 0) return;   // a quad without area
-    if (std::fabs(dx) >= std::fabs(dy))
-        count_line(x0, y0, x1, y1, 0);
-    else
-        count_line(y0, x0, y1, x1, 1);
+    if (x1 - x0 == 0 && y1 - y0 == 0) return;   // a quad without area
+    layer.lines.insert(layer.lines.end(), {x0, y0, x1, y1});
+    touch_rows(std::fmin(y0, y1) - 1, std::fmax(y0, y1) + 1);
 }
 
 void editor_marks_ring(float x, float y) {
     layer.rings.insert(layer.rings.end(), {x, y});
+    float reach = std::ceil(EDITOR_RING_REACH * layer.unit) + 3;
+    touch_rows(y - reach, y + reach);
 }
 
 // The ring pair's sprites for the layer's marker unit: each pixel the mean of 4 x 4 samples,
@@ -136,28 +166,35 @@ static void make_sprites() {
         }
 }
 
-// The picture: the lines' white at the alpha their count of quarter-alpha layers leaves, then
-// each ring pair over it, in the order given.
-static void compose() {
+static uint32_t coverage[256];   // the alpha of n quarter-alpha layers, the byte in all four places
+
+// The picture's rows from band_low up to band_high: the lines counted, their white at the alpha
+// their count leaves, then each ring pair over it, in the order given.
+static void compose_band(int band_low, int band_high) {
     mark_layer &m = layer;
-    uint32_t coverage[256];   // the byte in all four places
-    for (int n = 0; n < 256; n++) coverage[n] = 0x01010101u * (uint32_t)std::lround(255 * (1 - std::pow(0.75, n)));
-    size_t pixels = (size_t)m.width * m.height;
-    m.picture.resize(pixels * 4);
+    size_t row = (size_t)m.width;
+    memset(m.counts.data() + band_low * row, 0, (band_high - band_low) * row);
+    for (size_t k = 0; k + 3 < m.lines.size(); k += 4) {
+        const float *l = &m.lines[k];
+        if (std::fmax(l[1], l[3]) + 1 < band_low || std::fmin(l[1], l[3]) - 1 > band_high) continue;
+        if (std::fabs(l[2] - l[0]) >= std::fabs(l[3] - l[1]))
+            count_line(l[0], l[1], l[2], l[3], 0, band_low, band_high);
+        else
+            count_line(l[1], l[0], l[3], l[2], 1, band_low, band_high);
+    }
     uint8_t *p = m.picture.data();
-    for (size_t i = 0; i < pixels; i++) memcpy(p + 4 * i, &coverage[m.counts[i]], 4);
-    if (m.rings.empty()) return;
-    if (!m.side) make_sprites();
+    for (size_t i = band_low * row; i < band_high * row; i++) memcpy(p + 4 * i, &coverage[m.counts[i]], 4);
     for (size_t k = 0; k + 1 < m.rings.size(); k += 2) {
         float fx = std::floor(m.rings[k]), fy = std::floor(m.rings[k + 1]);
         if (fx + m.origin > m.width || fy + m.origin > m.height || fx - m.origin < -1 || fy - m.origin < -1)
             continue;   // wholly outside the window
         int qx = (int)std::lround((m.rings[k] - fx) * MARK_PHASES), qy = (int)std::lround((m.rings[k + 1] - fy) * MARK_PHASES);
         long cx = (long)fx + qx / MARK_PHASES, cy = (long)fy + qy / MARK_PHASES;
+        if (cy + m.origin + m.side <= band_low || cy + m.origin >= band_high) continue;   // another band's
         const uint8_t *s = m.sprites[(qy % MARK_PHASES) * MARK_PHASES + qx % MARK_PHASES].la.data();
         for (int y = 0; y < m.side; y++) {
             long py = cy + m.origin + y;
-            if (py < 0 || py >= m.height) continue;
+            if (py < band_low || py >= band_high) continue;
             for (int x = 0; x < m.side; x++) {
                 long px = cx + m.origin + x;
                 if (px < 0 || px >= m.width) continue;
@@ -172,10 +209,36 @@ static void compose() {
     }
 }
 
+// The picture's rows that may hold marks, in bands on threads of their own; the rows that held
+// marks in the last picture and hold none now cleared. Gives the rows to send.
+static void compose(int *send_low, int *send_high) {
+    mark_layer &m = layer;
+    if (!coverage[1])
+        for (int n = 0; n < 256; n++) coverage[n] = 0x01010101u * (uint32_t)std::lround(255 * (1 - std::pow(0.75, n)));
+    if (!m.rings.empty() && !m.side) make_sprites();
+    int low = m.low, high = std::max(m.low, m.high);
+    size_t row = (size_t)m.width * 4;
+    if (m.shown_low < low) memset(m.picture.data() + m.shown_low * row, 0, (std::min(low, m.shown_high) - m.shown_low) * row);
+    if (m.shown_high > high) {
+        int from = std::max(high, m.shown_low);
+        memset(m.picture.data() + from * row, 0, (m.shown_high - from) * row);
+    }
+    int bands = std::clamp((high - low) / MARK_BAND_ROWS, 1, MARK_BANDS);
+    std::thread threads[MARK_BANDS];
+    for (int b = 1; b < bands; b++)
+        threads[b] = std::thread(compose_band, low + (high - low) * b / bands, low + (high - low) * (b + 1) / bands);
+    compose_band(low, low + (high - low) / bands);
+    for (int b = 1; b < bands; b++) threads[b].join();
+    *send_low = std::min(low, m.shown_low), *send_high = std::max(high, m.shown_high);
+    if (high <= low) *send_low = m.shown_low, *send_high = m.shown_high;
+    m.shown_low = low, m.shown_high = high;
+}
+
 void editor_marks_draw(float left, float top, float right, float bottom) {
     mark_layer &m = layer;
     if (!m.width || !m.height) return;
-    compose();
+    int send_low, send_high;
+    compose(&send_low, &send_high);
     if (!m.texture || m.texture_width != m.width || m.texture_height != m.height) {
         editor_marks_free_texture();
         glGenTextures(1, &m.texture);
@@ -188,9 +251,12 @@ void editor_marks_draw(float left, float top, float right, float bottom) {
         m.texture_width = m.width, m.texture_height = m.height;
         m.texture_bytes = (uint32_t)((size_t)m.width * m.height * 4);
         texture_memory_bytes += m.texture_bytes;
+        send_low = 0, send_high = m.height;   // a new texture holds nothing yet
     }
     glBindTexture(GL_TEXTURE_2D, m.texture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m.width, m.height, GL_BGRA, GL_UNSIGNED_BYTE, m.picture.data());
+    if (send_high > send_low)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, send_low, m.width, send_high - send_low, GL_BGRA, GL_UNSIGNED_BYTE,
+                        m.picture.data() + (size_t)send_low * m.width * 4);
     // Premultiplied: the picture over the view as the marks one by one would have left it.
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);

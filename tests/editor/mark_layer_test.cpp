@@ -94,3 +94,50 @@ TEST(editor_marks, LinesMatchTheQuadsTheyStandFor) {
     EXPECT_LE(differ, lit / 200) << differ << " of " << lit << " lit pixels differ by more than 2 levels (worst "
                                  << worst << ")";
 }
+
+// A picture after a busy one: the rows the new marks leave alone are clear, and lines crossing
+// the whole height are counted once on every row, each row worked on apart from the others.
+TEST(editor_marks, LaterPictureHoldsOnlyItsOwnLinesOnEveryRow) {
+    gl_test_window window(W, H);
+    ASSERT_TRUE(window.w);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> place(0, W), turn(0, 6.2831853f);
+    pixel_view();
+    editor_marks_begin(W, H, 7.68f);
+    for (int i = 0; i < 300; i++) {
+        float x = place(rng), z = place(rng) * H / W, a = turn(rng);
+        editor_marks_line(x, z, x + 40 * std::cos(a), z + 40 * std::sin(a));
+    }
+    editor_marks_draw(0, 0, W, H);
+
+    pixel_view();
+    editor_marks_begin(W, H, 7.68f);
+    editor_marks_line(30.3f, -10, 30.3f, 120.4f);       // down column 30 to row 119
+    editor_marks_line(100.3f, -20, 130.7f, 120.4f);     // steep: a pixel or two on each row
+    editor_marks_draw(0, 0, W, H);
+    picture layer = read_picture(W, H);
+    editor_marks_free();
+
+    const int one = 64;   // a single quarter-alpha white over black
+    for (int y = 0; y < H; y++) {
+        int vertical = 0, steep = 0, other = 0;
+        for (int x = 0; x < W; x++) {
+            int g = layer.at(x, y)[1];
+            if (!g) continue;
+            EXPECT_EQ(g, one) << "pixel " << x << ", " << y;
+            if (x == 30)
+                vertical++;
+            else if (x >= 90 && x <= 140)
+                steep++;
+            else
+                other++;
+        }
+        EXPECT_EQ(other, 0) << "row " << y << " keeps marks of the picture before";
+        if (y < 115) {
+            EXPECT_EQ(vertical, 1) << "row " << y;
+            EXPECT_TRUE(steep == 1 || steep == 2) << "row " << y << ": " << steep << " pixels of the steep line";
+        } else if (y > 122) {
+            EXPECT_EQ(vertical + steep, 0) << "row " << y;
+        }
+    }
+}
