@@ -86,6 +86,13 @@ static int turn_over_rename(const std::string &from, const std::string &to) {
     return 0;
 }
 
+// Flushes the demos folder after a rename in it: 1, or 0 with a warning and the cause.
+static int flush_demos(const char *name) {
+    if (path_sync_folder(name)) return 1;
+    console_printf("Warning: couldn't flush the demos folder (%s)\n", path_last_failure());
+    return 0;
+}
+
 // Puts a recording held under HELD_DEMO in place with n backups: the default becomes
 // "default00" and the backups before the first free place (the oldest when none is free) move
 // one place up into it, then the held recording becomes the default, the folder flushed before
@@ -105,15 +112,9 @@ static int put_held_in_place(int n) {
             if (!turn_over_rename(default_name(k), default_name(k + 1))) return 0;
         if (!turn_over_rename(DEFAULT_DEMO, default_name(0))) return 0;
     }
-    if (!path_sync_folder(HELD_DEMO)) {
-        console_printf("Warning: couldn't flush the demos folder (%s)\n", path_last_failure());
-        return 0;
-    }
+    if (!flush_demos(HELD_DEMO)) return 0;
     if (!turn_over_rename(HELD_DEMO, DEFAULT_DEMO)) return 0;
-    if (!path_sync_folder(DEFAULT_DEMO)) {
-        console_printf("Warning: couldn't flush the demos folder (%s)\n", path_last_failure());
-        return 0;
-    }
+    if (!flush_demos(DEFAULT_DEMO)) return 0;
     return 1;
 }
 
