@@ -27,6 +27,8 @@ static const float PROFILE_BAND_HEIGHT = 100.0f;
 static const float PROFILE_STEP = 0.25f;       // distance between a curve's drawn points
 static const float PROFILE_SEGMENT_STEPS_MAX = 4096;   // ... on a segment longer than 1024 units
 static const float PROFILE_GRID_LINES_MAX = 4096;
+static const int COLLIDABLE_SEGMENTS_MIN = 8;          // of a collision sphere's circle
+static const float COLLIDABLE_SAG_PIXELS = 1.0f / 16;  // how far its sides may fall inside it
 
 static void colour(float r, float g, float b, float a) {
     glColor4f(r, g, b, a);
@@ -573,9 +575,30 @@ static void draw_billboard_markers() {
     }
 }
 
+// The statues' arrows in row order. An arrow with a later statue at the same x, z and yaw is
+// left out: that one's arrow lands on the same pixels after it (bales stacked on one another).
 static void draw_statue_markers() {
     const statue *rows = (const statue *)track_statues.items;
-    for (int i = 0; rows && i < track_statues.count; i++) {
+    if (!rows) return;
+    static std::vector<int> order;
+    order.resize((size_t)std::max(track_statues.count, 0));
+    for (size_t i = 0; i < order.size(); i++) order[i] = (int)i;
+    auto same_arrow = [&](int a, int b) {
+        return rows[a].x == rows[b].x && rows[a].z == rows[b].z && rows[a].yaw == rows[b].yaw;
+    };
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const statue &p = rows[a], &q = rows[b];
+        if (p.x != q.x) return p.x < q.x;
+        if (p.z != q.z) return p.z < q.z;
+        if (p.yaw != q.yaw) return p.yaw < q.yaw;
+        return a < b;
+    });
+    static std::vector<uint8_t> covered;
+    covered.assign(order.size(), 0);
+    for (size_t k = 0; k + 1 < order.size(); k++)
+        if (same_arrow(order[k], order[k + 1])) covered[(size_t)order[k]] = 1;
+    for (int i = 0; i < track_statues.count; i++) {
+        if (covered[(size_t)i]) continue;
         int selected = i == editor_state.selected_statue;
         arrow_pair(rows[i].x, rows[i].z, rows[i].yaw, GREY, selected ? YELLOW : WHITE);
     }
@@ -637,15 +660,20 @@ void editor_draw_statue_outlines() {
     }
 }
 
-void editor_draw_collidable() {
+// A collision sphere's circle in the world.
+struct collidable_circle {
+    float x, y, z, radius;
+};
+
+// The circles of the statues' spheres that reach into the window, one for each place and size:
+// the top view looks straight down, so circles of one x, z and radius at several heights (bales
+// stacked on one another) fall on the same pixels, and the highest of them passes the depth
+// test wherever a lower one would. Sorted by place, size and height, highest first.
+static void gather_circles(std::vector<collidable_circle> *out) {
     const statue *rows = (const statue *)track_statues.items;
-    // One batch of line segments for every circle: a shape holds many spheres.
-    static float unit[EDITOR_RING_SEGMENTS + 1][2];
-    for (int i = 0; i <= EDITOR_RING_SEGMENTS; i++) {
-        float a = TWO_PI * (float)i / EDITOR_RING_SEGMENTS;
-        unit[i][0] = std::cos(a), unit[i][1] = std::sin(a);
-    }
-    std::vector<float> lines;
+    // A line a pixel wide reaches past its circle.
+    float margin = 2 * editor_world_per_pixel();
+    out->clear();
     for (int i = 0; rows && i < track_statues.count; i++) {
         const statue &s = rows[i];
         if (!s.shape) continue;
@@ -658,13 +686,50 @@ void editor_draw_collidable() {
             float x = s.x + o[0] * c.x + o[1] * c.y + o[2] * c.z;
             float y = s.y + o[3] * c.x + o[4] * c.y + o[5] * c.z;
             float z = s.z + o[6] * c.x + o[7] * c.y + o[8] * c.z;
-            for (int j = 0; j < EDITOR_RING_SEGMENTS; j++)
-                for (int e = j; e <= j + 1; e++) {
-                    lines.push_back(x + radius * unit[e][0]);
-                    lines.push_back(y);
-                    lines.push_back(z + radius * unit[e][1]);
-                }
+            if (in_view(x, z, radius + margin)) out->push_back({x, y, z, radius});
         }
+    }
+    std::sort(out->begin(), out->end(), [](const collidable_circle &a, const collidable_circle &b) {
+        if (a.x != b.x) return a.x < b.x;
+        if (a.z != b.z) return a.z < b.z;
+        if (a.radius != b.radius) return a.radius < b.radius;
+        return a.y > b.y;
+    });
+    out->erase(std::unique(out->begin(), out->end(),
+                           [](const collidable_circle &a, const collidable_circle &b) {
+                               return a.x == b.x && a.z == b.z && a.radius == b.radius;
+                           }),
+               out->end());
+}
+
+// The segments for a circle radius pixels across: every (64 / n)th corner of the full ring, the
+// fewest whose sides stay within COLLIDABLE_SAG_PIXELS of the circle.
+static int circle_step(float radius) {
+    int n = COLLIDABLE_SEGMENTS_MIN;
+    while (n < EDITOR_RING_SEGMENTS && radius * (1 - std::cos(TWO_PI / 2 / (float)n)) > COLLIDABLE_SAG_PIXELS) n *= 2;
+    return EDITOR_RING_SEGMENTS / n;
+}
+
+void editor_draw_collidable() {
+    // One batch of line segments for every circle: a shape holds many spheres.
+    static float unit[EDITOR_RING_SEGMENTS + 1][2];
+    for (int i = 0; i <= EDITOR_RING_SEGMENTS; i++) {
+        float a = TWO_PI * (float)i / EDITOR_RING_SEGMENTS;
+        unit[i][0] = std::cos(a), unit[i][1] = std::sin(a);
+    }
+    static std::vector<collidable_circle> circles;
+    static std::vector<float> lines;
+    gather_circles(&circles);
+    float w = editor_world_per_pixel();
+    lines.clear();
+    for (const collidable_circle &k : circles) {
+        int step = circle_step(w > 0 ? k.radius / w : 0);
+        for (int j = 0; j < EDITOR_RING_SEGMENTS; j += step)
+            for (int e = j; e <= j + step; e += step) {
+                lines.push_back(k.x + k.radius * unit[e][0]);
+                lines.push_back(k.y);
+                lines.push_back(k.z + k.radius * unit[e][1]);
+            }
     }
     if (lines.empty()) return;
     glDisable(GL_TEXTURE_2D);
