@@ -27,8 +27,9 @@ static const float PROFILE_BAND_HEIGHT = 100.0f;
 static const float PROFILE_STEP = 0.25f;       // distance between a curve's drawn points
 static const float PROFILE_SEGMENT_STEPS_MAX = 4096;   // ... on a segment longer than 1024 units
 static const float PROFILE_GRID_LINES_MAX = 4096;
-static const int COLLIDABLE_SEGMENTS_MIN = 8;          // of a collision sphere's circle
-static const float COLLIDABLE_SAG_PIXELS = 1.0f / 16;  // how far its sides may fall inside it
+static const float COLLIDABLE_FEW_PIXELS = 2.0f;       // radius up to which a collision circle
+static const int COLLIDABLE_SEGMENTS_MIN = 8;          // has fewer sides, down to this many,
+static const float COLLIDABLE_SAG_PIXELS = 1.0f / 16;  // falling inside it by at most this
 
 static void colour(float r, float g, float b, float a) {
     glColor4f(r, g, b, a);
@@ -702,9 +703,11 @@ static void gather_circles(std::vector<collidable_circle> *out) {
                out->end());
 }
 
-// The segments for a circle radius pixels across: every (64 / n)th corner of the full ring, the
-// fewest whose sides stay within COLLIDABLE_SAG_PIXELS of the circle.
+// The corners of the full ring a circle of radius pixels is drawn through: every one, or for a
+// circle a few pixels across, every (64 / n)th with n the fewest sides that stay within
+// COLLIDABLE_SAG_PIXELS of the circle.
 static int circle_step(float radius) {
+    if (radius > COLLIDABLE_FEW_PIXELS) return 1;
     int n = COLLIDABLE_SEGMENTS_MIN;
     while (n < EDITOR_RING_SEGMENTS && radius * (1 - std::cos(TWO_PI / 2 / (float)n)) > COLLIDABLE_SAG_PIXELS) n *= 2;
     return EDITOR_RING_SEGMENTS / n;
