@@ -27,9 +27,10 @@ static const float PROFILE_BAND_HEIGHT = 100.0f;
 static const float PROFILE_STEP = 0.25f;       // distance between a curve's drawn points
 static const float PROFILE_SEGMENT_STEPS_MAX = 4096;   // ... on a segment longer than 1024 units
 static const float PROFILE_GRID_LINES_MAX = 4096;
-static const float COLLIDABLE_FEW_PIXELS = 2.0f;       // radius up to which a collision circle
-static const int COLLIDABLE_SEGMENTS_MIN = 8;          // has fewer sides, down to this many,
-static const float COLLIDABLE_SAG_PIXELS = 1.0f / 16;  // falling inside it by at most this
+static const float ARROW_FEW_PIXELS = 6.0f;       // radius up to which an arrow's ring
+static const float COLLIDABLE_FEW_PIXELS = 2.0f;  // ... or a collision circle
+static const int RING_SEGMENTS_MIN = 8;           // has fewer sides, down to this many,
+static const float RING_SAG_PIXELS = 1.0f / 16;   // falling inside it by at most this
 
 static void colour(float r, float g, float b, float a) {
     glColor4f(r, g, b, a);
@@ -80,31 +81,43 @@ static void flat_quad(float x0, float z0, float x1, float z1) {
     glEnd();
 }
 
+// The corners of the full ring (of EDITOR_RING_SEGMENTS) a ring or circle reaching radius
+// pixels is drawn through: every one, or for one of at most few pixels every (64 / n)th, with n
+// the fewest sides that stay within RING_SAG_PIXELS of the circle.
+static int ring_step(float radius, float few) {
+    if (radius > few) return 1;
+    int n = RING_SEGMENTS_MIN;
+    while (n < EDITOR_RING_SEGMENTS && radius * (1 - std::cos(TWO_PI / 2 / (float)n)) > RING_SAG_PIXELS) n *= 2;
+    return EDITOR_RING_SEGMENTS / n;
+}
+
 // The triangles of the arrow marker (rings of radius r and width t at the origin and at
-// (0, 0, -d), the bar and the head) as (x, z) pairs, made once for each width asked.
-static const std::vector<float> &arrow_triangles(float r, float d, float t) {
+// (0, 0, -d), through every step-th corner, the bar and the head) as (x, z) pairs, made once
+// for each width and step asked.
+static const std::vector<float> &arrow_triangles(float r, float d, float t, int step = 1) {
     struct shape {
         float r, d, t;
+        int step;
         std::vector<float> xz;
     };
     static std::vector<shape> made;
     for (const shape &s : made)
-        if (s.r == r && s.d == d && s.t == t) return s.xz;
+        if (s.r == r && s.d == d && s.t == t && s.step == step) return s.xz;
     std::vector<float> xz;
     auto quad = [&](float ax, float az, float bx, float bz, float cx, float cz, float dx, float dz) {
         xz.insert(xz.end(), {ax, az, bx, bz, cx, cz, ax, az, cx, cz, dx, dz});
     };
     float inner = r - t / 2, outer = r + t / 2;
     for (float centre : {0.0f, -d})
-        for (int i = 0; i < EDITOR_RING_SEGMENTS; i++) {
-            float a0 = TWO_PI * (float)i / EDITOR_RING_SEGMENTS, a1 = TWO_PI * (float)(i + 1) / EDITOR_RING_SEGMENTS;
+        for (int i = 0; i < EDITOR_RING_SEGMENTS; i += step) {
+            float a0 = TWO_PI * (float)i / EDITOR_RING_SEGMENTS, a1 = TWO_PI * (float)(i + step) / EDITOR_RING_SEGMENTS;
             float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
             quad(inner * c0, centre + inner * s0, outer * c0, centre + outer * s0, outer * c1,
                  centre + outer * s1, inner * c1, centre + inner * s1);
         }
     quad(-t / 2, -r, -t / 2, -(d - r), t / 2, -(d - r), t / 2, -r);
     xz.insert(xz.end(), {-2 * t, -(d + r), 0, -(d + r + 3 * t), 2 * t, -(d + r)});
-    made.push_back({r, d, t, xz});
+    made.push_back({r, d, t, step, xz});
     return made.back().xz;
 }
 
@@ -161,7 +174,8 @@ static int in_view(float x, float z, float reach) {
 static void batch_arrow(float x, float z, float angle, float u, float t, const float colour[4]) {
     // The head's tip is the farthest point: 4.5 + 3t marker units from the pick point.
     if (!in_view(x, z, (4.5f + 3 * t) * u)) return;
-    const std::vector<float> &xz = arrow_triangles(0.5f, 4, t);
+    float w = editor_world_per_pixel();
+    const std::vector<float> &xz = arrow_triangles(0.5f, 4, t, ring_step(w > 0 ? (0.5f + t / 2) * u / w : 0, ARROW_FEW_PIXELS));
     // As glRotatef(angle, 0, 1, 0): x' = x cos + z sin, z' = z cos - x sin.
     float c = std::cos(angle) * u, s = std::sin(angle) * u;
     for (size_t i = 0; i + 1 < xz.size(); i += 2) {
@@ -703,16 +717,6 @@ static void gather_circles(std::vector<collidable_circle> *out) {
                out->end());
 }
 
-// The corners of the full ring a circle of radius pixels is drawn through: every one, or for a
-// circle a few pixels across, every (64 / n)th with n the fewest sides that stay within
-// COLLIDABLE_SAG_PIXELS of the circle.
-static int circle_step(float radius) {
-    if (radius > COLLIDABLE_FEW_PIXELS) return 1;
-    int n = COLLIDABLE_SEGMENTS_MIN;
-    while (n < EDITOR_RING_SEGMENTS && radius * (1 - std::cos(TWO_PI / 2 / (float)n)) > COLLIDABLE_SAG_PIXELS) n *= 2;
-    return EDITOR_RING_SEGMENTS / n;
-}
-
 void editor_draw_collidable() {
     // One batch of line segments for every circle: a shape holds many spheres.
     static float unit[EDITOR_RING_SEGMENTS + 1][2];
@@ -726,7 +730,7 @@ void editor_draw_collidable() {
     float w = editor_world_per_pixel();
     lines.clear();
     for (const collidable_circle &k : circles) {
-        int step = circle_step(w > 0 ? k.radius / w : 0);
+        int step = ring_step(w > 0 ? k.radius / w : 0, COLLIDABLE_FEW_PIXELS);
         for (int j = 0; j < EDITOR_RING_SEGMENTS; j += step)
             for (int e = j; e <= j + step; e += step) {
                 lines.push_back(k.x + k.radius * unit[e][0]);

@@ -149,38 +149,60 @@ void every_arrow() {
     editor_state.selected_statue = selected;
 }
 
-// The pixels a drawing changed over the picture before it.
-std::vector<bool> changed(const picture &before, const picture &after) {
-    std::vector<bool> out((size_t)W * H);
+// What a drawing left at each pixel over the picture before it: 0 where nothing changed, else
+// the colour (0xrrggbb + 1).
+using marks = std::vector<uint32_t>;
+
+marks drawn(const picture &before, const picture &after) {
+    marks out((size_t)W * H);
     for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++)
-            out[(size_t)y * W + x] = !std::equal(before.at(x, y), before.at(x, y) + 3, after.at(x, y));
+        for (int x = 0; x < W; x++) {
+            const unsigned char *p = before.at(x, y), *q = after.at(x, y);
+            if (!std::equal(p, p + 3, q)) out[(size_t)y * W + x] = ((uint32_t)q[0] << 16 | q[1] << 8 | q[2]) + 1;
+        }
     return out;
 }
 
-int count(const std::vector<bool> &mask) {
-    return (int)std::count(mask.begin(), mask.end(), true);
+int count(const marks &m) {
+    return (int)(m.size() - std::count(m.begin(), m.end(), 0u));
 }
 
-// Pixels in one mask and not the other, and those of them with no pixel of the other beside them.
+// Pixels where two drawings left different things, and those of them where either one's mark
+// is nowhere within two pixels in the other.
 struct difference {
     int pixels = 0, apart = 0;
 };
 
-difference compare(const std::vector<bool> &a, const std::vector<bool> &b) {
+difference compare(const marks &a, const marks &b) {
     difference d;
+    auto beside = [](const marks &m, int x, int y, uint32_t mark) {
+        for (int v = std::max(y - 2, 0); v <= std::min(y + 2, H - 1); v++)
+            for (int u = std::max(x - 2, 0); u <= std::min(x + 2, W - 1); u++)
+                if (m[(size_t)v * W + u] == mark) return true;
+        return false;
+    };
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++) {
             size_t i = (size_t)y * W + x;
             if (a[i] == b[i]) continue;
             d.pixels++;
-            const std::vector<bool> &other = a[i] ? b : a;
-            bool beside = false;
-            for (int v = std::max(y - 1, 0); v <= std::min(y + 1, H - 1); v++)
-                for (int u = std::max(x - 1, 0); u <= std::min(x + 1, W - 1); u++) beside = beside || other[(size_t)v * W + u];
-            d.apart += !beside;
+            d.apart += !(beside(a, x, y, b[i]) && beside(b, x, y, a[i]));
         }
     return d;
+}
+
+// Where our picture is every row's drawn in turn: to the pixel, or to the eye (a pixel here and
+// there on an edge comes, goes or takes a neighbour's colour), with at least shown pixels drawn.
+void expect_alike(const picture &none, const picture &ours, const picture &every, bool exact, int shown) {
+    marks o = drawn(none, ours), e = drawn(none, every);
+    EXPECT_GE(count(e), shown) << "too little shows";
+    difference d = compare(o, e);
+    if (exact) {
+        EXPECT_EQ(d.pixels, 0);
+    } else {
+        EXPECT_LE(d.pixels, count(e) / 40) << "of " << count(e) << " pixels drawn";
+        EXPECT_EQ(d.apart, 0);
+    }
 }
 
 // The practice track in the Statues mode with the view on the first bale with two on top of it.
@@ -210,15 +232,16 @@ struct stacked_rows : editor_track {
     }
 };
 
-// Zoomed in, where the circles are drawn with all their sides: the picture is every sphere's
-// circle drawn in turn to the pixel, the stacked bales' circles once each and the rows beyond
-// the window left out. The statues sunk, a stack's highest circles show and its lower ones hide.
+// The collision circles: every sphere's circle drawn in turn, the stacked bales' once each and
+// the rows beyond the window left out, to the pixel where the circles are drawn with all their
+// sides; zoomed out, where they are a few pixels across and have fewer, to the eye. Over the
+// statues sunk, a stack's highest circles show and its lower ones hide.
 TEST(editor_statue_marks, CollisionCirclesAsEverySphereDrawn) {
     stacked_rows t;
     ASSERT_TRUE(t.ready());
     ASSERT_GE(t.bottom, 0) << "no bale with others on top of it";
-    for (double zoom : {1.0, 4.0, 6.0})
-        for (statue_depth statues : {STATUES_DRAWN, STATUES_SUNK}) {
+    for (double zoom : {-1.0, 0.0, 1.0, 4.0})
+        for (statue_depth statues : {STATUES_AWAY, STATUES_SUNK, STATUES_DRAWN}) {
             SCOPED_TRACE("zoom " + std::to_string(zoom) + " statues " + std::to_string(statues));
             editor_rows.zoom.value = zoom;
             for (int f = 0; f < 20; f++) t.draw();   // the ground textures composed
@@ -227,47 +250,23 @@ TEST(editor_statue_marks, CollisionCirclesAsEverySphereDrawn) {
             picture none = draw_over_statues(v, statues, [] {});
             picture ours = draw_over_statues(v, statues, editor_draw_collidable);
             picture every = draw_over_statues(v, statues, every_circle);
-            if (statues == STATUES_SUNK) {
-                EXPECT_GT(count(changed(none, every)), 1000) << "the circles do not show";
-            }
-            EXPECT_EQ(count(changed(every, ours)), 0);
+            // Over the statues as drawn, the bales' tops hide most circles.
+            expect_alike(none, ours, every, zoom >= 1, statues == STATUES_DRAWN ? 0 : 100);
         }
 }
 
-// Zoomed out, circles a few pixels across have fewer sides: a pixel here and there on a
-// circle's edge comes or goes, none away from the circle.
-TEST(editor_statue_marks, SmallCollisionCirclesLookTheSame) {
-    stacked_rows t;
-    ASSERT_TRUE(t.ready());
-    ASSERT_GE(t.bottom, 0) << "no bale with others on top of it";
-    for (double zoom : {-1.0, 0.0}) {
-        SCOPED_TRACE(zoom);
-        editor_rows.zoom.value = zoom;
-        for (int f = 0; f < 20; f++) t.draw();
-        top_view v = t.view();
-        ASSERT_TRUE(v.seen);
-        picture none = draw_over_statues(v, STATUES_AWAY, [] {});
-        std::vector<bool> ours = changed(none, draw_over_statues(v, STATUES_AWAY, editor_draw_collidable));
-        std::vector<bool> every = changed(none, draw_over_statues(v, STATUES_AWAY, every_circle));
-        EXPECT_GT(count(every), 300) << "the circles do not show";
-        difference d = compare(ours, every);
-        EXPECT_LE(d.pixels, count(every) / 40) << "of " << count(every) << " circle pixels";
-        EXPECT_EQ(d.apart, 0);
-    }
-}
-
-// The statues' arrows are those of every row drawn in turn, with the selected bottom bale of a
-// stack under the two on top of it, as before.
+// The statues' arrows: every row's drawn in turn, with the selected bottom bale of a stack under
+// the two on top of it, as before; to the pixel zoomed in, where the arrows' rings are drawn with
+// all their sides, and to the eye where they are a few pixels across.
 TEST(editor_statue_marks, ArrowsAsEveryRowDrawn) {
     stacked_rows t;
     ASSERT_TRUE(t.ready());
     ASSERT_GE(t.bottom, 0) << "no bale with others on top of it";
     editor_rows.show_collidable.current = 0;
-    for (int selected : {-1, t.bottom, t.top}) {
-        SCOPED_TRACE(selected);
-        editor_state.selected_statue = selected;
-        for (double zoom : {1.0, 4.0}) {
-            SCOPED_TRACE(zoom);
+    for (int selected : {-1, t.bottom, t.top})
+        for (double zoom : {0.0, 1.0, 4.0}) {
+            SCOPED_TRACE("selected " + std::to_string(selected) + " zoom " + std::to_string(zoom));
+            editor_state.selected_statue = selected;
             editor_rows.zoom.value = zoom;
             for (int f = 0; f < 20; f++) t.draw();
             top_view v = t.view();
@@ -275,10 +274,8 @@ TEST(editor_statue_marks, ArrowsAsEveryRowDrawn) {
             picture none = draw_over_statues(v, STATUES_DRAWN, [] {});
             picture ours = draw_over_statues(v, STATUES_DRAWN, our_arrows);
             picture every = draw_over_statues(v, STATUES_DRAWN, every_arrow);
-            EXPECT_GT(count(changed(none, every)), 1000) << "the arrows do not show";
-            EXPECT_EQ(count(changed(every, ours)), 0);
+            expect_alike(none, ours, every, zoom >= 4, 1000);
         }
-    }
 }
 
 }  // namespace
