@@ -15,12 +15,13 @@ void editor_draw_arrow(float r, float d, float t);
 void editor_draw_tile_swatch(uint32_t texture);
 // Every statue's model as black line outlines at its pose.
 void editor_draw_statue_outlines();
-// The spheres of every statue's collision shape, as black circles.
+// The spheres of every statue's collision shape, as black circles (one for each place and size
+// in view: the highest of stacked spheres).
 void editor_draw_collidable();
 // The overlay of the mode over the top view; (x, z) the pointer's world point.
 void editor_draw_overlay(int mode, float x, float z);
-// Lets go of what the overlays keep between frames (the gradients' ring picture); at the
-// editor's end, while the window's context is current.
+// Lets go of what the overlays keep between frames (the gradients' ring picture, the lists'
+// memory); at the editor's end, while the window's context is current.
 void editor_overlays_free();
 // A gradient end's ring pair at d marker units from its centre, as one sample of its picture:
 // the colour (premultiplied) and alpha the black and white rings at a quarter alpha leave.

@@ -175,7 +175,8 @@ static void batch_arrow(float x, float z, float angle, float u, float t, const f
     // The head's tip is the farthest point: 4.5 + 3t marker units from the pick point.
     if (!in_view(x, z, (4.5f + 3 * t) * u)) return;
     float w = editor_world_per_pixel();
-    const std::vector<float> &xz = arrow_triangles(0.5f, 4, t, ring_step(w > 0 ? (0.5f + t / 2) * u / w : 0, ARROW_FEW_PIXELS));
+    int step = ring_step(w > 0 ? (0.5f + t / 2) * u / w : 0, ARROW_FEW_PIXELS);
+    const std::vector<float> &xz = arrow_triangles(0.5f, 4, t, step);
     // As glRotatef(angle, 0, 1, 0): x' = x cos + z sin, z' = z cos - x sin.
     float c = std::cos(angle) * u, s = std::sin(angle) * u;
     for (size_t i = 0; i + 1 < xz.size(); i += 2) {
@@ -297,7 +298,21 @@ static uint32_t ring_texture() {
     return b.ring_texture;
 }
 
+// A collision sphere's circle in the world.
+struct collidable_circle {
+    float x, y, z, radius;
+};
+
+// What Show Collidable gathers each frame: the circles in view and their line segments (x, y, z
+// of each end), the memory kept for the next frame.
+struct collidable_batch {
+    std::vector<collidable_circle> circles;
+    std::vector<float> lines;
+};
+static collidable_batch collidable;
+
 void editor_overlays_free() {
+    collidable = collidable_batch{};
     gradient_batch &b = gradient_marks;
     if (b.ring_texture) {
         glDeleteTextures(1, &b.ring_texture);
@@ -675,11 +690,6 @@ void editor_draw_statue_outlines() {
     }
 }
 
-// A collision sphere's circle in the world.
-struct collidable_circle {
-    float x, y, z, radius;
-};
-
 // The circles of the statues' spheres that reach into the window, one for each place and size:
 // the top view looks straight down, so circles of one x, z and radius at several heights (bales
 // stacked on one another) fall on the same pixels, and the highest of them passes the depth
@@ -724,12 +734,11 @@ void editor_draw_collidable() {
         float a = TWO_PI * (float)i / EDITOR_RING_SEGMENTS;
         unit[i][0] = std::cos(a), unit[i][1] = std::sin(a);
     }
-    static std::vector<collidable_circle> circles;
-    static std::vector<float> lines;
-    gather_circles(&circles);
+    std::vector<float> &lines = collidable.lines;
+    gather_circles(&collidable.circles);
     float w = editor_world_per_pixel();
     lines.clear();
-    for (const collidable_circle &k : circles) {
+    for (const collidable_circle &k : collidable.circles) {
         int step = ring_step(w > 0 ? k.radius / w : 0, COLLIDABLE_FEW_PIXELS);
         for (int j = 0; j < EDITOR_RING_SEGMENTS; j += step)
             for (int e = j; e <= j + step; e += step) {
