@@ -605,8 +605,9 @@ static void draw_billboard_markers() {
     }
 }
 
-// The statues' arrows in row order. An arrow with a later statue at the same x, z and yaw is
-// left out: that one's arrow lands on the same pixels after it (bales stacked on one another).
+// The statues' arrows in row order, the selected one's last. An arrow with a later statue at the
+// same x, z and yaw is left out: that one's arrow lands on the same pixels after it (bales
+// stacked on one another).
 static void draw_statue_markers() {
     const statue *rows = (const statue *)track_statues.items;
     if (!rows) return;
@@ -627,11 +628,12 @@ static void draw_statue_markers() {
     covered.assign(order.size(), 0);
     for (size_t k = 0; k + 1 < order.size(); k++)
         if (same_arrow(order[k], order[k + 1])) covered[(size_t)order[k]] = 1;
-    for (int i = 0; i < track_statues.count; i++) {
-        if (covered[(size_t)i]) continue;
-        int selected = i == editor_state.selected_statue;
-        arrow_pair(rows[i].x, rows[i].z, rows[i].yaw, GREY, selected ? YELLOW : WHITE);
-    }
+    // The selected statue's arrow last, over any stacked on it, so a bale under others shows as picked.
+    int selected = editor_state.selected_statue;
+    for (int i = 0; i < track_statues.count; i++)
+        if (!covered[(size_t)i] && i != selected) arrow_pair(rows[i].x, rows[i].z, rows[i].yaw, GREY, WHITE);
+    if (selected >= 0 && selected < track_statues.count)
+        arrow_pair(rows[selected].x, rows[selected].z, rows[selected].yaw, GREY, YELLOW);
 }
 
 static int decal_alike(const decal &a, const decal &b) {

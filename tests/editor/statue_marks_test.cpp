@@ -133,21 +133,25 @@ void our_arrows() {
     editor_draw_overlay(EDITOR_MODE_STATUES, 0, 0);
 }
 
-// The Statues overlay of each row on its own, in row order (the selected row keeps its
-// colour).
+// The Statues overlay of each row on its own, in row order, the selected row last and in its
+// colour.
 void every_arrow() {
     overlay_state();
     growable_array all = track_statues;
     int selected = editor_state.selected_statue;
-    for (int i = 0; i < all.count; i++) {
+    auto one = [&](int i) {
         track_statues.items = (statue *)all.items + i;
         track_statues.count = 1;
         editor_state.selected_statue = i == selected ? 0 : -1;
         editor_draw_overlay(EDITOR_MODE_STATUES, 0, 0);
-    }
+    };
+    for (int i = 0; i < all.count; i++)
+        if (i != selected) one(i);
+    if (selected >= 0 && selected < all.count) one(selected);
     track_statues = all;
     editor_state.selected_statue = selected;
 }
+
 
 // What a drawing left at each pixel over the picture before it: 0 where nothing changed, else
 // the colour (0xrrggbb + 1).
@@ -165,6 +169,15 @@ marks drawn(const picture &before, const picture &after) {
 
 int count(const marks &m) {
     return (int)(m.size() - std::count(m.begin(), m.end(), 0u));
+}
+
+// Pixels of the selected statue's yellow.
+int yellow_pixels(const marks &m) {
+    return (int)std::count_if(m.begin(), m.end(), [](uint32_t c) {
+        if (!c--) return false;
+        int r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
+        return r > 200 && g > 180 && g < 240 && b < 60;
+    });
 }
 
 // Pixels where two drawings left different things, and those of them where either one's mark
@@ -255,9 +268,9 @@ TEST(editor_statue_marks, CollisionCirclesAsEverySphereDrawn) {
         }
 }
 
-// The statues' arrows: every row's drawn in turn, with the selected bottom bale of a stack under
-// the two on top of it, as before; to the pixel zoomed in, where the arrows' rings are drawn with
-// all their sides, and to the eye where they are a few pixels across.
+// The statues' arrows: every row's drawn in turn, the selected one last, so a selected bottom
+// bale of a stack shows its yellow over the two on top of it; to the pixel zoomed in, where the
+// arrows' rings are drawn with all their sides, and to the eye where they are a few pixels across.
 TEST(editor_statue_marks, ArrowsAsEveryRowDrawn) {
     stacked_rows t;
     ASSERT_TRUE(t.ready());
@@ -275,6 +288,9 @@ TEST(editor_statue_marks, ArrowsAsEveryRowDrawn) {
             picture ours = draw_over_statues(v, STATUES_DRAWN, our_arrows);
             picture every = draw_over_statues(v, STATUES_DRAWN, every_arrow);
             expect_alike(none, ours, every, zoom >= 4, 1000);
+            if (selected >= 0) {
+                EXPECT_GT(yellow_pixels(drawn(none, ours)), 0) << "the selected statue's arrow is hidden";
+            }
         }
 }
 
