@@ -2,7 +2,8 @@
 // over the top view in one quad: tens of thousands of lines a pixel wide cost the renderer far
 // more than the pixels they cover. The window is split into bands of rows, each counted and
 // composed on a thread of its own; only the rows holding marks, now or in the last picture, are
-// composed and sent. The picture is grey and alpha alone: every mark is grey.
+// composed and sent, and none while the marks are those of the last picture. The picture is grey
+// and alpha alone: every mark is grey.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@ struct mark_layer {
     std::vector<uint8_t> picture;      // grey and alpha (premultiplied) of each pixel
     std::vector<float> lines;          // x0, y0, x1, y1 of each line, in pixels
     std::vector<float> rings;          // x, y of each ring pair's centre, in pixels
+    std::vector<float> shown_lines, shown_rings;   // the marks the picture holds
     int low = 0, high = 0;             // the rows the marks may touch, high not included
     int shown_low = 0, shown_high = 0; // the rows of the picture that are not clear
     int composed = 0;                  // 1 from the picture's composition to its sending
@@ -53,6 +55,8 @@ void editor_marks_begin(int width, int height, float unit) {
         m.counts.assign((size_t)m.width * m.height, 0);
         m.picture.assign((size_t)m.width * m.height * 2, 0);
         m.shown_low = 0, m.shown_high = m.height;   // the texture's rows not known clear
+        m.shown_lines.assign(1, 0);                 // no marks leave this picture
+        m.shown_rings.clear();
     }
     m.lines.clear();
     m.rings.clear();
@@ -61,6 +65,7 @@ void editor_marks_begin(int width, int height, float unit) {
     if (unit != m.unit) {
         m.unit = unit;
         m.side = 0;
+        m.shown_lines.assign(1, 0);
     }
 }
 
@@ -224,6 +229,10 @@ static void compose_band(int band_low, int band_high) {
 void editor_marks_compose() {
     mark_layer &m = layer;
     if (m.composed) return;
+    m.composed = 1;
+    if (m.lines == m.shown_lines && m.rings == m.shown_rings) return;   // the picture holds them
+    m.shown_lines = m.lines;
+    m.shown_rings = m.rings;
     if (!coverage[1])
         for (int n = 0; n < 256; n++) coverage[n] = (uint16_t)(0x0101u * std::lround(255 * (1 - std::pow(0.75, n))));
     if (!m.rings.empty() && !m.side) make_sprites();
@@ -248,7 +257,6 @@ void editor_marks_compose() {
         m.unsent_low = send_low, m.unsent_high = send_high;
     }
     m.shown_low = low, m.shown_high = high;
-    m.composed = 1;
 }
 
 void editor_marks_draw(float left, float top, float right, float bottom) {
