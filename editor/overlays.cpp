@@ -402,6 +402,11 @@ static int box_meets(const editor_gradient &g, const float box[4]) {
            !(g.start_x > box[2] && g.end_x > box[2]) && !(g.start_z > box[3] && g.end_z > box[3]);
 }
 
+// Whether a gradient's start lies in the box (left, top, right, bottom): then it meets the box.
+static int start_inside(const editor_gradient &g, const double box[4]) {
+    return g.start_x >= box[0] && g.start_z >= box[1] && g.start_x <= box[2] && g.start_z <= box[3];
+}
+
 // The frame the view gathers its gradients' marks in: screen cells while the rings are small.
 static gradient_frame view_frame() {
     gradient_frame f = {editor_marker_unit(), editor_world_per_pixel(), 0, 0, 0};
@@ -429,10 +434,16 @@ static void gather_gradients(const gradient_frame &f) {
     // Most gradients lie wholly to one side of the window, which their ends alone show.
     const float box[4] = {editor_state.view_centre_x - half_x - reach, editor_state.view_centre_z - half_z - reach,
                           editor_state.view_centre_x + half_x + reach, editor_state.view_centre_z + half_z + reach};
+    // Zoomed out most lie inside, which their start alone shows (the box as the view test takes it).
+    const double inside[4] = {(double)editor_state.view_centre_x - half_x - reach,
+                              (double)editor_state.view_centre_z - half_z - reach,
+                              (double)editor_state.view_centre_x + half_x + reach,
+                              (double)editor_state.view_centre_z + half_z + reach};
     for (int i = 0; list && i < editor_state.gradients.count; i++)
         if (i != editor_state.selected_gradient && box_meets(list[i], box) &&
-            editor_gradient_in_view(&list[i], editor_state.view_centre_x, editor_state.view_centre_z, half_x, half_z,
-                                    reach))
+            (start_inside(list[i], inside) ||
+             editor_gradient_in_view(&list[i], editor_state.view_centre_x, editor_state.view_centre_z, half_x, half_z,
+                                     reach)))
             batch_gradient(list[i], f);
 }
 
