@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -245,10 +246,17 @@ void editor_marks_compose() {
     }
     int bands = std::clamp((high - low) / MARK_BAND_ROWS, 1, MARK_BANDS);
     std::thread threads[MARK_BANDS];
-    for (int b = 1; b < bands; b++)
-        threads[b] = std::thread(compose_band, low + (high - low) * b / bands, low + (high - low) * (b + 1) / bands);
+    for (int b = 1; b < bands; b++) {
+        int from = low + (high - low) * b / bands, to = low + (high - low) * (b + 1) / bands;
+        try {
+            threads[b] = std::thread(compose_band, from, to);
+        } catch (const std::system_error &) {
+            compose_band(from, to);   // no thread to spare: this one does it
+        }
+    }
     compose_band(low, low + (high - low) / bands);
-    for (int b = 1; b < bands; b++) threads[b].join();
+    for (int b = 1; b < bands; b++)
+        if (threads[b].joinable()) threads[b].join();
     int send_low = std::min(low, m.shown_low), send_high = std::max(high, m.shown_high);
     if (high <= low) send_low = m.shown_low, send_high = m.shown_high;
     if (send_high > send_low) {
