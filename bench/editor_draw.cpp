@@ -1,7 +1,8 @@
 // The editor's frame on "tracks/hillside" at 1024 x 768 (needs a display): editor_draw with its
 // panel in the Raise mode, the Statues mode with Show Collidable "Yes" and the Decals mode, and
 // the Gradient Placement mode over an "edinfo" at the reader's limit (65,536 gradients of 16
-// points spread over the field) with the whole field in view and zoomed out further, each
+// points spread over the field) with the whole field in view (still, and moving a pixel to and
+// fro every frame, so that every frame's marks differ) and zoomed out further, each
 // against the race view of the same track from the chase camera behind slot 0 (scene_draw)
 // in the same run. The two views take turns frame by frame (60 frames each after 10 to settle,
 // each finished with glFinish), so both meet the same load of a shared machine.
@@ -106,24 +107,30 @@ int main() {
         const char *name;
         int mode, collidable;
         double zoom;
-    } cases[] = {{"Raise", EDITOR_MODE_RAISE, 0, 1},
-                 {"Statues, Show Collidable", EDITOR_MODE_STATUES, 1, 1},
-                 {"Decals", EDITOR_MODE_DECALS, 0, 1},
-                 {"Gradient Placement, the whole field", EDITOR_MODE_GRADIENT_PLACEMENT, 0, 0},
-                 {"Gradient Placement, zoomed out", EDITOR_MODE_GRADIENT_PLACEMENT, 0, -3}};
+        int moving;
+    } cases[] = {{"Raise", EDITOR_MODE_RAISE, 0, 1, 0},
+                 {"Statues, Show Collidable", EDITOR_MODE_STATUES, 1, 1, 0},
+                 {"Decals", EDITOR_MODE_DECALS, 0, 1, 0},
+                 {"Gradient Placement, the whole field", EDITOR_MODE_GRADIENT_PLACEMENT, 0, 0, 0},
+                 {"Gradient Placement, the whole field moving", EDITOR_MODE_GRADIENT_PLACEMENT, 0, 0, 1},
+                 {"Gradient Placement, zoomed out", EDITOR_MODE_GRADIENT_PLACEMENT, 0, -3, 0}};
+    const float centre_x = editor_state.view_centre_x;
     int code = 0;
     for (const mode_case &c : cases) {
         editor_state.mode = c.mode;
         editor_rows.show_collidable.current = c.collidable;
         editor_rows.zoom.value = c.zoom;
         bench_stats editor, race;
+        int frame = 0;
         time_frames(
             h.w,
-            [] {
+            [&] {
+                if (c.moving) editor_state.view_centre_x = centre_x + (frame++ % 2) * editor_world_per_pixel();
                 scene_set_projection(1024, 768, 90);
                 editor_draw();
             },
             race_view, &editor, &race);
+        editor_state.view_centre_x = centre_x;
         std::string what = std::string("editor frame, ") + c.name;
         code |= bench_report(what.c_str(), "editor_draw", editor, "race view", race, 1.5);
     }

@@ -18,6 +18,9 @@ void editor_draw_statue_outlines();
 // The spheres of every statue's collision shape, as black circles (one for each place and size
 // in view: the highest of stacked spheres).
 void editor_draw_collidable();
+// Starts, at the frame's start, what the mode's overlay can make before the drawing reaches it
+// (zoomed out, the gradients' marks, on a thread of their own while nothing else touches them).
+void editor_overlay_begin(int mode);
 // The overlay of the mode over the top view; (x, z) the pointer's world point.
 void editor_draw_overlay(int mode, float x, float z);
 // Lets go of what the overlays keep between frames (the gradients' ring picture, the lists'
@@ -29,10 +32,13 @@ void editor_ring_sample(float d, float *colour, float *alpha);
 // The gradients' marks of one frame drawn on the processor (mark_layer.cpp), in window pixels
 // (x right, y down): begun for the window's size and the marker unit in pixels, lines a pixel
 // wide, the ends' ring pairs (over all the lines), then laid over the view as one quad with the
-// window's corners at the world's left, top, right and bottom.
+// window's corners at the world's left, top, right and bottom. The picture may be composed
+// ahead of the drawing, on any one thread while no other touches the layer (the drawing
+// composes it when that was not done).
 void editor_marks_begin(int width, int height, float unit);
 void editor_marks_line(float x0, float y0, float x1, float y1);
 void editor_marks_ring(float x, float y);
+void editor_marks_compose();
 void editor_marks_draw(float left, float top, float right, float bottom);
 // Lets go of the layer's picture (the texture alone, or everything).
 void editor_marks_free_texture();

@@ -2,13 +2,15 @@
 // over the top view in one quad: tens of thousands of lines a pixel wide cost the renderer far
 // more than the pixels they cover. The window is split into bands of rows, each counted and
 // composed on a thread of its own; only the rows holding marks, now or in the last picture, are
-// composed and sent.
+// composed and sent, and none while the marks are those of the last picture. The picture is grey
+// and alpha alone: every mark is grey.
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,11 +30,14 @@ struct mark_sprite {
 struct mark_layer {
     int width = 0, height = 0;
     std::vector<uint8_t> counts;       // the lines over each pixel (rows low to high only)
-    std::vector<uint8_t> picture;      // grey, grey, grey, alpha (premultiplied) of each pixel
+    std::vector<uint8_t> picture;      // grey and alpha (premultiplied) of each pixel
     std::vector<float> lines;          // x0, y0, x1, y1 of each line, in pixels
     std::vector<float> rings;          // x, y of each ring pair's centre, in pixels
+    std::vector<float> shown_lines, shown_rings;   // the marks the picture holds
     int low = 0, high = 0;             // the rows the marks may touch, high not included
     int shown_low = 0, shown_high = 0; // the rows of the picture that are not clear
+    int composed = 0;                  // 1 from the picture's composition to its sending
+    int unsent_low = 0, unsent_high = 0;   // the rows composed since the texture last had them
     float unit = 0;                    // the marker unit in pixels the sprites were made for
     int side = 0, origin = 0;          // the sprites' side, and their first pixel from the centre's
     mark_sprite sprites[MARK_PHASES * MARK_PHASES];
@@ -49,15 +54,19 @@ void editor_marks_begin(int width, int height, float unit) {
     if (width != m.width || height != m.height) {
         m.width = width, m.height = height;
         m.counts.assign((size_t)m.width * m.height, 0);
-        m.picture.assign((size_t)m.width * m.height * 4, 0);
+        m.picture.assign((size_t)m.width * m.height * 2, 0);
         m.shown_low = 0, m.shown_high = m.height;   // the texture's rows not known clear
+        m.shown_lines.assign(1, 0);                 // no marks leave this picture
+        m.shown_rings.clear();
     }
     m.lines.clear();
     m.rings.clear();
+    m.composed = 0;
     m.low = m.height, m.high = 0;
     if (unit != m.unit) {
         m.unit = unit;
         m.side = 0;
+        m.shown_lines.assign(1, 0);
     }
 }
 
@@ -81,12 +90,19 @@ static void count_line(float x0, float y0, float x1, float y1, int across, long 
     if (c0 < 0) c0 = 0;
     if (c1 > columns - 1) c1 = columns - 1;
     double to_end = ty != 0 ? 1 / ty : 0, end_low = ty > 0 ? 0 : l, end_high = ty > 0 ? l : 0;
-    double x = c0 + 0.5 - x0, centre = y0 - 0.5 + slope * x;
     if (across) {
-        for (; c0 < band_low && c0 <= c1; c0++) x += 1, centre += slope;   // as the whole line steps
-        c1 = std::min(c1, band_high - 1);
+        c0 = std::max(c0, band_low), c1 = std::min(c1, band_high - 1);
+    } else if (slope != 0) {
+        // The columns whose rows may reach the band, a column to spare each way.
+        double a = (band_low - 1 - half - (y0 - 0.5)) / slope + x0 - 0.5;
+        double b = (band_high + half - (y0 - 0.5)) / slope + x0 - 0.5;
+        double from = std::floor(std::fmin(a, b)) - 1, to = std::ceil(std::fmax(a, b)) + 1;
+        if (from > c0) c0 = from > c1 ? c1 + 1 : (long)from;
+        if (to < c1) c1 = to < c0 ? c0 - 1 : (long)to;
     }
-    for (long c = c0; c <= c1; c++, x += 1, centre += slope) {
+    for (long c = c0; c <= c1; c++) {
+        // Each column's centre from the line's start, the same in whichever band counts it.
+        double x = c + 0.5 - x0, centre = y0 - 0.5 + slope * x;
         double top = centre - half, bottom = centre + half;
         // The ends cut only the columns within half a pixel of them.
         if (std::fabs(x) < 1 || std::fabs(x - dx) < 1) {
@@ -166,7 +182,7 @@ static void make_sprites() {
         }
 }
 
-static uint32_t coverage[256];   // the alpha of n quarter-alpha layers, the byte in all four places
+static uint16_t coverage[256];   // the alpha of n quarter-alpha layers, the byte in both places
 
 // The picture's rows from band_low up to band_high: the lines counted, their white at the alpha
 // their count leaves, then each ring pair over it, in the order given.
@@ -183,7 +199,7 @@ static void compose_band(int band_low, int band_high) {
             count_line(l[1], l[0], l[3], l[2], 1, band_low, band_high);
     }
     uint8_t *p = m.picture.data();
-    for (size_t i = band_low * row; i < band_high * row; i++) memcpy(p + 4 * i, &coverage[m.counts[i]], 4);
+    for (size_t i = band_low * row; i < band_high * row; i++) memcpy(p + 2 * i, &coverage[m.counts[i]], 2);
     for (size_t k = 0; k + 1 < m.rings.size(); k += 2) {
         float fx = std::floor(m.rings[k]), fy = std::floor(m.rings[k + 1]);
         if (fx + m.origin > m.width || fy + m.origin > m.height || fx - m.origin < -1 || fy - m.origin < -1)
@@ -200,24 +216,29 @@ static void compose_band(int band_low, int band_high) {
                 if (px < 0 || px >= m.width) continue;
                 const uint8_t *src = s + ((size_t)y * m.side + x) * 2;
                 if (!src[1]) continue;
-                uint8_t *d = &m.picture[((size_t)py * m.width + px) * 4];
+                uint8_t *d = &m.picture[((size_t)py * m.width + px) * 2];
                 int keep = 255 - src[1];
-                d[0] = d[1] = d[2] = (uint8_t)(src[0] + (d[0] * keep + 127) / 255);
-                d[3] = (uint8_t)(src[1] + (d[3] * keep + 127) / 255);
+                d[0] = (uint8_t)(src[0] + (d[0] * keep + 127) / 255);
+                d[1] = (uint8_t)(src[1] + (d[1] * keep + 127) / 255);
             }
         }
     }
 }
 
 // The picture's rows that may hold marks, in bands on threads of their own; the rows that held
-// marks in the last picture and hold none now cleared. Gives the rows to send.
-static void compose(int *send_low, int *send_high) {
+// marks in the last picture and hold none now cleared, and added to the rows to send.
+void editor_marks_compose() {
     mark_layer &m = layer;
+    if (m.composed) return;
+    m.composed = 1;
+    if (m.lines == m.shown_lines && m.rings == m.shown_rings) return;   // the picture holds them
+    m.shown_lines = m.lines;
+    m.shown_rings = m.rings;
     if (!coverage[1])
-        for (int n = 0; n < 256; n++) coverage[n] = 0x01010101u * (uint32_t)std::lround(255 * (1 - std::pow(0.75, n)));
+        for (int n = 0; n < 256; n++) coverage[n] = (uint16_t)(0x0101u * std::lround(255 * (1 - std::pow(0.75, n))));
     if (!m.rings.empty() && !m.side) make_sprites();
     int low = m.low, high = std::max(m.low, m.high);
-    size_t row = (size_t)m.width * 4;
+    size_t row = (size_t)m.width * 2;
     if (m.shown_low < low) memset(m.picture.data() + m.shown_low * row, 0, (std::min(low, m.shown_high) - m.shown_low) * row);
     if (m.shown_high > high) {
         int from = std::max(high, m.shown_low);
@@ -225,20 +246,34 @@ static void compose(int *send_low, int *send_high) {
     }
     int bands = std::clamp((high - low) / MARK_BAND_ROWS, 1, MARK_BANDS);
     std::thread threads[MARK_BANDS];
-    for (int b = 1; b < bands; b++)
-        threads[b] = std::thread(compose_band, low + (high - low) * b / bands, low + (high - low) * (b + 1) / bands);
+    for (int b = 1; b < bands; b++) {
+        int from = low + (high - low) * b / bands, to = low + (high - low) * (b + 1) / bands;
+        try {
+            threads[b] = std::thread(compose_band, from, to);
+        } catch (const std::system_error &) {
+            compose_band(from, to);   // no thread to spare: this one does it
+        }
+    }
     compose_band(low, low + (high - low) / bands);
-    for (int b = 1; b < bands; b++) threads[b].join();
-    *send_low = std::min(low, m.shown_low), *send_high = std::max(high, m.shown_high);
-    if (high <= low) *send_low = m.shown_low, *send_high = m.shown_high;
+    for (int b = 1; b < bands; b++)
+        if (threads[b].joinable()) threads[b].join();
+    int send_low = std::min(low, m.shown_low), send_high = std::max(high, m.shown_high);
+    if (high <= low) send_low = m.shown_low, send_high = m.shown_high;
+    if (send_high > send_low) {
+        if (m.unsent_high > m.unsent_low)
+            send_low = std::min(send_low, m.unsent_low), send_high = std::max(send_high, m.unsent_high);
+        m.unsent_low = send_low, m.unsent_high = send_high;
+    }
     m.shown_low = low, m.shown_high = high;
 }
 
 void editor_marks_draw(float left, float top, float right, float bottom) {
     mark_layer &m = layer;
     if (!m.width || !m.height) return;
-    int send_low, send_high;
-    compose(&send_low, &send_high);
+    editor_marks_compose();
+    m.composed = 0;
+    int send_low = m.unsent_low, send_high = m.unsent_high;
+    m.unsent_low = m.unsent_high = 0;
     if (!m.texture || m.texture_width != m.width || m.texture_height != m.height) {
         editor_marks_free_texture();
         glGenTextures(1, &m.texture);
@@ -247,16 +282,19 @@ void editor_marks_draw(float left, float top, float right, float bottom) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m.width, m.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE8_ALPHA8, m.width, m.height, 0, GL_LUMINANCE_ALPHA,
+                     GL_UNSIGNED_BYTE, nullptr);
         m.texture_width = m.width, m.texture_height = m.height;
-        m.texture_bytes = (uint32_t)((size_t)m.width * m.height * 4);
+        m.texture_bytes = (uint32_t)((size_t)m.width * m.height * 2);
         texture_memory_bytes += m.texture_bytes;
         send_low = 0, send_high = m.height;   // a new texture holds nothing yet
     }
     glBindTexture(GL_TEXTURE_2D, m.texture);
-    if (send_high > send_low)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, send_low, m.width, send_high - send_low, GL_BGRA, GL_UNSIGNED_BYTE,
-                        m.picture.data() + (size_t)send_low * m.width * 4);
+    if (send_high > send_low) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, send_low, m.width, send_high - send_low, GL_LUMINANCE_ALPHA,
+                        GL_UNSIGNED_BYTE, m.picture.data() + (size_t)send_low * m.width * 2);
+    }
     // Premultiplied: the picture over the view as the marks one by one would have left it.
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
@@ -264,6 +302,9 @@ void editor_marks_draw(float left, float top, float right, float bottom) {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_ALPHA_TEST);   // the pixels without a mark left alone
     glAlphaFunc(GL_GREATER, 0);
+    // The marks lie over everything: the depth they would leave is nobody's.
+    GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+    glDisable(GL_DEPTH_TEST);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
     glVertex3f(left, 0, top);
@@ -274,6 +315,7 @@ void editor_marks_draw(float left, float top, float right, float bottom) {
     glTexCoord2f(0, 1);
     glVertex3f(left, 0, bottom);
     glEnd();
+    if (depth) glEnable(GL_DEPTH_TEST);
     glDisable(GL_ALPHA_TEST);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "bike/shape.h"
@@ -245,6 +247,9 @@ struct gradient_batch {
     uint32_t ring_bytes;                       // what it added to texture_memory_bytes
 };
 static gradient_batch gradient_marks;
+// Zoomed out, the marks are gathered and composed on a thread of their own while the ground and
+// the statues are drawn.
+static std::thread marks_worker;
 static const int GRADIENT_RING_TEXELS = 64;
 static const float GRADIENT_RING_REACH = 0.75f;      // marker units from a square's centre to its side
 static const float GRADIENT_CELL_PIXELS = 16.0f;
@@ -313,6 +318,7 @@ static collidable_batch collidable;
 
 void editor_overlays_free() {
     collidable = collidable_batch{};
+    if (marks_worker.joinable()) marks_worker.join();
     gradient_batch &b = gradient_marks;
     if (b.ring_texture) {
         glDeleteTextures(1, &b.ring_texture);
@@ -428,41 +434,93 @@ static int box_meets(const editor_gradient &g, const float box[4]) {
            !(g.start_x > box[2] && g.end_x > box[2]) && !(g.start_z > box[3] && g.end_z > box[3]);
 }
 
-// The gradients whose marks reach into the window, and the selected one with its circle.
-// Zoomed out, the marks go to the layer drawn on the processor: there, tens of thousands of
-// lines a pixel wide and rings a few pixels across cost the renderer many frames' time.
-static void draw_gradients(int mode) {
-    const editor_gradient *list = (const editor_gradient *)editor_state.gradients.items;
+// Whether a gradient's start lies in the box (left, top, right, bottom): then it meets the box.
+static int start_inside(const editor_gradient &g, const double box[4]) {
+    return g.start_x >= box[0] && g.start_z >= box[1] && g.start_x <= box[2] && g.start_z <= box[3];
+}
+
+// The frame the view gathers its gradients' marks in: screen cells while the rings are small.
+static gradient_frame view_frame() {
     gradient_frame f = {editor_marker_unit(), editor_world_per_pixel(), 0, 0, 0};
-    float half_x = view_state.width / 2 * f.w, half_z = view_state.height / 2 * f.w;
-    // The cross arms and the end rings reach 2 and 0.6875 marker units from the line.
-    float reach = 2 * f.u;
-    // Screen cells that hold one ring pair each while the rings are small.
     float radius_pixels = f.w > 0 ? 0.5f * f.u / f.w : 0.0f;
     if (radius_pixels > 0 && radius_pixels <= GRADIENT_CELL_RINGS_MAX) {
         f.cell = GRADIENT_CELL_PIXELS;
         f.columns = (int)(view_state.width / f.cell) + 1;
         f.rows = (int)(view_state.height / f.cell) + 1;
+    }
+    return f;
+}
+
+// The marks of the gradients that reach into the window, all but the selected one, into the
+// batch or, zoomed out, into the layer drawn on the processor: there, tens of thousands of lines
+// a pixel wide and rings a few pixels across cost the renderer many frames' time.
+static void gather_gradients(const gradient_frame &f) {
+    const editor_gradient *list = (const editor_gradient *)editor_state.gradients.items;
+    float half_x = view_state.width / 2 * f.w, half_z = view_state.height / 2 * f.w;
+    // The cross arms and the end rings reach 2 and 0.6875 marker units from the line.
+    float reach = 2 * f.u;
+    if (f.cell > 0) {
         gradient_marks.cells_taken.assign(((size_t)f.columns * f.rows + 31) / 32, 0);
         editor_marks_begin(view_state.width, view_state.height, f.u / f.w);
     }
     // Most gradients lie wholly to one side of the window, which their ends alone show.
     const float box[4] = {editor_state.view_centre_x - half_x - reach, editor_state.view_centre_z - half_z - reach,
                           editor_state.view_centre_x + half_x + reach, editor_state.view_centre_z + half_z + reach};
-    int selected = -1;
-    for (int i = 0; list && i < editor_state.gradients.count; i++) {
-        if (i == editor_state.selected_gradient)
-            selected = i;
-        else if (box_meets(list[i], box) && editor_gradient_in_view(&list[i], editor_state.view_centre_x,
-                                                                    editor_state.view_centre_z, half_x, half_z, reach))
+    // Zoomed out most lie inside, which their start alone shows (the box as the view test takes it).
+    const double inside[4] = {(double)editor_state.view_centre_x - half_x - reach,
+                              (double)editor_state.view_centre_z - half_z - reach,
+                              (double)editor_state.view_centre_x + half_x + reach,
+                              (double)editor_state.view_centre_z + half_z + reach};
+    for (int i = 0; list && i < editor_state.gradients.count; i++)
+        if (i != editor_state.selected_gradient && box_meets(list[i], box) &&
+            (start_inside(list[i], inside) ||
+             editor_gradient_in_view(&list[i], editor_state.view_centre_x, editor_state.view_centre_z, half_x, half_z,
+                                     reach)))
             batch_gradient(list[i], f);
+}
+
+// 1 when the mode's overlay shows the gradients.
+static int shows_gradients(int mode) {
+    switch (mode) {
+    case EDITOR_MODE_SNAP:
+    case EDITOR_MODE_TIMING_GATE:
+    case EDITOR_MODE_BILLBOARDS:
+    case EDITOR_MODE_STATUES:
+    case EDITOR_MODE_DECALS: return 0;
+    default: return 1;
     }
+}
+
+void editor_overlay_begin(int mode) {
+    if (marks_worker.joinable()) marks_worker.join();
+    if (!shows_gradients(mode)) return;
+    gradient_frame f = view_frame();
+    if (f.cell <= 0) return;
+    try {
+        marks_worker = std::thread([f] {
+            gather_gradients(f);
+            editor_marks_compose();
+        });
+    } catch (const std::system_error &) {
+        // No thread to spare: the overlay gathers them itself.
+    }
+}
+
+// The gradients' marks, gathered now unless a thread did so, and the selected one with its
+// circle over them.
+static void draw_gradients(int mode) {
+    gradient_frame f = view_frame();
+    int gathered = marks_worker.joinable();
+    if (gathered) marks_worker.join();
+    if (!gathered || f.cell <= 0) gather_gradients(f);
     if (f.cell > 0)
         editor_marks_draw(pixel_x_to_world(0, f), pixel_y_to_world(0, f), pixel_x_to_world(view_state.width, f),
                           pixel_y_to_world(view_state.height, f));
     else
         draw_gradient_batch();
-    if (selected >= 0) draw_gradient(list[selected], 1, mode);
+    int selected = editor_state.selected_gradient;
+    if (editor_state.gradients.items && selected >= 0 && selected < editor_state.gradients.count)
+        draw_gradient(((const editor_gradient *)editor_state.gradients.items)[selected], 1, mode);
 }
 
 // The selected gradient's profile as a graph from its start: distance right, height up.

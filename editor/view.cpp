@@ -78,6 +78,8 @@ void editor_draw() {
         return;
     }
     int mode = editor_state.mode;
+    // 0. What the overlay makes on a thread of its own, begun.
+    editor_overlay_begin(mode);
     float mx, mz;
     editor_mouse_world(&mx, &mz);
     // 1. Ground textures due, around the pointer, before the clear (a composition may draw into

@@ -141,3 +141,29 @@ TEST(editor_marks, LaterPictureHoldsOnlyItsOwnLinesOnEveryRow) {
         }
     }
 }
+
+// The same marks again leave the same picture; at another ring size, or in a window of another
+// size, they are drawn anew.
+TEST(editor_marks, RepeatedMarksShowAsTheyAreNow) {
+    gl_test_window window(W, H);
+    ASSERT_TRUE(window.w);
+    auto draw = [](int w, int h, float unit) {
+        pixel_view();
+        editor_marks_begin(w, h, unit);
+        editor_marks_line(10.3f, 20.2f, 90.7f, 60.1f);
+        editor_marks_ring(60.5f, 40.5f);
+        editor_marks_draw(0, 0, (float)w, (float)h);
+        return read_picture(W, H);
+    };
+    auto differ = [](const picture &a, const picture &b) {
+        int n = 0;
+        for (size_t i = 0; i < a.rgb.size(); i++) n += a.rgb[i] != b.rgb[i];
+        return n;
+    };
+    picture small_rings = draw(W, H, 7.68f);
+    EXPECT_EQ(differ(draw(W, H, 7.68f), small_rings), 0) << "the same marks again";
+    picture large_rings = draw(W, H, 12);
+    EXPECT_GT(differ(large_rings, small_rings), 30) << "the rings kept their old size";
+    EXPECT_EQ(differ(draw(W / 2, H / 2, 12), large_rings), 0) << "the marks in a smaller window";
+    editor_marks_free();
+}
