@@ -455,6 +455,37 @@ TEST_F(race_robot_drive, WalkingPacePutsAFootDown) {
     }
 }
 
+// A rider ahead whose box meets this robot's makes it brake, exactly in line as much as off to
+// one side; a rider beside it does not.
+TEST_F(race_robot_drive, RoomForARiderAhead) {
+    std::vector<line_point> straight;
+    for (int i = 0; i < 20; i++) straight.push_back({0, 0, -10.0f * (float)i, 40, 0});
+    race_state.current_tick = 40 * 128;
+    struct {
+        const char *what;
+        float x, z, fx, fz, speed;
+        bool brakes;
+    } rows[] = {
+        {"nobody", 0, 0, 0, 0, 0, false},
+        {"in line ahead", 0, -15, 0, -1, 10, true},
+        {"ahead, a foot to the side", 1, -15, 0, -1, 10, true},
+        {"beside", 5, -10, 0, -1, 10, false},
+        {"crossing ahead", 0, -15, 1, 0, 10, true},
+    };
+    for (auto &r : rows) {
+        robot_set_line(s, straight);
+        s->target_index = 3;
+        s->robot.last_advance_tic = race_state.current_tick;
+        s->robot.throttle_memory = 0;
+        autopilot_other_count = r.speed > 0 ? 1 : 0;
+        robot_other &o = autopilot_others[0];
+        o = {1, {r.x, 0, r.z}, {r.fx * r.speed, 0, r.fz * r.speed}, {r.fx, r.fz}, r.speed};
+        robot_controls out = {};
+        autopilot_normal_drive(s, robot_at(0, 0, 0, 0, -1, 30), &out);
+        EXPECT_EQ(out.front_brake > 0, r.brakes) << r.what;
+    }
+}
+
 TEST_F(race_robot_drive, GripAndBankSetTheLeanWindow) {
     EXPECT_FLOAT_EQ(autopilot_grip_angle(1.0f), 0.78539816f);
     EXPECT_FLOAT_EQ(autopilot_grip_angle(3.0f), ROBOT_LEAN_CAP);
