@@ -11,6 +11,11 @@
 #include "race/start_gate.h"
 
 static const float PI_F = 3.14159265358979f;
+static const float ROBOT_GAP = 8;          // ft between frames wanted behind a rider, at rest
+static const float ROBOT_GAP_TIME = 0.2f;  // s more gap per ft/s of speed
+static const float ROBOT_GAP_RATE = 2;     // ft/s slower per ft short of the gap
+static const float ROBOT_GAP_PACE = 5;     // ft/s: a gap is kept only behind riders faster than this
+static const float ROBOT_TRACK = 3;        // ft to either side: a rider in the wheel track
 
 void autopilot_travel_direction(const robot_sense &in, float direction[2]) {
     double vx = in.velocity[0], vz = in.velocity[2];
@@ -157,6 +162,31 @@ static float make_room(rider_slot *s, const robot_sense &in, const float dir[2],
     return target;
 }
 
+// A gap behind riders in this robot's wheel track going its way: closer than the gap it wants
+// (more at speed), it rides slower than the rider ahead until the gap opens, never below half
+// that rider's pace.
+static float keep_gap(rider_slot *s, const robot_sense &in, const float dir[2], float target) {
+    int slot = (int)(s - rider_table);
+    float want = ROBOT_GAP + ROBOT_GAP_TIME * in.speed;
+    for (int i = 0; i < autopilot_other_count; i++) {
+        const robot_other &o = autopilot_others[i];
+        if (o.slot == slot) continue;
+        float dx = o.position[0] - in.position[0], dz = o.position[2] - in.position[2];
+        float ahead = dx * dir[0] + dz * dir[1], side = dx * dir[1] - dz * dir[0];
+        if (!(ahead > 0 && ahead < want && std::fabs(side) < ROBOT_TRACK)) continue;
+        float along = o.velocity[0] * dir[0] + o.velocity[2] * dir[1];
+        if (!(along > ROBOT_GAP_PACE && o.direction[0] * dir[0] + o.direction[1] * dir[1] > 0.7f)) continue;
+        float pace = std::fmax(along - ROBOT_GAP_RATE * (want - ahead), along / 2);
+        target = std::fmin(target, pace);
+    }
+    return target;
+}
+
+// The most brake a rider uses to make room at this lean: full up to 0.3 rad, a quarter from 0.7.
+static float room_brake(float tilt) {
+    return util_clamp(1 - 0.75f * (std::fabs(tilt) - 0.3f) / 0.4f, 0.25f, 1);
+}
+
 void autopilot_normal_drive(rider_slot *s, const robot_sense &in, robot_controls *out) {
     const line_point *line = (const line_point *)s->working_line.items;
     int n = s->working_line.count;
@@ -263,7 +293,10 @@ void autopilot_normal_drive(rider_slot *s, const robot_sense &in, robot_controls
     }
     wanted = util_clamp(wanted, -most_lean, most_lean);
 
-    target = make_room(s, in, dir, target);
+    // Room for riders ahead, braking for it no harder than the lean allows.
+    float line_target = target;
+    target = keep_gap(s, in, dir, make_room(s, in, dir, target));
+    if (target < line_target) target = std::fmax(target, std::fmin(line_target, in.speed - room_brake(in.tilt)));
 
     // Slow riding wants no lean; at walking pace (held up behind a rider, say) the rider puts a
     // foot down, or the bike topples over as it stops.
