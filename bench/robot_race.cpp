@@ -223,7 +223,15 @@ static int quality_table() {
 
 int main(int argc, char **argv) {
     std::vector<int> clocks;
-    for (int i = 1; i < argc; i++) clocks.push_back(atoi(argv[i]));
+    for (int i = 1; i < argc; i++) {
+        char *end = nullptr;
+        long clock = strtol(argv[i], &end, 10);
+        if (end == argv[i] || *end || clock < 0 || clock > 1000000000) {
+            fprintf(stderr, "usage: bench_robot_race [RACE_CLOCK...] (ticks, 0 to 1000000000)\n");
+            return 2;
+        }
+        clocks.push_back((int)clock);
+    }
     cpu_set_t one;
     CPU_ZERO(&one);
     int cpu = sched_getcpu();
