@@ -176,15 +176,11 @@ static float keep_gap(rider_slot *s, const robot_sense &in, const float dir[2], 
         if (!(ahead > 0 && ahead < want && std::fabs(side) < ROBOT_TRACK)) continue;
         float along = o.velocity[0] * dir[0] + o.velocity[2] * dir[1];
         if (!(along > ROBOT_GAP_PACE && o.direction[0] * dir[0] + o.direction[1] * dir[1] > 0.7f)) continue;
+        if (!(dx * o.direction[0] + dz * o.direction[1] > 0)) continue;   // ahead by its own way too
         float pace = std::fmax(along - ROBOT_GAP_RATE * (want - ahead), along / 2);
         target = std::fmin(target, pace);
     }
     return target;
-}
-
-// The most brake a rider uses to make room at this lean: full up to 0.3 rad, a quarter from 0.7.
-static float room_brake(float tilt) {
-    return util_clamp(1 - 0.75f * (std::fabs(tilt) - 0.3f) / 0.4f, 0.25f, 1);
 }
 
 void autopilot_normal_drive(rider_slot *s, const robot_sense &in, robot_controls *out) {
@@ -293,10 +289,7 @@ void autopilot_normal_drive(rider_slot *s, const robot_sense &in, robot_controls
     }
     wanted = util_clamp(wanted, -most_lean, most_lean);
 
-    // Room for riders ahead, braking for it no harder than the lean allows.
-    float line_target = target;
     target = keep_gap(s, in, dir, make_room(s, in, dir, target));
-    if (target < line_target) target = std::fmax(target, std::fmin(line_target, in.speed - room_brake(in.tilt)));
 
     // Slow riding wants no lean; at walking pace (held up behind a rider, say) the rider puts a
     // foot down, or the bike topples over as it stops.

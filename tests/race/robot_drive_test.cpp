@@ -458,7 +458,7 @@ TEST_F(race_robot_drive, WalkingPacePutsAFootDown) {
 // Room for riders ahead at 30 ft/s on a 40 ft/s line: a rider whose box meets this robot's makes
 // it brake, exactly in line as much as off to one side, and late in the race (when it would
 // ride at the pace of the rider ahead) one close in its wheel track still does; a rider beside
-// it does not. Leaning hard it brakes for room no harder than a quarter.
+// it does not.
 TEST_F(race_robot_drive, RoomForARiderAhead) {
     std::vector<line_point> straight;
     for (int i = 0; i < 20; i++) straight.push_back({0, 0, -10.0f * (float)i, 40, 0});
@@ -466,16 +466,15 @@ TEST_F(race_robot_drive, RoomForARiderAhead) {
         const char *what;
         float x, z, fx, fz, speed;
         int seconds;   // after the drop
-        float tilt, brake;
+        float brake;
     } rows[] = {
-        {"nobody", 0, 0, 0, 0, 0, 26, 0, 0},
-        {"in line ahead", 0, -15, 0, -1, 10, 26, 0, 1},
-        {"ahead, a foot to the side", 1, -15, 0, -1, 10, 26, 0, 1},
-        {"beside", 5, -10, 0, -1, 10, 26, 0, 0},
-        {"crossing ahead", 0, -15, 1, 0, 10, 26, 0, 1},
-        {"close in its track at its pace, late", 0, -6, 0, -1, 30, 130, 0, 1},
-        {"far in its track at its pace, late", 0, -25, 0, -1, 30, 130, 0, 0},
-        {"in line ahead, leaning hard", 0, -15, 0, -1, 10, 26, 0.8f, 0.25f},
+        {"nobody", 0, 0, 0, 0, 0, 26, 0},
+        {"in line ahead", 0, -15, 0, -1, 10, 26, 1},
+        {"ahead, a foot to the side", 1, -15, 0, -1, 10, 26, 1},
+        {"beside", 5, -10, 0, -1, 10, 26, 0},
+        {"crossing ahead", 0, -15, 1, 0, 10, 26, 1},
+        {"close in its track at its pace, late", 0, -6, 0, -1, 30, 130, 1},
+        {"far in its track at its pace, late", 0, -25, 0, -1, 30, 130, 0},
     };
     for (auto &r : rows) {
         race_state.current_tick = race_state.gate_drop_tick + r.seconds * 128;
@@ -486,10 +485,8 @@ TEST_F(race_robot_drive, RoomForARiderAhead) {
         autopilot_other_count = r.speed > 0 ? 1 : 0;
         robot_other &o = autopilot_others[0];
         o = {1, {r.x, 0, r.z}, {r.fx * r.speed, 0, r.fz * r.speed}, {r.fx, r.fz}, r.speed};
-        robot_sense in = robot_at(0, 0, 0, 0, -1, 30);
-        in.tilt = r.tilt;
         robot_controls out = {};
-        autopilot_normal_drive(s, in, &out);
+        autopilot_normal_drive(s, robot_at(0, 0, 0, 0, -1, 30), &out);
         EXPECT_FLOAT_EQ(out.front_brake, r.brake) << r.what;
     }
 }
