@@ -1,12 +1,15 @@
 // A whole race of 40 robots at Expert on the hillside, 5 laps, ticked as the frame loop ticks
-// under --warp: the real-time factor over the race and over the start, the mean and 99th
-// percentile tick, where the time goes, the laps and falls; one 8-row line choice over rows of
-// 45 connected lines; and the quality table of both stock tracks at every level.
+// under --warp, from three race clocks: the real-time factor over the race and over the start,
+// the mean and 99th percentile tick, where the time goes, the laps and falls, and the falls'
+// mean over the clocks; one 8-row line choice over rows of 45 connected lines; and the quality
+// table of both stock tracks at every level. Given race clocks as arguments, it runs only the
+// whole race from each.
 #include <sched.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +28,8 @@
 #include "race/timing.h"
 #include "tools/ride-log/race_run.h"
 
+static const float ROBOT_RACE_FALLS = 0.02f;   // falls per robot-lap, at most
+
 static double part_time[TICK_PARTS];
 static double choice_this_tick;
 static std::chrono::steady_clock::time_point last_mark;
@@ -41,9 +46,11 @@ static double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-// The whole race; 0 when its targets are met.
-static int whole_race() {
+// The whole race from that race clock; 0 when its targets other than the falls are met. Adds
+// its falls and robot-laps.
+static int whole_race(int clock, int *all_falls, int *all_laps) {
     race_run_options o;
+    o.start_tick = clock;
     o.track = "tracks/hillside";
     o.level = 2;
     o.robots = 40;
@@ -83,9 +90,9 @@ static int whole_race() {
     std::sort(sorted.begin(), sorted.end());
     double p99 = sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
     double factor = race_seconds / wall, start_factor = start_wall > 0 ? 10.0 / start_wall : 0;
-    printf("whole race, 40 robots at Expert on the hillside, 5 laps: %.1f s of race in %.1f s: real-time factor %.2f "
-           "(target at least 4): %s\n",
-           race_seconds, wall, factor, factor >= 4 ? "met" : "MISSED");
+    printf("whole race, 40 robots at Expert on the hillside, 5 laps, race clock from %d: %.1f s of race in %.1f s: "
+           "real-time factor %.2f (target at least 4): %s\n",
+           clock, race_seconds, wall, factor, factor >= 4 ? "met" : "MISSED");
     printf("drop to drop + 10 s: real-time factor %.2f; tick mean %s, 99th percentile %s (4x real time: 1.95 ms)\n",
            start_factor, bench_time(mean).c_str(), bench_time(p99).c_str());
     double total = 0;
@@ -117,11 +124,26 @@ static int whole_race() {
     if (!medians.empty()) spread = *std::max_element(medians.begin(), medians.end()) /
                                    std::max(*std::min_element(medians.begin(), medians.end()), 0.01f);
     float per_lap = laps_done ? (float)falls / laps_done : (float)falls;
-    bool quality = finished == 40 && spread <= 1.5f && per_lap <= 0.1f;
-    printf("laps: %d of 40 finished; slowest/best median normal lap %.2f (target at most 1.5); falls per robot-lap "
-           "%.2f (target at most 0.1): %s\n",
-           finished, spread, per_lap, quality ? "met" : "MISSED");
+    bool quality = finished == 40 && spread <= 1.5f;
+    printf("laps: %d of 40 finished; slowest/best median normal lap %.2f (target at most 1.5): %s; falls per "
+           "robot-lap %.3f (%d in %d)\n",
+           finished, spread, quality ? "met" : "MISSED", per_lap, falls, laps_done);
+    *all_falls += falls;
+    *all_laps += laps_done;
     return factor >= 4 && robot_share <= 0.10 && worst_choice <= 0.001 && quality ? 0 : 1;
+}
+
+// The whole race from each race clock and the falls per robot-lap over them all; 0 when every
+// target is met.
+static int whole_races(const std::vector<int> &clocks) {
+    int failed = 0, falls = 0, laps = 0;
+    for (int clock : clocks) failed |= whole_race(clock, &falls, &laps);
+    float per_lap = laps ? (float)falls / laps : (float)falls;
+    bool met = per_lap <= ROBOT_RACE_FALLS;
+    printf("falls per robot-lap over the race clocks:");
+    for (int clock : clocks) printf(" %d", clock);
+    printf(": %.3f (target at most %.2f): %s\n", per_lap, ROBOT_RACE_FALLS, met ? "met" : "MISSED");
+    return failed || !met;
 }
 
 // One 8-row line choice over rows of 45 used lines that all join each other.
@@ -199,7 +221,17 @@ static int quality_table() {
     return failed || !ordered;
 }
 
-int main() {
+int main(int argc, char **argv) {
+    std::vector<int> clocks;
+    for (int i = 1; i < argc; i++) {
+        char *end = nullptr;
+        long clock = strtol(argv[i], &end, 10);
+        if (end == argv[i] || *end || clock < 0 || clock > 1000000000) {
+            fprintf(stderr, "usage: bench_robot_race [RACE_CLOCK...] (ticks, 0 to 1000000000)\n");
+            return 2;
+        }
+        clocks.push_back((int)clock);
+    }
     cpu_set_t one;
     CPU_ZERO(&one);
     int cpu = sched_getcpu();
@@ -210,9 +242,14 @@ int main() {
     if (!w) return 1;
     game_settings.roost_frequency = 0;
     if (!race_run_open()) return 1;
-    int failed = whole_race();
-    failed |= choice_cost();
-    failed |= quality_table();
+    int failed;
+    if (!clocks.empty()) {
+        failed = whole_races(clocks);
+    } else {
+        failed = whole_races({0, 1000, 2000});
+        failed |= choice_cost();
+        failed |= quality_table();
+    }
     race_run_close();
     bench_graphics_close(w);
     return failed;

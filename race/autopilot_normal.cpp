@@ -11,6 +11,11 @@
 #include "race/start_gate.h"
 
 static const float PI_F = 3.14159265358979f;
+static const float ROBOT_GAP = 8;          // ft between frames wanted behind a rider, at rest
+static const float ROBOT_GAP_TIME = 0.2f;  // s more gap per ft/s of speed
+static const float ROBOT_GAP_RATE = 2;     // ft/s slower per ft short of the gap
+static const float ROBOT_GAP_PACE = 5;     // ft/s: a gap is kept only behind riders faster than this
+static const float ROBOT_TRACK = 3;        // ft to either side: a rider in the wheel track
 
 void autopilot_travel_direction(const robot_sense &in, float direction[2]) {
     double vx = in.velocity[0], vz = in.velocity[2];
@@ -98,24 +103,30 @@ static float bank_under(const robot_sense &in, float grip_out[1]) {
     return std::isfinite(b) ? b : 0.0f;
 }
 
-// Whether two riders' boxes (4 ft wide, from 4 ft behind to 4 + speed ft ahead) cross.
+// Whether two riders' boxes (4 ft wide, from 4 ft behind to 4 + speed ft ahead) meet, touching
+// included: they are apart only when the projections on one of the four edge directions are.
 static bool boxes_cross(const float pa[3], const float da[2], float sa, const float pb[3], const float db[2], float sb) {
-    line_point ca[4], cb[4];
-    auto corners = [](line_point *c, const float p[3], const float d[2], float speed) {
-        float lx = d[1], lz = -d[0];   // the left of the direction of travel
-        float back = -4, front = 4 + speed;
-        const float along[4] = {back, front, front, back}, side[4] = {2, 2, -2, -2};
-        for (int i = 0; i < 4; i++)
-            c[i] = {p[0] + along[i] * d[0] + side[i] * lx, 0, p[2] + along[i] * d[1] + side[i] * lz, 0, 0};
+    struct box { double x, z, dx, dz, back, front; };
+    const box boxes[2] = {{pa[0], pa[2], da[0], da[1], -4, 4 + (double)sa},
+                          {pb[0], pb[2], db[0], db[1], -4, 4 + (double)sb}};
+    // The box's extent along the unit axis (ux, uz).
+    auto extent = [](const box &b, double ux, double uz, double *lo, double *hi) {
+        double centre = b.x * ux + b.z * uz;
+        double along = b.dx * ux + b.dz * uz, across = b.dz * ux - b.dx * uz;
+        double a0 = b.back * along, a1 = b.front * along;
+        double w = 2 * std::fabs(across);
+        *lo = centre + std::fmin(a0, a1) - w;
+        *hi = centre + std::fmax(a0, a1) + w;
     };
-    corners(ca, pa, da, sa);
-    corners(cb, pb, db, sb);
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++) {
-            const line_point &a = ca[i], &b = ca[(i + 1) & 3], &c = cb[j], &d = cb[(j + 1) & 3];
-            if (autopilot_crosses_segment(&a, &b, &c, &d) && autopilot_crosses_segment(&c, &d, &a, &b)) return true;
+    for (const box &owner : boxes)
+        for (int k = 0; k < 2; k++) {
+            double ux = k ? owner.dz : owner.dx, uz = k ? -owner.dx : owner.dz;
+            double lo0, hi0, lo1, hi1;
+            extent(boxes[0], ux, uz, &lo0, &hi0);
+            extent(boxes[1], ux, uz, &lo1, &hi1);
+            if (!(lo0 <= hi1 && lo1 <= hi0)) return false;
         }
-    return false;
+    return true;
 }
 
 // Room for the nearest rider ahead whose box crosses this robot's: the new target speed.
@@ -147,6 +158,27 @@ static float make_room(rider_slot *s, const robot_sense &in, const float dir[2],
     if (w > 0) {
         for (int &serial : s->followed_serials) serial = 0;   // this segment is not rated
         target += w * (cap - target);
+    }
+    return target;
+}
+
+// A gap behind riders in this robot's wheel track going its way: closer than the gap it wants
+// (more at speed), it rides slower than the rider ahead until the gap opens, never below half
+// that rider's pace.
+static float keep_gap(rider_slot *s, const robot_sense &in, const float dir[2], float target) {
+    int slot = (int)(s - rider_table);
+    float want = ROBOT_GAP + ROBOT_GAP_TIME * in.speed;
+    for (int i = 0; i < autopilot_other_count; i++) {
+        const robot_other &o = autopilot_others[i];
+        if (o.slot == slot) continue;
+        float dx = o.position[0] - in.position[0], dz = o.position[2] - in.position[2];
+        float ahead = dx * dir[0] + dz * dir[1], side = dx * dir[1] - dz * dir[0];
+        if (!(ahead > 0 && ahead < want && std::fabs(side) < ROBOT_TRACK)) continue;
+        float along = o.velocity[0] * dir[0] + o.velocity[2] * dir[1];
+        if (!(along > ROBOT_GAP_PACE && o.direction[0] * dir[0] + o.direction[1] * dir[1] > 0.7f)) continue;
+        if (!(dx * o.direction[0] + dz * o.direction[1] > 0)) continue;   // ahead by its own way too
+        float pace = std::fmax(along - ROBOT_GAP_RATE * (want - ahead), along / 2);
+        target = std::fmin(target, pace);
     }
     return target;
 }
@@ -257,7 +289,7 @@ void autopilot_normal_drive(rider_slot *s, const robot_sense &in, robot_controls
     }
     wanted = util_clamp(wanted, -most_lean, most_lean);
 
-    target = make_room(s, in, dir, target);
+    target = keep_gap(s, in, dir, make_room(s, in, dir, target));
 
     // Slow riding wants no lean; at walking pace (held up behind a rider, say) the rider puts a
     // foot down, or the bike topples over as it stops.

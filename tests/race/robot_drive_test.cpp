@@ -455,6 +455,42 @@ TEST_F(race_robot_drive, WalkingPacePutsAFootDown) {
     }
 }
 
+// Room for riders ahead at 30 ft/s on a 40 ft/s line: a rider whose box meets this robot's makes
+// it brake, exactly in line as much as off to one side, and late in the race (when it would
+// ride at the pace of the rider ahead) one close in its wheel track still does; a rider beside
+// it does not.
+TEST_F(race_robot_drive, RoomForARiderAhead) {
+    std::vector<line_point> straight;
+    for (int i = 0; i < 20; i++) straight.push_back({0, 0, -10.0f * (float)i, 40, 0});
+    struct {
+        const char *what;
+        float x, z, fx, fz, speed;
+        int seconds;   // after the drop
+        float brake;
+    } rows[] = {
+        {"nobody", 0, 0, 0, 0, 0, 26, 0},
+        {"in line ahead", 0, -15, 0, -1, 10, 26, 1},
+        {"ahead, a foot to the side", 1, -15, 0, -1, 10, 26, 1},
+        {"beside", 5, -10, 0, -1, 10, 26, 0},
+        {"crossing ahead", 0, -15, 1, 0, 10, 26, 1},
+        {"close in its track at its pace, late", 0, -6, 0, -1, 30, 130, 1},
+        {"far in its track at its pace, late", 0, -25, 0, -1, 30, 130, 0},
+    };
+    for (auto &r : rows) {
+        race_state.current_tick = race_state.gate_drop_tick + r.seconds * 128;
+        robot_set_line(s, straight);
+        s->target_index = 3;
+        s->robot.last_advance_tic = race_state.current_tick;
+        s->robot.throttle_memory = 0;
+        autopilot_other_count = r.speed > 0 ? 1 : 0;
+        robot_other &o = autopilot_others[0];
+        o = {1, {r.x, 0, r.z}, {r.fx * r.speed, 0, r.fz * r.speed}, {r.fx, r.fz}, r.speed};
+        robot_controls out = {};
+        autopilot_normal_drive(s, robot_at(0, 0, 0, 0, -1, 30), &out);
+        EXPECT_FLOAT_EQ(out.front_brake, r.brake) << r.what;
+    }
+}
+
 TEST_F(race_robot_drive, GripAndBankSetTheLeanWindow) {
     EXPECT_FLOAT_EQ(autopilot_grip_angle(1.0f), 0.78539816f);
     EXPECT_FLOAT_EQ(autopilot_grip_angle(3.0f), ROBOT_LEAN_CAP);

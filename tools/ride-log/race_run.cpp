@@ -58,7 +58,7 @@ int race_run_reset(const race_run_options &o) {
     options[0] = o.track;
     race_world_choose_tracks(options, 1);
     for (int i = 0; i < RIDER_SLOTS; i++) race_lineup[i] = i < o.robots ? 2 : 0;
-    race_state.current_tick = 0;   // the same roster rows at every level
+    race_state.current_tick = o.start_tick;   // the same roster rows at every level
     return race_reset(race_lineup, 0, 0, 0, o.laps, o.level);
 }
 

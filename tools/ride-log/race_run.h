@@ -24,6 +24,7 @@ struct race_run_options {
     int laps = 5;
     float extra_seconds = 30;   // the bound: 1.5 x the lines' race time + this
     int watch = 0;              // draw the chase view of the first robot as the race runs
+    int start_tick = 0;         // the race clock before the reset
 };
 
 // What the race gave.
@@ -46,7 +47,8 @@ typedef int (*race_run_tick_hook)(void *context);
 // window and index are open: 1 when ready. Closing takes the world down.
 int race_run_open();
 void race_run_close();
-// Resets a race on the options' track and level (the clock at 0 first): 1 when it started.
+// Resets a race on the options' track and level (the clock at the options' start first): 1 when
+// it started.
 int race_run_reset(const race_run_options &o);
 // Ticks the race that race_run_reset started until every robot has finished or the bound has
 // passed, and gathers the figures.
