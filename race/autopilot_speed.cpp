@@ -8,6 +8,8 @@
 #include "race/race.h"
 #include "race/start_gate.h"
 
+static const float RECOVERY_THROTTLE = 0.5f;   // the most throttle while driving back to the line
+
 void autopilot_speed_control(const robot_sense &in, float target, robot_controls *out) {
     float v = in.speed, w = target;
     if (in.rear_touch) {
@@ -95,6 +97,13 @@ void autopilot_recovery_drive(rider_slot *s, const robot_sense &in, robot_contro
     for (int k = t; k <= t + 8 && k < n && aligned; k++) aligned = line[k].speed >= 0;
     if (!aligned) r.recovery = 3;
     float rate = util_clamp(4 * (aim - in.tilt), -4, 4);
-    out->steer = util_clamp(2 * (in.roll_rate - rate), -1, 1);
+    // As in normal driving, a front wheel that slides or is off the ground is not steered
+    // against: the bike's own steering response takes over.
+    float steer = in.steering_response, w = in.front_touch ? util_clamp((4 - in.front_slide) / 4, 0, 1) : 0.0f;
+    steer += w * (2 * (in.roll_rate - rate) - steer);
+    out->steer = util_clamp(steer, -1, 1);
     autopilot_speed_control(in, target_speed, out);
+    // Pulling away gently: the throttle at most half open, and closed while the front wheel is
+    // lifted off with the rear still driving.
+    out->throttle = in.rear_touch && !in.front_touch ? 0 : std::fmin(out->throttle, RECOVERY_THROTTLE);
 }

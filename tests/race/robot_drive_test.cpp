@@ -559,3 +559,35 @@ TEST_F(race_robot_drive, DegenerateStatesGiveSoundControls) {
                         EXPECT_TRUE(std::isfinite(s->robot.start_timer));
                     }
 }
+
+// Pulling away while driving back to the line: from rest the robot opens the throttle only part
+// way, closes it while the front wheel is up and leaves a sliding front wheel to the bike's own
+// steering.
+TEST_F(race_robot_drive, RecoveryPullsAwayGently) {
+    race_state.current_tick = 40 * 128;
+    struct recovery_case { float speed; int front; float slide; bool open, closed, own_steer; };
+    for (const recovery_case &c : std::vector<recovery_case>{{0, 1, 0, true, false, false},
+                                                             {5, 0, 0, false, true, true},
+                                                             {12, 1, 8, true, false, true}}) {
+        robot_set_line(s, {{-20, 0, -20, 15, 0}, {-20, 0, -40, 15, 0}});
+        s->target_index = 0;
+        s->robot.recovery = 3;
+        s->robot.last_advance_tic = race_state.current_tick;
+        robot_sense in = robot_at(0, 0, 0, 0, -1, c.speed);
+        in.front_touch = c.front;
+        in.front_slide = c.slide;
+        in.steering_response = 0.25f;
+        robot_controls out = {};
+        autopilot_recovery_drive(s, in, &out);
+        if (c.open) {
+            EXPECT_TRUE(out.throttle > 0 && out.throttle <= 0.5f) << c.speed << " " << out.throttle;
+        }
+        if (c.closed) {
+            EXPECT_EQ(out.throttle, 0) << c.speed;
+        }
+        if (c.own_steer) {
+            EXPECT_FLOAT_EQ(out.steer, 0.25f) << c.speed;
+        }
+        EXPECT_TRUE(robot_controls_sound(out)) << c.speed;
+    }
+}
