@@ -34,6 +34,7 @@ struct mark_layer {
     std::vector<float> lines;          // x0, y0, x1, y1 of each line, in pixels
     std::vector<float> rings;          // x, y of each ring pair's centre, in pixels
     std::vector<float> shown_lines, shown_rings;   // the marks the picture holds
+    int shown_known = 0;               // 1 while shown_lines and shown_rings are those marks
     int low = 0, high = 0;             // the rows the marks may touch, high not included
     int shown_low = 0, shown_high = 0; // the rows of the picture that are not clear
     int composed = 0;                  // 1 from the picture's composition to its sending
@@ -56,8 +57,7 @@ void editor_marks_begin(int width, int height, float unit) {
         m.counts.assign((size_t)m.width * m.height, 0);
         m.picture.assign((size_t)m.width * m.height * 2, 0);
         m.shown_low = 0, m.shown_high = m.height;   // the texture's rows not known clear
-        m.shown_lines.assign(1, 0);                 // no marks leave this picture
-        m.shown_rings.clear();
+        m.shown_known = 0;
     }
     m.lines.clear();
     m.rings.clear();
@@ -66,7 +66,7 @@ void editor_marks_begin(int width, int height, float unit) {
     if (unit != m.unit) {
         m.unit = unit;
         m.side = 0;
-        m.shown_lines.assign(1, 0);
+        m.shown_known = 0;
     }
 }
 
@@ -231,9 +231,10 @@ void editor_marks_compose() {
     mark_layer &m = layer;
     if (m.composed) return;
     m.composed = 1;
-    if (m.lines == m.shown_lines && m.rings == m.shown_rings) return;   // the picture holds them
+    if (m.shown_known && m.lines == m.shown_lines && m.rings == m.shown_rings) return;   // the picture holds them
     m.shown_lines = m.lines;
     m.shown_rings = m.rings;
+    m.shown_known = 1;
     if (!coverage[1])
         for (int n = 0; n < 256; n++) coverage[n] = (uint16_t)(0x0101u * std::lround(255 * (1 - std::pow(0.75, n))));
     if (!m.rings.empty() && !m.side) make_sprites();

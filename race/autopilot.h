@@ -140,6 +140,9 @@ void autopilot_lean_window(float allowed, float bank, float *low, float *high);
 float autopilot_grip_angle(float grip);
 // The restricted lock (rad) for the lean correction c.
 float autopilot_restricted_lock(float c);
+// The steering for the wanted steer: the bike's own steering response while the front wheel is
+// off the ground, moving to the wanted steer as the front slides less than 4 ft/s; not clamped.
+float autopilot_front_steer(const robot_sense &in, float wanted);
 
 constexpr int ROBOT_CHOICE_ROWS = 8;
 constexpr int ROBOT_CHOICE_AHEAD = 10;        // points left ahead when the next line is chosen

@@ -69,6 +69,12 @@ void autopilot_lean_window(float allowed, float bank, float *low, float *high) {
     *high = bank + allowed;
 }
 
+float autopilot_front_steer(const robot_sense &in, float wanted) {
+    if (!in.front_touch) return in.steering_response;
+    float w = util_clamp((4 - in.front_slide) / 4, 0, 1);
+    return in.steering_response + w * (wanted - in.steering_response);
+}
+
 float autopilot_restricted_lock(float c) {
     float share = std::fmin(std::fabs(c) / PI_F, 1.0f);
     if (!std::isfinite(share)) share = 1;
@@ -312,12 +318,7 @@ void autopilot_normal_drive(rider_slot *s, const robot_sense &in, robot_controls
     out->restricted_lock = autopilot_restricted_lock(c);
     float d = in.roll_rate - c;
     d = std::fabs(d) <= 0.125f ? 0 : d - (d > 0 ? 0.125f : -0.125f);
-    float steer = in.steering_response;
-    if (in.front_touch) {
-        float w = util_clamp((4 - in.front_slide) / 4, 0, 1);
-        steer += w * (4 * d - steer);
-    }
-    out->steer = util_clamp(steer, -1, 1);
+    out->steer = util_clamp(autopilot_front_steer(in, 4 * d), -1, 1);
 
     // Speed, with the throttle shaped by the grip and by the last lean limit.
     autopilot_speed_control(in, target, out);

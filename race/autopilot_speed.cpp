@@ -99,9 +99,7 @@ void autopilot_recovery_drive(rider_slot *s, const robot_sense &in, robot_contro
     float rate = util_clamp(4 * (aim - in.tilt), -4, 4);
     // As in normal driving, a front wheel that slides or is off the ground is not steered
     // against: the bike's own steering response takes over.
-    float steer = in.steering_response, w = in.front_touch ? util_clamp((4 - in.front_slide) / 4, 0, 1) : 0.0f;
-    steer += w * (2 * (in.roll_rate - rate) - steer);
-    out->steer = util_clamp(steer, -1, 1);
+    out->steer = util_clamp(autopilot_front_steer(in, 2 * (in.roll_rate - rate)), -1, 1);
     autopilot_speed_control(in, target_speed, out);
     // Pulling away gently: the throttle at most half open, and closed while the front wheel is
     // lifted off with the rear still driving.
