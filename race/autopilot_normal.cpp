@@ -16,6 +16,7 @@ static const float ROBOT_GAP_TIME = 0.2f;  // s more gap per ft/s of speed
 static const float ROBOT_GAP_RATE = 2;     // ft/s slower per ft short of the gap
 static const float ROBOT_GAP_PACE = 5;     // ft/s: a gap is kept only behind riders faster than this
 static const float ROBOT_TRACK = 3;        // ft to either side: a rider in the wheel track
+static const float ROBOT_LIFT_LEAN = 0.2f; // rad: a front wheel up in a growing lean past this closes the throttle
 
 void autopilot_travel_direction(const robot_sense &in, float direction[2]) {
     double vx = in.velocity[0], vz = in.velocity[2];
@@ -329,6 +330,12 @@ void autopilot_normal_drive(rider_slot *s, const robot_sense &in, robot_controls
     else
         throttle = std::fmax(throttle, memory - 1.0f / 32);
     if (!std::isfinite(throttle)) throttle = 0;
+    // The front wheel lifted off under power while the lean still grows, away from a jump: with
+    // no front wheel to steer the lean back the drive would carry the bike down, so the throttle
+    // closes until the front wheel is down or the lean turns back.
+    if (in.rear_touch && !in.front_touch && time >= 3 && std::fabs(in.tilt) > ROBOT_LIFT_LEAN &&
+        in.tilt * in.roll_rate > 0)
+        throttle = 0;
     r.throttle_memory = throttle;
     out->throttle = util_clamp(throttle, 0, 1);
 }

@@ -591,3 +591,35 @@ TEST_F(race_robot_drive, RecoveryPullsAwayGently) {
         EXPECT_TRUE(robot_controls_sound(out)) << c.speed;
     }
 }
+
+// A front wheel lifted off under power in a lean that is still growing leaves nothing to steer
+// the lean back: the robot closes the throttle. Coming back upright, with the front wheel down,
+// hardly leaned or with a jump just ahead (taken upright under power), it keeps driving.
+TEST_F(race_robot_drive, FrontUpInAGrowingLeanClosesTheThrottle) {
+    race_state.current_tick = 40 * 128;
+    struct lift_case { float tilt, roll_rate; int front; bool jump, closed; };
+    for (const lift_case &c : std::vector<lift_case>{{0.4f, 0.5f, 0, false, true},
+                                                     {-0.4f, -0.5f, 0, false, true},
+                                                     {0.4f, -0.5f, 0, false, false},
+                                                     {0.4f, 0.5f, 1, false, false},
+                                                     {0.1f, 0.5f, 0, false, false},
+                                                     {0.4f, 0.5f, 0, true, false}}) {
+        std::vector<line_point> straight;
+        for (int i = 0; i < 40; i++) straight.push_back({0, 0, -10.0f * (float)i, 40, 0});
+        if (c.jump) straight[5].speed = straight[6].speed = -40;
+        robot_set_line(s, straight);
+        s->target_index = 3;
+        s->robot.recovery = 0;
+        s->robot.last_advance_tic = race_state.current_tick;
+        s->robot.lean_limit_tic = 0;
+        s->robot.throttle_memory = 1;
+        robot_sense in = robot_at(0, 0, 5, 0, -1, 20);
+        in.tilt = c.tilt;
+        in.roll_rate = c.roll_rate;
+        in.front_touch = c.front;
+        robot_controls out = {};
+        autopilot_normal_drive(s, in, &out);
+        EXPECT_EQ(out.throttle == 0, c.closed) << c.tilt << " " << c.roll_rate << " " << c.front << " " << c.jump;
+        EXPECT_TRUE(robot_controls_sound(out));
+    }
+}

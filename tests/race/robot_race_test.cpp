@@ -3,6 +3,7 @@
 // the levels' order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -618,7 +619,8 @@ TEST_F(race_robot_race, InAPitItIsCarriedOut) {
     const int second = TICKS_PER_SECOND;
     const dReal *v = dBodyGetLinearVel(bike_frame_body(s));
     int dropped = race_state.current_tick, from = -1, carried = -1, carry_ticks = 0, out = -1;
-    double toward = 0, fastest = 0;
+    double fastest = 0;
+    std::vector<double> toward;   // each carried tick's speed toward its target
     while (race_state.current_tick < dropped + 60 * second && out < 0) {
         int now = race_state.current_tick, last = s->robot.last_advance_tic;
         f = frame_at(slot);
@@ -633,7 +635,7 @@ TEST_F(race_robot_race, InAPitItIsCarriedOut) {
         if (s->robot.last_advance_tic == last && now - last > 19 * second) {
             if (carried < 0) carried = now, from = last;
             double h = std::hypot(v[0], v[2]), tx = g.x - f[0], tz = g.z - f[2], d = std::hypot(tx, tz);
-            toward += (v[0] * tx + v[2] * tz) / d;
+            toward.push_back((v[0] * tx + v[2] * tz) / d);
             fastest = std::fmax(fastest, h);
             carry_ticks++;
         }
@@ -641,12 +643,15 @@ TEST_F(race_robot_race, InAPitItIsCarriedOut) {
     }
     ASSERT_GE(carried, 0);
     ASSERT_GT(carry_ticks, 0);
-    toward /= carry_ticks;
+    // The pace of the carry is its median tick's: a bike dragged on its side may stall a while on
+    // the pit's steep wall (the pull is a walking pace, not a winch), which the time out bounds.
+    std::nth_element(toward.begin(), toward.begin() + toward.size() / 2, toward.end());
+    double pace = toward[toward.size() / 2];
     SCOPED_TRACE(testing::Message() << "carried from " << (double)(carried - from) / second
                                     << " s after its last advance for " << (double)carry_ticks / second << " s, "
-                                    << toward << " ft/s toward its target (at most " << fastest << " ft/s); out "
-                                    << (double)(out - from) / second << " s after its last advance");
-    EXPECT_GE(toward, 4.0);
+                                    << pace << " ft/s toward its target (median; at most " << fastest
+                                    << " ft/s); out " << (double)(out - from) / second << " s after its last advance");
+    EXPECT_GE(pace, 4.0);
     EXPECT_LE(fastest, 6.0);
     ASSERT_GE(out, 0);
     EXPECT_LE(out - from, 40 * second);
