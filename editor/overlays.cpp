@@ -429,7 +429,7 @@ static void draw_gradient_batch() {
 }
 
 // Whether a gradient's ends are not both beyond one side of the box (left, top, right, bottom).
-static int box_meets(const editor_gradient &g, const float box[4]) {
+static int box_meets(const editor_gradient &g, const double box[4]) {
     return !(g.start_x < box[0] && g.end_x < box[0]) && !(g.start_z < box[1] && g.end_z < box[1]) &&
            !(g.start_x > box[2] && g.end_x > box[2]) && !(g.start_z > box[3] && g.end_z > box[3]);
 }
@@ -463,17 +463,15 @@ static void gather_gradients(const gradient_frame &f) {
         gradient_marks.cells_taken.assign(((size_t)f.columns * f.rows + 31) / 32, 0);
         editor_marks_begin(view_state.width, view_state.height, f.u / f.w);
     }
-    // Most gradients lie wholly to one side of the window, which their ends alone show.
-    const float box[4] = {editor_state.view_centre_x - half_x - reach, editor_state.view_centre_z - half_z - reach,
-                          editor_state.view_centre_x + half_x + reach, editor_state.view_centre_z + half_z + reach};
-    // Zoomed out most lie inside, which their start alone shows (the box as the view test takes it).
-    const double inside[4] = {(double)editor_state.view_centre_x - half_x - reach,
-                              (double)editor_state.view_centre_z - half_z - reach,
-                              (double)editor_state.view_centre_x + half_x + reach,
-                              (double)editor_state.view_centre_z + half_z + reach};
+    // The box as the view test takes it. Most gradients lie wholly to one side of the window,
+    // which their ends alone show; zoomed out most lie inside, which their start alone shows.
+    const double box[4] = {(double)editor_state.view_centre_x - half_x - reach,
+                           (double)editor_state.view_centre_z - half_z - reach,
+                           (double)editor_state.view_centre_x + half_x + reach,
+                           (double)editor_state.view_centre_z + half_z + reach};
     for (int i = 0; list && i < editor_state.gradients.count; i++)
         if (i != editor_state.selected_gradient && box_meets(list[i], box) &&
-            (start_inside(list[i], inside) ||
+            (start_inside(list[i], box) ||
              editor_gradient_in_view(&list[i], editor_state.view_centre_x, editor_state.view_centre_z, half_x, half_z,
                                      reach)))
             batch_gradient(list[i], f);
