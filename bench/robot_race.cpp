@@ -1,9 +1,9 @@
 // A whole race of 40 robots at Expert on the hillside, 5 laps, ticked as the frame loop ticks
 // under --warp, from three race clocks: the real-time factor over the race and over the start,
-// the mean and 99th percentile tick, where the time goes, the laps and falls, and the falls'
-// mean over the clocks; one 8-row line choice over rows of 45 connected lines; and the quality
-// table of both stock tracks at every level. Given race clocks as arguments, it runs only the
-// whole race from each.
+// the mean and 99th percentile tick, where the time goes, the laps and falls, and the falls over
+// the clocks with the worst race's; one 8-row line choice over rows of 45 connected lines; and
+// the quality table of both stock tracks at every level judged over the same race clocks. Given
+// race clocks as arguments, it runs only the whole race from each.
 #include <sched.h>
 
 #include <algorithm>
@@ -26,9 +26,11 @@
 #include "race/start_gate.h"
 #include "race/tick_profile.h"
 #include "race/timing.h"
+#include "tools/ride-log/race_judge.h"
 #include "tools/ride-log/race_run.h"
 
-static const float ROBOT_RACE_FALLS = 0.02f;   // falls per robot-lap, at most
+static const float ROBOT_RACE_FALLS = 0.02f;        // falls per robot-lap over the races, at most
+static const float ROBOT_RACE_FALLS_FLOOR = 0.04f;  // and in any one race
 
 static double part_time[TICK_PARTS];
 static double choice_this_tick;
@@ -46,9 +48,9 @@ static double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-// The whole race from that race clock; 0 when its targets other than the falls are met. Adds
-// its falls and robot-laps.
-static int whole_race(int clock, int *all_falls, int *all_laps) {
+// The whole race from that race clock; 0 when its targets other than the falls are met. Its
+// falls and robot-laps go into `race`.
+static int whole_race(int clock, race_judge_race *race) {
     race_run_options o;
     o.start_tick = clock;
     o.track = "tracks/hillside";
@@ -128,22 +130,26 @@ static int whole_race(int clock, int *all_falls, int *all_laps) {
     printf("laps: %d of 40 finished; slowest/best median normal lap %.2f (target at most 1.5): %s; falls per "
            "robot-lap %.3f (%d in %d)\n",
            finished, spread, quality ? "met" : "MISSED", per_lap, falls, laps_done);
-    *all_falls += falls;
-    *all_laps += laps_done;
+    race->clock = clock;
+    race->robots = 40;
+    race->finished = finished;
+    race->falls = falls;
+    race->laps = laps_done;
     return factor >= 4 && robot_share <= 0.10 && worst_choice <= 0.001 && quality ? 0 : 1;
 }
 
-// The whole race from each race clock and the falls per robot-lap over them all; 0 when every
-// target is met.
+// The whole race from each race clock and the falls per robot-lap over them all, with the worst
+// race's; 0 when every target is met.
 static int whole_races(const std::vector<int> &clocks) {
-    int failed = 0, falls = 0, laps = 0;
-    for (int clock : clocks) failed |= whole_race(clock, &falls, &laps);
-    float per_lap = laps ? (float)falls / laps : (float)falls;
-    bool met = per_lap <= ROBOT_RACE_FALLS;
-    printf("falls per robot-lap over the race clocks:");
+    int failed = 0;
+    std::vector<race_judge_race> races(clocks.size());
+    for (size_t i = 0; i < clocks.size(); i++) failed |= whole_race(clocks[i], &races[i]);
+    race_judge_figure falls = race_judge_falls(races, ROBOT_RACE_FALLS, ROBOT_RACE_FALLS_FLOOR);
+    printf("over the race clocks:");
     for (int clock : clocks) printf(" %d", clock);
-    printf(": %.3f (target at most %.2f): %s\n", per_lap, ROBOT_RACE_FALLS, met ? "met" : "MISSED");
-    return failed || !met;
+    printf("\n");
+    race_judge_print_figure(falls);
+    return failed || !falls.pooled_met() || !falls.worst_met();
 }
 
 // One 8-row line choice over rows of 45 used lines that all join each other.
@@ -180,43 +186,42 @@ static int choice_cost() {
     return failed || chosen < 0;
 }
 
-// Both stock tracks at every level: 8 robots, 3 laps; 0 when the table meets its targets.
-static int quality_table() {
-    printf("quality table: 8 robots, 3 laps (laps in s; lines' laps from the level's plan)\n");
-    printf("%-9s %-8s %9s %9s %9s %9s %9s %9s %6s %6s %8s %8s %9s\n", "track", "level", "med 1st", "best 1st",
-           "med lap", "best lap", "lines 1st", "lines lap", "ratio", "falls", "passes", "failures", "med race");
+// Both stock tracks at every level, 8 robots, 3 laps, each judged over the race clocks: the
+// median later lap against the lines' own (0.95 to 1.25), the levels' order and the figures of
+// the judgement; 0 when the table meets its targets.
+static int quality_table(const std::vector<int> &clocks) {
     int failed = 0;
-    float median_race[2][3] = {};
+    race_judge_result by_level[2][3];
     for (int k = 0; k < 6; k++) {
         race_run_options o;
         o.track = k < 3 ? "tracks/practice" : "tracks/hillside";
         o.level = k % 3;
         o.robots = 8;
         o.laps = 3;
-        if (!race_run_reset(o)) return 1;
-        race_run_result r = race_run_ride(o);
-        std::vector<float> firsts, normals, totals;
-        int passes = 0, failures = 0;
-        for (const race_run_robot &b : r.robots) {
-            if (!b.laps.empty()) firsts.push_back(b.laps[0]);
-            for (size_t l = 1; l < b.laps.size(); l++) normals.push_back(b.laps[l]);
-            if (b.finished) totals.push_back(b.total);
-            passes += b.passes;
-            failures += b.failures;
-        }
-        float med_first = race_run_median(firsts), med_lap = race_run_median(normals);
-        float best_first = firsts.empty() ? 0 : *std::min_element(firsts.begin(), firsts.end());
-        float best_lap = normals.empty() ? 0 : *std::min_element(normals.begin(), normals.end());
-        float ratio = r.lines_lap > 0 ? med_lap / r.lines_lap : 0;
-        median_race[k / 3][k % 3] = r.finished == 8 ? race_run_median(totals) : 0;
-        printf("%-9s %-8s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %6.2f %6.2f %8d %8d %9.2f\n", k < 3 ? "practice" : "hillside",
-               race_run_level_name(o.level), med_first, best_first, med_lap, best_lap, r.lines_first_lap, r.lines_lap,
-               ratio, r.falls_per_lap, passes, failures, median_race[k / 3][k % 3]);
+        race_judge_result &r = by_level[k / 3][k % 3];
+        r = race_judge_run(o, clocks);
+        race_judge_print(r);
+        if (!r.met) failed = 1;
+    }
+    printf("quality table: 8 robots, 3 laps, medians over the race clocks (laps in s; lines' laps from the level's plan)\n");
+    printf("%-9s %-8s %9s %9s %9s %9s %6s %9s\n", "track", "level", "med 1st", "med lap", "lines 1st", "lines lap",
+           "ratio", "med race");
+    for (int k = 0; k < 6; k++) {
+        const race_judge_result &r = by_level[k / 3][k % 3];
+        race_run_options o;
+        o.track = k < 3 ? "tracks/practice" : "tracks/hillside";
+        o.level = k % 3;
+        if (!race_run_reset(o)) return 1;   // the level's plan
+        float lines_first = 0, lines_lap = 0;
+        race_run_plan_laps(o.level, &lines_first, &lines_lap);
+        float ratio = lines_lap > 0 ? r.median_lap / lines_lap : 0;
+        printf("%-9s %-8s %9.2f %9.2f %9.2f %9.2f %6.2f %9.2f\n", r.track.c_str(), race_run_level_name(o.level),
+               r.median_first, r.median_lap, lines_first, lines_lap, ratio, r.median_race);
         if (!(ratio >= 0.95f && ratio <= 1.25f)) failed = 1;
     }
-    bool ordered = true;
-    for (auto &m : median_race) ordered = ordered && m[2] > 0 && m[2] < m[1] && m[1] < m[0];
-    printf("median normal-lap ratio within 0.95-1.25 everywhere: %s; Expert < Amateur < Novice on both tracks: %s\n",
+    bool ordered = race_judge_skill_order(by_level[0]) && race_judge_skill_order(by_level[1]);
+    printf("median later-lap ratio within 0.95-1.25 everywhere and every figure met: %s; Expert < Amateur < Novice on "
+           "both tracks: %s\n",
            failed ? "MISSED" : "met", ordered ? "met" : "MISSED");
     return failed || !ordered;
 }
@@ -248,7 +253,7 @@ int main(int argc, char **argv) {
     } else {
         failed = whole_races({0, 1000, 2000});
         failed |= choice_cost();
-        failed |= quality_table();
+        failed |= quality_table({0, 1000, 2000});
     }
     race_run_close();
     bench_graphics_close(w);

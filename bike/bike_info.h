@@ -46,6 +46,7 @@ constexpr int BIKE_TORQUE_ENTRIES = 50;     // one every 500 rpm from 0
 constexpr int BIKE_V_CLOSED_TORQUE = 77;
 constexpr int BIKE_V_OPEN_TORQUE = 127;
 constexpr int BIKE_V_GEARS = 68;
+constexpr int BIKE_V_DOWNSHIFT_RPM = 177;   // then the upshift rpm
 // Row files by use.
 enum bike_file_index {
     BIKE_F_FRAME_MODEL, BIKE_F_FRAME_SHAPE, BIKE_F_BIKE_TEXTURE, BIKE_F_FORK_UPPER_MODEL,

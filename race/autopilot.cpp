@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "bike/bike_info.h"
 #include "bike/bike_step.h"
 #include "bike/drivetrain.h"
 #include "bike/riding.h"
@@ -18,13 +19,17 @@
 robot_other autopilot_others[RIDER_SLOTS];
 int autopilot_other_count = 0;
 
+// A surface kind that gives no grip still lets a robot lean this far (atan of it, 7 degrees):
+// with a window of nothing it would stand the bike up and run off every bend.
+static const float LEAST_GRIP = 0.125f;
+
 static void ground_of_terrain(float x, float z, float *grip, float normal[3]) {
     *grip = 1;
     normal[0] = normal[2] = 0;
     normal[1] = 1;
     if (!terrain_current) return;
     float f = contact_tile_kind(terrain_current, {x, terrain_height_at(terrain_current, x, z), z}).friction_a[0];
-    *grip = std::isfinite(f) ? std::fmax(f, 0.125f) : 1.0f;
+    *grip = std::isfinite(f) ? std::fmax(f, LEAST_GRIP) : 1.0f;
     vec3 n;
     terrain_normal_at(terrain_current, x, z, &n);
     double len = std::sqrt((double)n.x * n.x + (double)n.y * n.y + (double)n.z * n.z);
@@ -76,7 +81,7 @@ int autopilot_sense(rider_slot *s, robot_sense *in) {
     in->respawning = s->respawn_counter > 0;
     const bike_info *row = bike_row_of(s);
     in->start_gear_value = row ? bike_v(row, BIKE_V_GEARS + 1) : 1;
-    in->clutch_rpm = row ? bike_v(row, 177) : 0;
+    in->clutch_rpm = row ? bike_v(row, BIKE_V_DOWNSHIFT_RPM) : 0;
     dJointID steering = bike_joint_of(s, BIKE_JOINT_STEERING);
     if (steering) {
         in->steer_angle = (float)dJointGetHingeAngle(steering);

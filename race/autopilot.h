@@ -144,6 +144,19 @@ float autopilot_restricted_lock(float c);
 // off the ground, moving to the wanted steer as the front slides less than 4 ft/s; not clamped.
 float autopilot_front_steer(const robot_sense &in, float wanted);
 
+// ---- Care beyond the basic driving (autopilot_care.cpp) --------------------------------------------
+
+// The speed that keeps a gap behind the rider `o` when it rides ahead in this robot's wheel track
+// going its way (more gap at speed), never below half that rider's pace; INFINITY otherwise.
+float autopilot_gap_speed(const robot_sense &in, const float dir[2], const robot_other &o);
+// Whether the robot puts a foot down: at walking pace.
+int autopilot_foot_down(const robot_sense &in);
+// The throttle with a lifted front wheel: closed while the front wheel is up, the rear on the
+// ground, in a lean that still grows, unless a jump is near (taken under power).
+float autopilot_lifted_front_throttle(const robot_sense &in, float throttle, int jump_near);
+// The throttle pulling away while driving back to the line: at most half open.
+float autopilot_pull_away_throttle(float throttle);
+
 constexpr int ROBOT_CHOICE_ROWS = 8;
 constexpr int ROBOT_CHOICE_AHEAD = 10;        // points left ahead when the next line is chosen
 constexpr int ROBOT_KEEP_BEHIND = 30;         // points kept behind the target

@@ -560,15 +560,13 @@ TEST_F(race_robot_drive, DegenerateStatesGiveSoundControls) {
                     }
 }
 
-// Pulling away while driving back to the line: from rest the robot opens the throttle only part
-// way, closes it while the front wheel is up and leaves a sliding front wheel to the bike's own
-// steering.
+// Pulling away while driving back to the line: from rest, or with the front wheel up, the robot
+// opens the throttle only part way and leaves a front wheel that slides or is off the ground to
+// the bike's own steering.
 TEST_F(race_robot_drive, RecoveryPullsAwayGently) {
     race_state.current_tick = 40 * 128;
-    struct recovery_case { float speed; int front; float slide; bool open, closed, own_steer; };
-    for (const recovery_case &c : std::vector<recovery_case>{{0, 1, 0, true, false, false},
-                                                             {5, 0, 0, false, true, true},
-                                                             {12, 1, 8, true, false, true}}) {
+    struct recovery_case { float speed; int front; float slide; bool own_steer; };
+    for (const recovery_case &c : std::vector<recovery_case>{{0, 1, 0, false}, {5, 0, 0, true}, {12, 1, 8, true}}) {
         robot_set_line(s, {{-20, 0, -20, 15, 0}, {-20, 0, -40, 15, 0}});
         s->target_index = 0;
         s->robot.recovery = 3;
@@ -579,47 +577,10 @@ TEST_F(race_robot_drive, RecoveryPullsAwayGently) {
         in.steering_response = 0.25f;
         robot_controls out = {};
         autopilot_recovery_drive(s, in, &out);
-        if (c.open) {
-            EXPECT_TRUE(out.throttle > 0 && out.throttle <= 0.5f) << c.speed << " " << out.throttle;
-        }
-        if (c.closed) {
-            EXPECT_EQ(out.throttle, 0) << c.speed;
-        }
+        EXPECT_TRUE(out.throttle > 0 && out.throttle <= 0.5f) << c.speed << " " << out.throttle;
         if (c.own_steer) {
             EXPECT_FLOAT_EQ(out.steer, 0.25f) << c.speed;
         }
         EXPECT_TRUE(robot_controls_sound(out)) << c.speed;
-    }
-}
-
-// A front wheel lifted off under power in a lean that is still growing leaves nothing to steer
-// the lean back: the robot closes the throttle. Coming back upright, with the front wheel down,
-// hardly leaned or with a jump just ahead (taken upright under power), it keeps driving.
-TEST_F(race_robot_drive, FrontUpInAGrowingLeanClosesTheThrottle) {
-    race_state.current_tick = 40 * 128;
-    struct lift_case { float tilt, roll_rate; int front; bool jump, closed; };
-    for (const lift_case &c : std::vector<lift_case>{{0.4f, 0.5f, 0, false, true},
-                                                     {-0.4f, -0.5f, 0, false, true},
-                                                     {0.4f, -0.5f, 0, false, false},
-                                                     {0.4f, 0.5f, 1, false, false},
-                                                     {0.1f, 0.5f, 0, false, false},
-                                                     {0.4f, 0.5f, 0, true, false}}) {
-        std::vector<line_point> straight;
-        for (int i = 0; i < 40; i++) straight.push_back({0, 0, -10.0f * (float)i, 40, 0});
-        if (c.jump) straight[5].speed = straight[6].speed = -40;
-        robot_set_line(s, straight);
-        s->target_index = 3;
-        s->robot.recovery = 0;
-        s->robot.last_advance_tic = race_state.current_tick;
-        s->robot.lean_limit_tic = 0;
-        s->robot.throttle_memory = 1;
-        robot_sense in = robot_at(0, 0, 5, 0, -1, 20);
-        in.tilt = c.tilt;
-        in.roll_rate = c.roll_rate;
-        in.front_touch = c.front;
-        robot_controls out = {};
-        autopilot_normal_drive(s, in, &out);
-        EXPECT_EQ(out.throttle == 0, c.closed) << c.tilt << " " << c.roll_rate << " " << c.front << " " << c.jump;
-        EXPECT_TRUE(robot_controls_sound(out));
     }
 }

@@ -33,6 +33,7 @@
 #include "tests/race/race_run_fixture.h"
 #include "tests/support/gl_test_window.h"
 #include "tests/support/test_support.h"
+#include "tools/ride-log/race_judge.h"
 #include "tools/ride-log/race_run.h"
 
 namespace {
@@ -375,23 +376,8 @@ TEST_F(race_robot_race, FullGatesLeaveWithoutPilingUp) {
 
 namespace {
 
-// The horizontal distance from (x, z) to the robot's working line, and the nearest point of
-// the line in near[0], near[1] when asked.
 double line_distance(rider_slot *s, double x, double z, double *near = nullptr) {
-    const line_point *p = (const line_point *)s->working_line.items;
-    int n = s->working_line.count;
-    double best = 1e9;
-    for (int i = 0; i + 1 < n; i++) {
-        double ax = p[i].x, az = p[i].z, bx = p[i + 1].x - ax, bz = p[i + 1].z - az;
-        double len2 = bx * bx + bz * bz;
-        double u = len2 > 1e-9 ? ((x - ax) * bx + (z - az) * bz) / len2 : 0;
-        u = u < 0 ? 0 : u > 1 ? 1 : u;
-        double d = std::hypot(x - ax - u * bx, z - az - u * bz);
-        if (d >= best) continue;
-        best = d;
-        if (near) near[0] = ax + u * bx, near[1] = az + u * bz;
-    }
-    return best;
+    return race_judge_line_distance(s, x, z, near);
 }
 
 // The horizontal distance from the frame to the robot's working line.
@@ -659,143 +645,147 @@ TEST_F(race_robot_race, InAPitItIsCarriedOut) {
     EXPECT_EQ(r.finished, 1);
 }
 
-namespace {
-
-// The median finish time (s from the drop) of a 2-lap race at a level, with every robot
-// finishing.
-float median_finish(const char *track, int level, int robots) {
-    race_run_options o;
-    o.track = track;
-    o.level = level;
-    o.robots = robots;
-    o.laps = 2;
-    if (race_run_reset(o) != 1) return 0;
-    race_run_result r = race_run_ride(o);
-    std::vector<float> totals;
-    for (const race_run_robot &b : r.robots) {
-        EXPECT_TRUE(b.finished) << track << " level " << level << " slot " << b.slot;
-        totals.push_back(b.total);
+// Pooling: the share within 4 ft, the falls and the laps are pooled over every race's counts,
+// and one race below its floor misses though the pool meets its bar.
+TEST(race_robot_judge, PoolsTheRacesAndShowsOneBadRace) {
+    race_judge_bars bars = {0.95, 0.92, 0.05, 0.2, 0.95, 0.8, 0.8, 0.5, 0.97, 0.75};
+    auto race = [](int clock, long normal, long near, int falls, int laps, int slow) {
+        race_judge_race r;
+        r.clock = clock;
+        r.robots = r.finished = 6;
+        r.normal_ticks = normal;
+        r.near_ticks = near;
+        r.falls = falls;
+        r.laps = laps;
+        r.slow_laps = slow;
+        r.passes = 10;
+        r.least_along = 100;
+        return r;
+    };
+    struct pool_case {
+        const char *what;
+        std::vector<race_judge_race> races;
+        double near, worst_near, falls;
+        int worst_clock;
+        bool met;
+    } cases[] = {
+        {"alike", {race(0, 1000, 970, 0, 12, 0), race(1, 1000, 960, 1, 12, 0)}, 0.965, 0.96, 1.0 / 24, 1, true},
+        // One long race of good driving carries a short bad one in the pool, not past its floor.
+        {"one bad race", {race(0, 9000, 8900, 0, 12, 0), race(7, 1000, 900, 0, 12, 0)}, 0.98, 0.90, 0, 7, false},
+        {"falls pooled by laps", {race(0, 1000, 990, 2, 12, 0), race(3, 1000, 990, 0, 36, 0)}, 0.99, 0.99, 2.0 / 48, 0,
+         true},
+        {"too many falls", {race(0, 1000, 990, 1, 12, 0), race(3, 1000, 990, 2, 12, 0)}, 0.99, 0.99, 3.0 / 24, 0,
+         false},
+    };
+    for (const pool_case &c : cases) {
+        race_judge_result r;
+        r.races = c.races;
+        race_judge_pool(&r, bars);
+        ASSERT_GE(r.figures.size(), 2u);
+        EXPECT_NEAR(r.figures[0].pooled, c.near, 1e-9) << c.what;
+        EXPECT_NEAR(r.figures[0].worst, c.worst_near, 1e-9) << c.what;
+        if (c.worst_near < c.near) EXPECT_EQ(r.figures[0].worst_clock, c.worst_clock) << c.what;
+        EXPECT_NEAR(r.figures[1].pooled, c.falls, 1e-9) << c.what;
+        EXPECT_EQ(r.met, c.met) << c.what;
     }
-    return race_run_median(totals);
 }
 
-void expect_skill_order(const char *track, int robots) {
-    float novice = median_finish(track, 0, robots), amateur = median_finish(track, 1, robots),
-          expert = median_finish(track, 2, robots);
-    EXPECT_GT(expert, 0) << track;
-    EXPECT_LT(expert, amateur) << track;
-    EXPECT_LT(amateur, novice) << track;
+struct race_robot_judged : race_run_fixture, testing::WithParamInterface<const char *> {};
+
+// Robots race 2 laps at every level from each of the test's race clocks (6 robots on the
+// practice track, 4 on the hillside) and keep to the bars pooled over the races and the floors
+// of a single race: the frame within 4 ft of the working line in normal driving, falls per
+// robot-lap, laps within 1.5 x the best robot's lap of that race, the rated segments passed; in
+// every race every robot finishes within 1.5 x the lines' own race + 30 s, none moves a foot
+// before its launch, each is 30 ft down the start straight 5 s after the drop, no bike is reset
+// and the exact solver never fails. Over the races the levels order the riders: the median
+// finish is shortest at Expert and longest at Novice.
+TEST_P(race_robot_judged, KeepToTheBarsOverRaceClocks) {
+    race_judge_result by_level[3];
+    for (int level = 0; level < 3; level++) {
+        race_run_options o;
+        o.track = GetParam();
+        o.level = level;
+        o.robots = strstr(o.track, "hillside") ? 4 : 6;
+        o.laps = 2;
+        race_judge_result &r = by_level[level];
+        r = race_judge_run(o, std::vector<int>(std::begin(RACE_JUDGE_TEST_CLOCKS), std::end(RACE_JUDGE_TEST_CLOCKS)));
+        race_judge_print(r);
+        SCOPED_TRACE(r.track + " " + race_run_level_name(level));
+        for (const race_judge_race &race : r.races) ASSERT_EQ(race.robots, o.robots) << "race clock " << race.clock;
+        for (const race_judge_figure &g : r.figures) {
+            EXPECT_TRUE(g.pooled_met()) << g.name << " " << g.pooled << " against " << g.bar;
+            EXPECT_TRUE(g.worst_met()) << g.name << " " << g.worst << " at race clock " << g.worst_clock
+                                       << " against " << g.floor;
+        }
+    }
+    EXPECT_TRUE(race_judge_skill_order(by_level)) << "median finish Expert " << by_level[2].median_race
+                                                  << " Amateur " << by_level[1].median_race << " Novice "
+                                                  << by_level[0].median_race << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(stock, race_robot_judged, testing::Values("tracks/practice", "tracks/hillside"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return std::string(strrchr(info.param, '/') + 1);
+                         });
+
+namespace {
+
+// The bike pitched nose up about its rear wheel's axle at `rate` rad/s, every body moving with
+// the turn, as a rut or a bump under power lifts the front wheel.
+void lift_front(rider_slot *s, double rate) {
+    const dReal *r = dBodyGetRotation(bike_frame_body(s));
+    double axis[3] = {r[0], r[4], r[8]};   // the frame's x axis: positive about it lifts the nose
+    const dReal *pivot = dBodyGetPosition(bike_body_of(s, BIKE_BODY_REAR_WHEEL));
+    double o[3] = {pivot[0], pivot[1], pivot[2]};
+    for (int b = 0; b < BIKE_BODIES; b++) {
+        dBodyID body = bike_body_of(s, b);
+        if (!body) continue;
+        const dReal *p = dBodyGetPosition(body), *v = dBodyGetLinearVel(body), *w = dBodyGetAngularVel(body);
+        double d[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
+        double wx = rate * axis[0], wy = rate * axis[1], wz = rate * axis[2];
+        dBodySetLinearVel(body, v[0] + wy * d[2] - wz * d[1], v[1] + wz * d[0] - wx * d[2], v[2] + wx * d[1] - wy * d[0]);
+        dBodySetAngularVel(body, w[0] + wx, w[1] + wy, w[2] + wz);
+    }
 }
 
 }  // namespace
 
-// The levels order the riders: per track, the median finish time of a 2-lap race is shortest at
-// Expert and longest at Novice (the same roster rows at every level).
-TEST_F(race_robot_race, SkillOrdersThePracticeRace) {
-    expect_skill_order("tracks/practice", 6);
-}
-
-TEST_F(race_robot_race, SkillOrdersTheHillsideRace) {
-    expect_skill_order("tracks/hillside", 4);
-}
-
-namespace {
-
-// How robots leave the gate and follow their working lines: a foot moved before the launch the
-// start procedure drew, the way along the start straight 5 s after the drop; the ticks of normal
-// driving (from 2 s after a robot first moves until it finishes, leaving out its falls and its
-// recovery driving) and those of them with the frame within 4 ft of the line.
-struct line_following {
-    std::vector<int> slots;
-    float yaw = 0;              // the start gates' facing
-    float start[RIDER_SLOTS][3];
-    int moved[RIDER_SLOTS];
-    int early[RIDER_SLOTS];
-    double along[RIDER_SLOTS];
-    long ticks = 0, near = 0;
-};
-
-int count_following(void *context) {
-    line_following &f = *(line_following *)context;
-    int now = race_state.current_tick, drop = race_state.gate_drop_tick;
-    for (int slot : f.slots) {
+// A robot whose front wheel lifts as it drives out along a bend, the throttle open and the lean
+// still growing (a rut or a bump under power): with no front wheel to steer the lean back the
+// drive must not carry the bike down. At each such moment of a lap of the practice track,
+// leaning either way, the bike pitched up at 3 rad/s about its rear axle rides on for 4 s
+// without a fall.
+TEST_F(race_robot_race, FrontLiftedInAGrowingLeanRidesOn) {
+    int tried = 0;
+    for (int nth = 0; nth < 8; nth++) {
+        race_run_options o;
+        int slot = one_robot_one_lap(&o);
+        ASSERT_GE(slot, 0);
         rider_slot *s = &rider_table[slot];
-        const float *p = frame_at(slot);
-        double moved = std::hypot(p[0] - f.start[slot][0], p[2] - f.start[slot][2]);
-        double launch = s->robot.start_timer * TICKS_PER_SECOND;
-        if ((launch < drop || now < launch) && moved >= 1) f.early[slot]++;
-        if (now == drop + 5 * TICKS_PER_SECOND)
-            f.along[slot] = -(p[0] - f.start[slot][0]) * std::sin(f.yaw) - (p[2] - f.start[slot][2]) * std::cos(f.yaw);
-        if (f.moved[slot] < 0 && moved > 1) f.moved[slot] = now;
-        if (f.moved[slot] < 0 || now < f.moved[slot] + 2 * TICKS_PER_SECOND) continue;
-        if (s->finished || s->robot.recovery > 0 || s->respawn_counter > 0) continue;
-        f.ticks++;
-        f.near += line_distance(s, p[0], p[2]) < 4;
+        int seen = -1, last = -TICKS_PER_SECOND;
+        float lean = 0;
+        bool found = false;
+        while (!s->finished && race_state.current_tick < 200 * TICKS_PER_SECOND && !found) {
+            race_tick();
+            robot_sense in;
+            if (race_state.current_tick < 20 * TICKS_PER_SECOND || !autopilot_sense(s, &in)) continue;
+            // Both wheels down at speed, leaning past 0.25 rad and further, the throttle open: a
+            // new moment a second after the last.
+            bool moment = in.front_touch && in.rear_touch && in.speed > 15 && std::fabs(in.tilt) > 0.25f &&
+                          in.tilt * in.roll_rate > 0.1f * std::fabs(in.tilt) && s->controls.throttle > 0.5f &&
+                          s->robot.recovery == 0;
+            if (!moment || race_state.current_tick - last < TICKS_PER_SECOND) continue;
+            last = race_state.current_tick;
+            lean = in.tilt;
+            found = ++seen == nth;
+        }
+        if (!found) break;
+        tried++;
+        int falls = s->fall_count, lifted = race_state.current_tick;
+        lift_front(s, 3.0);
+        while (race_state.current_tick < lifted + 4 * TICKS_PER_SECOND) race_tick();
+        EXPECT_EQ(s->fall_count, falls) << "lifted at tick " << lifted << " leaning " << lean << " rad";
     }
-    return 1;
-}
-
-// A 2-lap race at a level: no robot moves a foot before its launch and each is 30 ft or more
-// along the start straight 5 s after the drop; every robot finishes within 1.5 x the lines' own
-// race + 30 s, each of its laps (the first from the gate) within 1.5 x the best robot's time for
-// that lap; at most one fall in ten robot-laps and no bike reset; the frame within 4 ft of the
-// working line in 95% of normal driving; at least 0.8 of the rated segments passed; no solver
-// message.
-void expect_laps(const char *track, int level, int robots) {
-    SCOPED_TRACE(std::string(track) + " level " + std::to_string(level));
-    race_run_options o;
-    o.track = track;
-    o.level = level;
-    o.robots = robots;
-    o.laps = 2;
-    ASSERT_EQ(race_run_reset(o), 1);
-    line_following f;
-    for (int slot = 0; slot < RIDER_SLOTS; slot++) f.moved[slot] = -1, f.early[slot] = 0, f.along[slot] = 0;
-    f.slots = robot_slots();
-    for (int slot : f.slots) memcpy(f.start[slot], frame_at(slot), sizeof f.start[slot]);
-    float place[3];
-    race_start_place(0, place, &f.yaw);
-    int messages = physics_message_count;
-    race_run_result r = race_run_ride(o, count_following, &f);
-    EXPECT_EQ(physics_message_count, messages);   // the exact solver never failed
-    ASSERT_EQ((int)r.robots.size(), robots);
-    float best[2] = {1e9f, 1e9f};
-    int falls = 0, laps = 0, passes = 0, failures = 0;
-    for (const race_run_robot &b : r.robots) {
-        EXPECT_EQ(f.early[b.slot], 0) << "slot " << b.slot;
-        EXPECT_GE(f.along[b.slot], 30.0) << "slot " << b.slot;
-        EXPECT_TRUE(b.finished) << "slot " << b.slot;
-        EXPECT_LE(b.total, 1.5f * r.lines_race + 30) << "slot " << b.slot;
-        EXPECT_EQ(b.resets, 0) << "slot " << b.slot;
-        ASSERT_EQ(b.laps.size(), 2u) << "slot " << b.slot;
-        for (int l = 0; l < 2; l++) best[l] = std::fmin(best[l], b.laps[(size_t)l]);
-        falls += b.falls;
-        laps += (int)b.laps.size();
-        passes += b.passes;
-        failures += b.failures;
-    }
-    ASSERT_GT(f.ticks, 0);
-    double near = (double)f.near / f.ticks;
-    SCOPED_TRACE(testing::Message() << "best laps " << best[0] << " " << best[1] << " s, lines' race "
-                                    << r.lines_race << " s, falls " << falls << " in " << laps
-                                    << " laps, within 4 ft " << near << ", passes " << passes << " of "
-                                    << passes + failures);
-    for (const race_run_robot &b : r.robots)
-        for (int l = 0; l < 2; l++)
-            EXPECT_LE(b.laps[(size_t)l], 1.5f * best[l]) << "slot " << b.slot << " lap " << l + 1;
-    EXPECT_LE(falls * 10, laps);
-    EXPECT_GE(near, 0.95);
-    EXPECT_GE(passes, 0.8 * (passes + failures));
-}
-
-}  // namespace
-
-// Robots race 2 laps at every level on each stock track and keep to their lines: 6 robots on
-// the practice track, 4 on the hillside.
-TEST_F(race_robot_race, LapsOnThePracticeTrack) {
-    for (int level = 0; level < 3; level++) expect_laps("tracks/practice", level, 6);
-}
-
-TEST_F(race_robot_race, LapsOnTheHillside) {
-    for (int level = 0; level < 3; level++) expect_laps("tracks/hillside", level, 4);
+    EXPECT_GE(tried, 4);
 }

@@ -155,11 +155,44 @@ TEST(tools_ride_log, UsageListsEveryOption) {
     for (std::vector<std::string> args : {std::vector<std::string>{tool}, {tool, "race", "--nosuch"}}) {
         std::string out;
         EXPECT_EQ(test_run(args, {}, &out), 2) << out;
-        std::vector<const char *> options = {"--track", "--all", "--level", "--robots", "--laps", "--watch",
+        std::vector<const char *> options = {"--track", "--all", "--level", "--robots", "--laps", "--clocks", "--watch",
                                              "--shot", "--series", "--time-trial", "--play", "--seek",
                                              "--autoplayer", "--record"};
         if (args.size() == 1)
             for (const char *more : {"--script", "--seconds", "settle", "drop", "gate"}) options.push_back(more);
         for (const char *option : options) EXPECT_NE(out.find(option), std::string::npos) << option << "\n" << out;
+    }
+}
+
+// Races judged over race clocks: each figure pooled over the races with its bar and the worst
+// race with its floor, every one "met" or "MISSED", the exit code 0 only when all are met; a
+// list of race clocks that is not one gives the usage.
+TEST(tools_ride_log, RaceJudgedOverRaceClocks) {
+    temp_dir t;
+    std::string tool = test_binary_dir() + "/tools/ride-log";
+    std::vector<std::string> env = {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + t.path};
+    std::string out;
+    int code = test_run({tool, "race", "--track", "practice", "--level", "expert", "--robots", "2", "--laps", "1",
+                         "--clocks", "0,4000"},
+                        env, &out, 600);
+    EXPECT_NE(out.find("practice expert, 2 robots, 1 laps, over 2 race clocks (0 4000):"), std::string::npos) << out;
+    EXPECT_NE(out.find("race clock 4000: "), std::string::npos) << out;
+    int figures = 0, missed = 0;
+    for (const char *name : {"within 4 ft of the line", "falls per robot-lap", "laps within 1.5 x best",
+                             "rated segments passed", "finished within the bound", "early moves", "bike resets",
+                             "solver messages"}) {
+        size_t at = out.find(std::string("  ") + name + " ");
+        ASSERT_NE(at, std::string::npos) << name << "\n" << out;
+        std::string line = out.substr(at, out.find('\n', at) - at);
+        EXPECT_NE(line.find("(bar at "), std::string::npos) << line;
+        EXPECT_NE(line.find("worst race "), std::string::npos) << line;
+        EXPECT_NE(line.find("(floor "), std::string::npos) << line;
+        figures++;
+        missed += line.find("MISSED") != std::string::npos;
+    }
+    EXPECT_EQ(figures, 8);
+    EXPECT_EQ(code, missed ? 1 : 0) << out;
+    for (const char *clocks : {"", "1,,2", "5,", ",5", "-3", "x", "2000000000", "1;2"}) {
+        EXPECT_EQ(test_run({tool, "race", "--clocks", clocks}, env, &out), 2) << "'" << clocks << "'\n" << out;
     }
 }

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/tick.h"
 #include "race/standings.h"
+#include "tools/ride-log/race_judge.h"
 #include "tools/ride-log/race_modes.h"
 #include "tools/ride-log/race_run.h"
 #include "tools/ride-log/race_shot.h"
@@ -21,11 +22,11 @@
 
 const char RIDE_LOG_RACE_USAGE[] =
     "ride-log race [--track TRACK | --all] [--level novice|amateur|expert] [--robots N] [--laps N]\n"
-    "                     [--watch] [--shot WHEN:FILE ...]\n"
+    "                     [--clocks C1,C2,...] [--watch] [--shot WHEN:FILE ...]\n"
     "                     [--series NAME | --time-trial | --play FILE [--seek TICK:SECONDS]...]\n"
     "                     [--autoplayer] [--record NAME]\n"
     "  WHEN: a tick, finish or results, with an optional +N ticks; with --time-trial, --laps is\n"
-    "  the count of timed laps ridden\n";
+    "  the count of timed laps ridden; --clocks judges the races from those race clocks (ticks)\n";
 
 static int usage() {
     fprintf(stderr, "usage: %s", RIDE_LOG_RACE_USAGE);
@@ -48,6 +49,31 @@ static bool read_count(const char *text, int lo, int hi, int *out) {
     return true;
 }
 
+// The races from each race clock judged: on the track at the level as given, or with --all on
+// both stock tracks at every level, then the levels' order on each track over the races; 0 when
+// every figure met its bar.
+static int judge_races(race_run_options o, bool all, const std::vector<int> &clocks, const char *const tracks[2]) {
+    int code = 0;
+    race_judge_result by_level[2][3];
+    for (int k = 0; k < (all ? 6 : 1); k++) {
+        race_run_options run = o;
+        if (all) run.track = tracks[k / 3], run.level = k % 3;
+        race_judge_result r = race_judge_run(run, clocks);
+        race_judge_print(r);
+        fflush(stdout);
+        if (!r.met) code = 1;
+        if (all) by_level[k / 3][k % 3] = r;
+    }
+    for (int t = 0; all && t < 2; t++) {
+        bool ordered = race_judge_skill_order(by_level[t]);
+        printf("%s skill order over the races: median finish Expert %.2f < Amateur %.2f < Novice %.2f s: %s\n",
+               by_level[t][0].track.c_str(), by_level[t][2].median_race, by_level[t][1].median_race,
+               by_level[t][0].median_race, ordered ? "met" : "MISSED");
+        if (!ordered) code = 1;
+    }
+    return code;
+}
+
 int ride_log_race(const std::vector<std::string> &args) {
     std::vector<const char *> arg;
     for (const std::string &a : args) arg.push_back(a.c_str());
@@ -60,6 +86,7 @@ int ride_log_race(const std::vector<std::string> &args) {
     bool all = false;
     o.laps = -1;
     std::vector<race_shot> shots;
+    std::vector<int> clocks;
     for (int i = 2; i < argc; i++) {
         const char *a = argv[i], *v = i + 1 < argc ? argv[i + 1] : nullptr;
         if (strcmp(a, "--all") == 0) {
@@ -83,6 +110,9 @@ int ride_log_race(const std::vector<std::string> &args) {
         } else if (strcmp(a, "--laps") == 0 && v) {
             if (!read_count(v, 1, 100, &o.laps)) return usage();
             i++;
+        } else if (strcmp(a, "--clocks") == 0 && v) {
+            if (!race_judge_parse_clocks(v, &clocks)) return usage();
+            i++;
         } else if (int used = race_mode_option(&modes, a, v)) {
             if (used < 0) return usage();
             i += used - 1;
@@ -91,6 +121,7 @@ int ride_log_race(const std::vector<std::string> &args) {
         }
     }
     if (all && race_mode_wanted(modes)) return usage();
+    if (!clocks.empty() && (race_mode_wanted(modes) || o.watch || !shots.empty())) return usage();
     // Pictures at 1024 x 768; the watched race alone at 640 x 480.
     window_context *w = shots.empty() ? tool_window_open("ride-log", 640, 480) : tool_window_open("ride-log", 1024, 768);
     if (!w) return 1;
@@ -111,8 +142,15 @@ int ride_log_race(const std::vector<std::string> &args) {
         tool_window_close(w);
         return code;
     }
-    o.extra_seconds = 300;   // slow robots finish too: the race completes and its results are written
     static const char *tracks[2] = {"tracks/practice", "tracks/hillside"};
+    if (!clocks.empty()) {
+        o.track = track.c_str();
+        int code = judge_races(o, all, clocks, tracks);
+        race_run_close();
+        tool_window_close(w);
+        return unwritten_files(code);
+    }
+    o.extra_seconds = 300;   // slow robots finish too: the race completes and its results are written
     int code = 0;
     float median[2][3] = {};
     int runs = all ? 6 : 1;

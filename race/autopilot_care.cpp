@@ -1,0 +1,61 @@
+// What the robots do beyond their basic driving to keep from falling: a gap kept behind a rider
+// in the wheel track, a foot put down at walking pace, the throttle closed on a front wheel
+// lifted in a growing lean and pulling away gently when driving back to the line. Each was
+// measured by the falls per robot-lap of whole races over many race clocks (a race is chaotic:
+// one clock proves nothing).
+#include <cmath>
+
+#include "race/autopilot.h"
+
+// Behind a rider in its wheel track a robot wants this gap between the frames: 8 ft at rest and
+// 0.2 s more of its speed. Riding into the rear wheel of the rider ahead was the commonest fall
+// of a pack; with the gap (and the boxes meeting a rider exactly in line) the falls over twelve
+// race clocks went from 0.069 to 0.030 per robot-lap. A 6 ft gap or 0.3 s did no better.
+static const float GAP_AT_REST = 8;        // ft
+static const float GAP_TIME = 0.2f;        // s of the robot's speed
+static const float GAP_CLOSING = 2;        // ft/s slower than the rider ahead per ft short of the gap
+static const float GAP_TRACK = 3;          // ft to either side of the direction of travel: the wheel track
+static const float GAP_SAME_WAY = 0.7f;    // the cosine between the two directions of travel
+static const float GAP_MOVING = 5;         // ft/s: a rider slower than this is passed, not followed
+
+// Below this speed the robot wants no lean (the basic rules); it also puts a foot down there, or
+// a robot held up behind a stopped or fallen rider keeps both feet up and topples as it stops.
+static const float DAB_PACE = 7.5f;        // ft/s
+
+// A front wheel up in a lean past this that still grows closes the throttle. About half the
+// falls left were lowsides with the front wheel lifted under power in a lean, the rear still
+// driving: nothing steers the lean back. Over twelve race clocks (40 Expert robots on the
+// hillside) the falls went from 0.021 to 0.013 per robot-lap; thresholds of 0.25 / 0.15 / 0.1
+// rad gave 0.018 / 0.013 / 0.010, and closing on every lift in a lean (growing or not) made
+// the Experts slower than the Amateurs on the practice track.
+static const float LIFT_LEAN = 0.2f;       // rad
+
+// Driving back to its line the robot opens the throttle at most this far: from rest at full
+// throttle the bike looped or spun out on the way back (falls over twelve race clocks 0.030 ->
+// 0.021 per robot-lap with the lifted-wheel rule and the front wheel left to its own steering).
+static const float PULL_AWAY_THROTTLE = 0.5f;
+
+float autopilot_gap_speed(const robot_sense &in, const float dir[2], const robot_other &o) {
+    float want = GAP_AT_REST + GAP_TIME * in.speed;
+    float dx = o.position[0] - in.position[0], dz = o.position[2] - in.position[2];
+    float ahead = dx * dir[0] + dz * dir[1], side = dx * dir[1] - dz * dir[0];
+    if (!(ahead > 0 && ahead < want && std::fabs(side) < GAP_TRACK)) return INFINITY;
+    float along = o.velocity[0] * dir[0] + o.velocity[2] * dir[1];
+    if (!(along > GAP_MOVING && o.direction[0] * dir[0] + o.direction[1] * dir[1] > GAP_SAME_WAY)) return INFINITY;
+    if (!(dx * o.direction[0] + dz * o.direction[1] > 0)) return INFINITY;   // ahead by its own way too
+    return std::fmax(along - GAP_CLOSING * (want - ahead), along / 2);
+}
+
+int autopilot_foot_down(const robot_sense &in) {
+    return in.speed < DAB_PACE;
+}
+
+float autopilot_lifted_front_throttle(const robot_sense &in, float throttle, int jump_near) {
+    bool lifted = in.rear_touch && !in.front_touch;
+    bool growing = std::fabs(in.tilt) > LIFT_LEAN && in.tilt * in.roll_rate > 0;
+    return lifted && growing && !jump_near ? 0 : throttle;
+}
+
+float autopilot_pull_away_throttle(float throttle) {
+    return std::fmin(throttle, PULL_AWAY_THROTTLE);
+}

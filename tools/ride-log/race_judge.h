@@ -1,0 +1,93 @@
+// Robot racing judged over many races: a stock track ridden at a level from each race clock of a
+// list, what each race gave, those figures pooled, and each judged against its bar (the pooled
+// figure) and its floor (the worst single race). The race is deterministic but chaotic, so a
+// figure of one race clock proves nothing; the tests, the benchmark and ride-log judge alike.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/ride-log/race_run.h"
+
+struct rider_slot;
+
+// What one race gave.
+struct race_judge_race {
+    int clock = 0;                   // the race clock before the reset
+    int robots = 0, finished = 0;    // finished: within the runner's bound
+    long normal_ticks = 0;           // ticks of normal driving (from 2 s after a robot first moves
+                                     // until it finishes, leaving out its falls and recovery)
+    long near_ticks = 0;             // of them, the frame within 4 ft of the working line
+    int laps = 0, slow_laps = 0;     // laps ridden; of them, slower than 1.5 x the best robot's
+    float worst_lap = 0;             // the slowest lap over the best of that lap of the race
+    int falls = 0, resets = 0;
+    int passes = 0, failures = 0;    // rated segments
+    int early = 0;                   // robots that moved a foot before their launch
+    float least_along = 0;           // ft along the start straight 5 s after the drop, least robot
+    int solver_messages = 0;
+    std::vector<float> first_laps, normal_laps;   // s: each robot's lap from the gate; its later laps
+    std::vector<float> totals;                    // s from the drop to the finish, finished robots
+};
+
+// One figure over the races: pooled and of the worst race, each against its bar.
+struct race_judge_figure {
+    std::string name;
+    double pooled = 0, worst = 0;
+    int worst_clock = 0;             // the race clock of the worst race
+    double bar = 0, floor = 0;       // the pooled figure must reach the bar, every race the floor
+    int at_most = 0;                 // 1: the figure must not exceed them (falls), 0: reach them
+    int digits = 3;                  // printed with this many decimals
+    bool pooled_met() const;
+    bool worst_met() const;
+};
+
+// The bars of one stock track at one level.
+struct race_judge_bars {
+    double near, near_floor;         // share of normal driving within 4 ft of the line
+    double falls, falls_floor;       // falls per robot-lap
+    double laps, laps_floor;         // share of laps within 1.5 x the best robot's
+    double passed, passed_floor;     // share of the rated segments passed
+    double finished, finished_floor; // share of the robots finished within the bound
+};
+
+// A track at a level over the race clocks.
+struct race_judge_result {
+    std::string track;               // its folder's last name
+    int level = 0;
+    int robots = 0, laps = 0;
+    std::vector<race_judge_race> races;
+    std::vector<race_judge_figure> figures;
+    bool met = false;                // every figure met its bar and floor
+    float median_race = 0;           // s: the median finish over every race (0: someone did not finish)
+    float median_first = 0, median_lap = 0;   // s: the median first lap and later lap over the races
+};
+
+// Resets and rides one race of the options (their start_tick the race clock) and gathers its
+// figures; 0 when the race would not start.
+int race_judge_ride(const race_run_options &o, race_judge_race *out);
+// The options' track and level ridden from each race clock, the figures pooled and judged
+// against the bars of that track and level.
+race_judge_result race_judge_run(race_run_options o, const std::vector<int> &clocks);
+// Pools races and judges them (race_judge_run's second half; the benchmark's races too).
+void race_judge_pool(race_judge_result *r, const race_judge_bars &bars);
+// Whether the levels order the riders on a track: the median finish over the races shortest
+// at Expert, longest at Novice (results of levels 0, 1, 2).
+bool race_judge_skill_order(const race_judge_result by_level[3]);
+// The bars of a track folder ("tracks/practice") at a level.
+race_judge_bars race_judge_bars_of(const char *track, int level);
+// Prints each figure with its bar and "met" or "MISSED", and its worst race with the floor.
+void race_judge_print(const race_judge_result &r);
+void race_judge_print_figure(const race_judge_figure &g);
+// The falls per robot-lap of races (only their falls and laps read), pooled and of the worst race.
+race_judge_figure race_judge_falls(const std::vector<race_judge_race> &races, double bar, double floor);
+// The horizontal distance from (x, z) to the rider's working line; the line's nearest point in
+// near[0], near[1] when asked.
+double race_judge_line_distance(const rider_slot *s, double x, double z, double *near = nullptr);
+// Race clocks written "C1,C2,...": 0 on anything else (a clock is 0 to 1000000000 ticks).
+int race_judge_parse_clocks(const char *text, std::vector<int> *clocks);
+
+// The race clocks the tests judge over: spread over the range measured, fixed beforehand.
+extern const int RACE_JUDGE_TEST_CLOCKS[6];
+constexpr float RACE_JUDGE_NEAR = 4.0f;         // ft: the frame this close to its line
+constexpr float RACE_JUDGE_SLOW_LAP = 1.5f;     // a lap this many times the best is slow
+constexpr float RACE_JUDGE_ALONG = 30.0f;       // ft down the start straight 5 s after the drop
