@@ -174,6 +174,10 @@ int partial_read_note(file_stream *s, const char *name, int32_t mark) {
     return line == 0 ? 0 : note(s, name, line);
 }
 
+int partial_read_line_at(file_stream *s, const char *name, int32_t mark) {
+    return line_after(s, name, mark);
+}
+
 int partial_read_line(const char *name) {
     std::lock_guard<std::mutex> hold(notes_lock);
     for (const partial_note &n : notes)

@@ -22,6 +22,10 @@ int partial_read_stop_at(file_stream *s, const char *name, int32_t mark, int32_t
 // caller says why): the 1-based line of the record, 0 (nothing noted) when only blanks follow
 // mark. An earlier note of the same read stays.
 int partial_read_note(file_stream *s, const char *name, int32_t mark);
+// The 1-based line of the record beginning at mark (blanks before it skipped), for a warning
+// about a record that is kept: nothing is noted. 0 when only blanks follow mark, -1 when the
+// file cannot be read again to tell.
+int partial_read_line_at(file_stream *s, const char *name, int32_t mark);
 // The 1-based line where the file read by that name first went wrong, or 0 when it read whole
 // (or was not read).
 int partial_read_line(const char *name);

@@ -17,8 +17,9 @@
 #include "race/track.h"
 
 int config_read_line(file_stream *s, char *line, const char *kind, int number) {
-    int n = 0, c, cut = 0;
+    int n = 0, c, cut = 0, nul = -1;
     while ((c = stream_getc(s)) >= 0 && c != '\n') {
+        if (c == 0 && nul < 0) nul = n;
         if (n < CONFIG_LINE_MAX)
             line[n++] = (char)c;
         else if (c != '\r')   // a carriage return before the line feed is no part of the value
@@ -28,7 +29,13 @@ int config_read_line(file_stream *s, char *line, const char *kind, int number) {
     if (cut) {
         console_printf("Warning: %s line %d: \"%.40s...\": longer than %d bytes: not read\n", kind, number, line,
                        CONFIG_LINE_MAX);
-        return CONFIG_LINE_CUT;
+        return CONFIG_LINE_REFUSED;
+    }
+    // A text would end at the NUL byte: what follows it would be lost without a word.
+    if (nul >= 0) {
+        console_printf("Warning: %s line %d: \"%.40s%s\" then a NUL byte: not read\n", kind, number, line,
+                       nul > 40 ? "..." : "");
+        return CONFIG_LINE_REFUSED;
     }
     return c >= 0 || n > 0;
 }
@@ -48,6 +55,9 @@ const char *config_outcome_note(const config_outcome &o) {
     return o.changed[0] ? o.changed : nullptr;
 }
 
+// The line of "@config" that named the track, for its warning once the catalogue is known.
+static int config_track_line = 0;
+
 // One line of "@config" (its number counted from 1): a line that cannot be taken is named with
 // the reason, and the setting stays as it was; a value taken changed says what was used.
 static void config_apply_line(char *line, int number) {
@@ -60,21 +70,24 @@ static void config_apply_line(char *line, int number) {
     config_outcome o = {};
     if (!setup_parse_key(line, value, &o)) {
         const setting_key *k = settings_find(line);
-        if (k)
+        if (k) {
             o = config_apply(*k, value);
-        else
+            if (k->kind == SETTING_TRACK) config_track_line = number;
+        } else {
             o.refused = "no such setting";
+        }
     }
     if (const char *note = config_outcome_note(o))
         console_printf("Warning: config line %d: %.64s=%.60s: %s\n", number, line, value, note);
 }
 
 void config_read() {
+    config_track_line = 0;
     file_stream *s = stream_open_unless_empty("@config");
     if (!s) return;
     char line[CONFIG_LINE_MAX + 1];
     for (int number = 1, got; (got = config_read_line(s, line, "config", number)); number++)
-        if (got != CONFIG_LINE_CUT) config_apply_line(line, number);
+        if (got != CONFIG_LINE_REFUSED) config_apply_line(line, number);
     stream_close(s);
 }
 
@@ -91,13 +104,22 @@ static void note_range(config_outcome *o, double minimum, double maximum, double
              shown_number(maximum).c_str(), shown_number(used).c_str());
 }
 
-// "%d" as the setting reads it; a number past the key's range (or past an int) takes the nearer
-// bound, or the default for keys so flagged.
+// Whether only blanks follow a number read: a value is taken only when it reads whole.
+static bool rest_is_blank(const char *end) {
+    return end[strspn(end, " \t\r")] == 0;
+}
+
+// A whole number with blanks around it at most; one past the key's range (or past an int) takes
+// the nearer bound, or the default for keys so flagged.
 static void config_apply_int(const setting_key &k, const char *value, config_outcome *o) {
     char *end;
     long long v = strtoll(value, &end, 10);
     if (end == value) {
         o->refused = "not a whole number";
+        return;
+    }
+    if (!rest_is_blank(end)) {
+        o->refused = "more than a whole number";
         return;
     }
     if (v >= k.minimum && v <= k.maximum) {
@@ -115,17 +137,28 @@ static void config_apply_int(const setting_key &k, const char *value, config_out
 // them): a number that differs from the one used even in single precision is noted.
 static void config_apply_slider(slider_widget *s, const char *value, config_outcome *o) {
     double v;
-    if (!util_parse_number(value, &v) || !widget_slider_parse(s, value)) {
+    const char *end;
+    if (!util_parse_number(value, &v, &end)) {
         o->refused = "not a number";
         return;
     }
+    if (!rest_is_blank(end)) {
+        o->refused = "more than a number";
+        return;
+    }
+    widget_slider_parse(s, value);
     if ((float)v != (float)s->value) note_range(o, (float)s->minimum, (float)s->maximum, s->value);
 }
 
 static void config_apply_float(const setting_key &k, const char *value, config_outcome *o) {
     double v;
-    if (!util_parse_number(value, &v)) {
+    const char *end;
+    if (!util_parse_number(value, &v, &end)) {
         o->refused = "not a number";
+        return;
+    }
+    if (!rest_is_blank(end)) {
+        o->refused = "more than a number";
         return;
     }
     double used = v < k.minimum ? k.minimum : v > k.maximum ? k.maximum : v;
@@ -202,14 +235,16 @@ int config_apply_value(const setting_key &k, const char *value) {
     return k.kind != SETTING_IGNORED && !config_apply(k, value).refused;
 }
 
-// "(min,max" with two finite numbers: 1; 0 when it does not read; -1 when a number is not finite.
-static int config_read_range(const char *value, float *minimum, float *maximum) {
+// "(min,max)" with two finite numbers, close at its ')': 1; 0 when it does not read; -1 when a
+// number is not finite or more than the second number stands before the ')'.
+static int config_read_range(const char *value, const char *close, float *minimum, float *maximum) {
     char *end;
     double a = strtod(value + 1, &end);
     if (end == value + 1 || *end != ',') return 0;
     const char *second = end + 1;
     double b = strtod(second, &end);
     if (end == second) return 0;
+    if (end + strspn(end, " \t") != close) return -1;
     // A range that does not fit a float is as unusable as one that is not a number.
     float fa = (float)a, fb = (float)b;
     if (!std::isfinite(fa) || !std::isfinite(fb)) return -1;
@@ -224,7 +259,7 @@ int config_parse_binding(control_binding *b, const char *value) {
     float minimum = 0.0f, maximum = 1.0f;
     const char *close = strchr(value, ')');
     if (value[0] == '(' && close) {
-        int read = config_read_range(value, &minimum, &maximum);
+        int read = config_read_range(value, close, &minimum, &maximum);
         if (read < 0) return 0;   // the binding stays as it was
         if (read > 0) {
             axis_name = util_intern(close + 1);
@@ -320,7 +355,20 @@ int config_write() {
     return good;
 }
 
+// The configuration's track, when it selects none, is said once the catalogue is known: the Track
+// choice stays as it is.
+static int config_track_index() {
+    const char *key = settings.track_key;
+    if (!key || !key[0]) return -1;
+    int matches = 0, i = track_find_by_name(key, &matches);
+    if (i < 0)
+        console_printf("Warning: config line %d: track=%.60s: %s\n", config_track_line, key,
+                       matches ? "more than one track has that name" : "no such track is installed");
+    return i;
+}
+
 int config_select_start_track() {
+    int configured = config_track_index();
     if (track_name) {
         int matches = 0, i = track_find_by_name(track_name, &matches);
         if (i < 0) {
@@ -334,7 +382,6 @@ int config_select_start_track() {
         track_name = util_intern(settings.track.options[i]);
         return 1;
     }
-    int i = track_find_by_name(settings.track_key, nullptr);
-    if (i >= 0) settings.track.current = i;
+    if (configured >= 0) settings.track.current = configured;
     return 1;
 }

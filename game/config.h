@@ -35,9 +35,10 @@ void config_video_mode_size(int index, int *width, int *height);
 void config_read();
 // One line of at most CONFIG_LINE_MAX bytes into line (CONFIG_LINE_MAX + 1 bytes), without its
 // line feed: 1 for a line (the last one with or without its line feed), 0 at the end of the file
-// (an empty last line after the last line feed is no line). A longer line gives CONFIG_LINE_CUT,
+// (an empty last line after the last line feed is no line). A longer line gives CONFIG_LINE_REFUSED,
 // its first CONFIG_LINE_MAX bytes in line and the rest read past, and one warning naming the
-// file by kind ("config", "setup") and the line by its number: its value is not to be used.
+// file by kind ("config", "setup") and the line by its number: its value is not to be used. A
+// line holding a NUL byte is refused alike (a text would end there, what follows it lost).
 int config_read_line(file_stream *s, char *line, const char *kind, int number);
 // Splits a "key=value" line at its first '=', the value's carriage returns and line feeds cut
 // from its end: the value, or null for a line without '='.
@@ -66,7 +67,8 @@ int config_write_value(file_stream *s, const setting_key &k);
 // with the binding as it was when a range number is not finite.
 int config_parse_binding(control_binding *b, const char *value);
 // Selects in the Track choice the track named by track_name (--track), else by the
-// configuration's "track" (a name that selects nothing leaves the choice as it is).
+// configuration's "track" (a name that selects nothing leaves the choice as it is, with a
+// warning naming its line).
 // 0 when --track names no track or more than one (said on standard error): start-up ends.
 int config_select_start_track();
 
@@ -77,4 +79,4 @@ void util_stock_models_digest(char out[41]);
 void util_check_stock_models();
 
 constexpr int CONFIG_LINE_MAX = 2048;   // bytes of a line read; a longer line is not used
-constexpr int CONFIG_LINE_CUT = 2;      // config_read_line: a line longer than CONFIG_LINE_MAX
+constexpr int CONFIG_LINE_REFUSED = 2;  // config_read_line: a line too long, or holding a NUL byte

@@ -98,7 +98,7 @@ int setup_read_file(const char *name) {
     char line[CONFIG_LINE_MAX + 1];
     int taken = 0;
     for (int number = 1, got; (got = config_read_line(s, line, "setup", number)); number++) {
-        if (got == CONFIG_LINE_CUT) continue;
+        if (got == CONFIG_LINE_REFUSED) continue;
         char *value = config_split_line(line);
         if (!value) {
             if (line[strspn(line, " \t\r")]) console_printf("Warning: setup line %d: \"%.60s\": no '='\n", number, line);

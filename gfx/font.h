@@ -26,7 +26,11 @@ void font_load_all();
 void font_free_all();
 void font_load(bitmap_font *font, const char *image_name, const char *glyphs);
 
-// Width of the widest line in glyph heights (font_main).
+// Where a text starts to show: past its leading blanks (spaces, tabs, line ends, vertical tabs,
+// form feeds), which show nothing and take no room. Measuring, drawing and fitting all start
+// there, so a text centred or set right is placed by what it shows.
+const char *font_text_start(const char *text);
+// Width of the widest line in glyph heights (font_main), from font_text_start.
 float font_text_width(const char *text);
 void font_draw_text(float r, float g, float b, float a, const char *text, int flags);
 void font_draw_color(float r, float g, float b, float a, const char *text);
@@ -94,7 +98,8 @@ constexpr int FONT_FIELD = 4;
 
 // --- Fitting texts into boxes (font_main's widths, in glyph heights) ---
 
-// The text as one line of the main font shows it (font_next_shown with FONT_ONE_LINE), cut
+// The text as one line of the main font shows it (from font_text_start, font_next_shown with
+// FONT_ONE_LINE), cut
 // after the last whole character that ends within width: the stand-in for what the font lacks,
 // a space for a line break; tabs advance to their stops as in drawing. Drawn, it is as wide as
 // font_text_width measures it.

@@ -53,7 +53,7 @@ static int font_apply_sgr(int flags, const int *params, int count) {
 
 float font_text_width(const char *text) {
     float x = 0, widest = 0;
-    for (const char *p = text;;) {
+    for (const char *p = font_text_start(text);;) {
         font_shown c = font_next_shown(p, x, FONT_FIT_CODES);
         if (c.kind == FONT_SHOWN_END) break;
         p += c.bytes;
@@ -113,8 +113,7 @@ struct font_batch {
 }  // namespace
 
 void font_draw_text(float r, float g, float b, float a, const char *text, int flags) {
-    const char *p = text;
-    while (*p && isspace((unsigned char)*p)) p++;
+    const char *p = font_text_start(text);
     if (!*p || !font_main.gl_name) return;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -11,7 +11,7 @@ std::string font_fit_text(const char *text, float width, int flags) {
     std::string out;
     if (!text) return out;
     float x = 0;
-    for (const char *p = text;;) {
+    for (const char *p = font_text_start(text);;) {
         font_shown c = font_next_shown(p, x, flags | FONT_ONE_LINE);
         if (c.kind == FONT_SHOWN_END) break;
         if (c.kind == FONT_SHOWN_CODE) {

@@ -1,5 +1,7 @@
 // One step through a text: what the main font shows for its next character, the rule that the
 // measure, the drawing and the fitting of texts all follow.
+#include <cctype>
+
 #include "gfx/font.h"
 #include "platform/plyx.h"
 
@@ -12,6 +14,11 @@ const char *font_skip_escape(const char *p) {
     if (*p == '[') p++;
     while (*p && !font_is_final((unsigned char)*p)) p++;
     return *p ? p + 1 : p;
+}
+
+const char *font_text_start(const char *text) {
+    while (*text && isspace((unsigned char)*text)) text++;
+    return text;
 }
 
 // The main font's glyph list: ' ' and the printable characters '!' to '~'.

@@ -9,6 +9,7 @@
 #include "bike/rider.h"
 #include "core/mem.h"
 #include "core/stream.h"
+#include "race/catalogue.h"
 #include "race/race.h"
 #include "race/standings.h"
 #include "race/timing.h"
@@ -22,6 +23,20 @@ void series_free_all() {
     }
     mem_free(series_list.items);
     series_list = {0, nullptr, -1, -1};
+}
+
+std::string series_next_blocked(const series_record *r) {
+    int next = r->completed;
+    if (next < 0) return "";
+    if (next < r->event_count) {
+        const series_event &e = r->events[next];
+        if (e.track >= 0 && e.track < track_catalogue.count) return "";
+        return std::string("its track '") + (e.track_folder ? e.track_folder : "") + "' is not installed";
+    }
+    if (r->event_count >= r->events_listed) return "";
+    const char *file = r->file ? r->file : "";
+    if (r->bad_line > 0) return "bad line " + std::to_string(r->bad_line) + " in '" + file + "'";
+    return std::string("'") + file + "' ends before it";
 }
 
 void series_rank(series_record *r) {

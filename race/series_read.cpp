@@ -53,12 +53,12 @@ static int skill_index(const char *word) {
     return 2;
 }
 
-// One event: 1 when all of it read and its track is installed.
+// One event: 1 when all of it read (its track installed or not: track is -1 for one that is not).
 static int read_event(file_stream *s, series_event *e) {
     char name[SERIES_NAME_MAX + 1], track[SERIES_NAME_MAX + 1];
     if (!read_name(s, name) || !read_name(s, track)) return 0;
     e->track = catalogue_index(track);
-    if (e->track < 0) return 0;
+    e->track_folder = util_intern(track);
     e->name = util_intern(name);
     if (game_settings.debug_level) plyx_log("  event %.500s (%.500s)\n", track, name);
     if (stream_scanf(s, "%d %d", &e->race_time, &e->laps) != 2) return 0;
@@ -69,25 +69,62 @@ static int read_event(file_stream *s, series_event *e) {
     return 1;
 }
 
-// The series file itself: 1 when it is kept; 0 after closing it (with a warning for counts
-// out of range).
+// A series file that cannot be used: said with the line where it went wrong; 0.
+static int series_left_out(file_stream *s, const series_record *r, int32_t mark) {
+    int line = partial_read_line_at(s, r->file, mark);
+    if (line > 0)
+        console_printf("Warning: bad series file '%.200s' (line %d); the series is left out\n", r->file + 1, line);
+    else
+        console_printf("Warning: bad series file '%.200s' (it ends early); the series is left out\n", r->file + 1);
+    return 0;
+}
+
+// The events: read in order until the count the file gives. An event whose track is not installed
+// is kept (the series stops before it) and said; one that does not read ends the list there,
+// said and noted, as nothing after it can be trusted to begin where a record begins.
+static void read_events(file_stream *s, series_record *r, int listed) {
+    r->events_listed = listed;
+    int32_t mark = partial_read_mark(s);
+    while (r->event_count < listed) {
+        series_event &e = r->events[r->event_count];
+        if (!read_event(s, &e)) {
+            memset(&e, 0, sizeof e);
+            r->bad_line = partial_read_stop(s, r->file, mark);
+            if (r->bad_line == 0)
+                console_printf("Warning: '%.200s' ends after %d of its %d events\n", r->file, r->event_count, listed);
+            return;
+        }
+        r->event_count++;
+        if (e.track < 0) {
+            int line = partial_read_line_at(s, r->file, mark);
+            console_printf("Warning: line %d in '%.200s': track '%.200s' is not installed; event %d can't be raced\n",
+                           line > 0 ? line : 0, r->file, e.track_folder, r->event_count);
+        }
+        mark = partial_read_mark(s);
+    }
+    // Anything after the last event is no part of the series.
+    partial_read_stop(s, r->file, mark);
+}
+
+// The series file itself: 1 when it is kept; 0 (with a warning) when its head does not read, its
+// counts are out of range or it lists no event.
 static int read_series_body(file_stream *s, const char *file, series_record *r) {
     char name[SERIES_NAME_MAX + 1], skill[SERIES_NAME_MAX + 1];
-    if (!read_name(s, name)) return 0;
+    int32_t mark = partial_read_mark(s);
+    if (!read_name(s, name)) return series_left_out(s, r, mark);
     r->name = util_intern(name);
     if (game_settings.debug_level) plyx_log("series %.500s (%.500s)\n", file, name);
     int n;
-    if (stream_scanf(s, "%d %1023s", &n, skill) != 2) return 0;
-    if (n < 0 || n > SERIES_ENTRANTS_MAX) {
-        console_printf("Warning: bad series file '%.200s'\n", file);
-        return 0;
-    }
+    mark = partial_read_mark(s);
+    if (stream_scanf(s, "%d %1023s", &n, skill) != 2 || n < 0 || n > SERIES_ENTRANTS_MAX)
+        return series_left_out(s, r, mark);
     r->robot_skill = skill_index(skill);
     // A number the line-up cannot carry (it becomes the role 1000 + number) leaves its entrant out.
     r->entrant_count = 0;
     for (int i = 0; i < n; i++) {
         int number;
-        if (!read_int(s, &number)) return 0;
+        mark = partial_read_mark(s);
+        if (!read_int(s, &number)) return series_left_out(s, r, mark);
         if (number < 0 || number > SERIES_NUMBER_MAX) {
             console_printf("Warning: entrant number %d out of range in '%.200s'\n", number, file);
             continue;
@@ -95,16 +132,11 @@ static int read_series_body(file_stream *s, const char *file, series_record *r) 
         r->entrant_numbers[r->entrant_count++] = number;
     }
     int m;
-    if (!read_int(s, &m) || m < 0 || m > SERIES_EVENTS_MAX) {
-        console_printf("Warning: bad series file '%.200s'\n", file);
-        return 0;
-    }
-    if (m > 0) {
-        r->events = (series_event *)mem_alloc_or_die(sizeof(series_event) * (size_t)m);
-        memset(r->events, 0, sizeof(series_event) * (size_t)m);
-    }
-    // An event that does not read, or whose track is not installed, ends the list.
-    while (r->event_count < m && read_event(s, &r->events[r->event_count])) r->event_count++;
+    mark = partial_read_mark(s);
+    if (!read_int(s, &m) || m <= 0 || m > SERIES_EVENTS_MAX) return series_left_out(s, r, mark);
+    r->events = (series_event *)mem_alloc_or_die(sizeof(series_event) * (size_t)m);
+    memset(r->events, 0, sizeof(series_event) * (size_t)m);
+    read_events(s, r, m);
     return 1;
 }
 
@@ -137,6 +169,8 @@ int series_read_file(const char *file, series_record *out) {
     series_record *r = out;
     memset(r, 0, sizeof *r);
     std::string name = std::string("@") + file;
+    r->file = util_intern(name.c_str());
+    partial_read_begin(r->file);
     file_stream *s = stream_open(name.c_str(), "rb");
     if (!s) return 0;
     int kept = read_series_body(s, file, r);

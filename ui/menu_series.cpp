@@ -212,15 +212,10 @@ void menu_draw_series_event() {
     menu_layout_button(&l, 2, &event_practice);
     menu_layout_button(&l, 3, &event_reset);
     if (r) {
-        char heading[1024];
-        int next = r->completed;
-        if (next >= 0 && next < r->event_count)
-            snprintf(heading, sizeof heading, "Next Event: %.900s", r->events[next].name ? r->events[next].name : "");
-        else
-            snprintf(heading, sizeof heading, "%.900s Final Standings", r->name ? r->name : "");
+        std::string heading = menu_series_heading(r);
         menu_layout_at(&l, (MENU_LAYOUT_COLUMNS - MENU_LIST_WIDTH) / 2, menu_layout_item_top(&l, 4) + 0.25f);
         static const float BAND[4] = {0, 0, 0, 0.6f};
-        widget_draw_fitted_box(heading, CELL_COLOUR, BAND, MENU_LIST_WIDTH, 0.5f, 0);
+        widget_draw_fitted_box(heading.c_str(), CELL_COLOUR, BAND, MENU_LIST_WIDTH, 0.5f, 0);
     }
     menu_layout_end(&l);
     if (r) draw_standings(r);

@@ -55,14 +55,19 @@ int menu_start_series_event() {
         return 0;
     }
     const series_record *r = &series_list.items[menu_series_chosen];
+    std::string blocked = series_next_blocked(r);
+    if (!blocked.empty()) {
+        console_printf("%.200s: event %d can't be raced: %.900s", r->name ? r->name : "The series", r->completed + 1,
+                       blocked.c_str());
+        return 0;
+    }
     if (r->completed < 0 || r->completed >= r->event_count) {
         console_printf("%.200s is over: every event has been raced", r->name ? r->name : "The series");
         return 0;
     }
     const series_event &e = r->events[r->completed];
     series_lineup(r);
-    if (e.track >= 0 && e.track < track_catalogue.count)
-        widget_choice_select(&settings.track, track_catalogue.folders[e.track]);
+    widget_choice_select(&settings.track, track_catalogue.folders[e.track]);
     menu_start_race(race_lineup, 0, settings.record_demo.current, menu_race_ticks(e.race_time),
                     std::max(e.laps, 0), r->robot_skill);
     return 1;

@@ -14,6 +14,15 @@ static int raced_count(const series_record *r) {
     return std::clamp(r->completed, 0, r->event_count);
 }
 
+std::string menu_series_heading(const series_record *r) {
+    std::string blocked = series_next_blocked(r);
+    if (!blocked.empty()) return "Event " + std::to_string(r->completed + 1) + " can't be raced: " + blocked;
+    int next = r->completed;
+    if (next >= 0 && next < r->event_count)
+        return std::string("Next Event: ") + (r->events[next].name ? r->events[next].name : "");
+    return std::string(r->name ? r->name : "") + " Final Standings";
+}
+
 std::vector<series_round> menu_series_rounds(const series_record *r) {
     std::vector<series_round> rounds;
     int first = 0;

@@ -1,4 +1,4 @@
-// The standings table of the series event page: the series' rounds, a rider's cell for a round,
+// The standings table of the series event page: its heading, the series' rounds, a rider's cell for a round,
 // the totals of a block of rounds and the order of its rows.
 #pragma once
 
@@ -20,6 +20,10 @@ struct series_points_row {
     int standing;
 };
 
+// The heading over the table: "Next Event: <name>", "Event <k> can't be raced: <why>" when the
+// next event is on a track not installed or did not read, "<series> Final Standings" once every
+// event has been raced.
+std::string menu_series_heading(const series_record *r);
 // The rounds in order: each a run of events closed by a ranked event (its second points list
 // starts with a value other than 0); events after the last ranked one make a last round.
 std::vector<series_round> menu_series_rounds(const series_record *r);

@@ -290,7 +290,11 @@ void widget_text_field(text_field_widget *f, int selected, const layout_pen &pen
     widget_text_clamp_caret(f);
     font_field_view v = font_fit_field(f->text, widget_text_length(f), f->caret, box);
     if (selected) caret_quad(0.5f, 0.5f, 0.5f, v.caret_x, v.caret_width);
-    draw_text(pair.text, v.shown.c_str());
+    // Spaces the shown text starts with are cells of the field, which a drawn text does not
+    // show: the rest is drawn where its cells begin.
+    size_t lead = std::min(v.shown.find_first_not_of(' '), v.shown.size());
+    glTranslatef((float)lead * font_main.advance[(unsigned char)' '], 0, 0);
+    draw_text(pair.text, v.shown.c_str() + lead);
     glPopMatrix();
 }
 

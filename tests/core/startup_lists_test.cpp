@@ -2,6 +2,7 @@
 // standings and ranking, hostile series files and the stock sample series.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -90,7 +91,7 @@ TEST(core_startup_lists, SeriesStandingsAndRanking) {
     // Three complete lines, the fourth cut short (said, as it is not kept).
     lists_game_file(t, "series/cup.series_standings", "1 2 3\n3 1 2\n2 3 1\n1 2");
     lists_game_file(t, "series/big.series", series_text(159, {event("Only", "tracks/one")}));
-    // An event on a track that is not installed ends the list there.
+    // An event on a track that is not installed is kept, and said: the series stops before it.
     lists_game_file(t, "series/missing.series",
                     series_text(1, {event("A", "tracks/one"), event("B", "tracks/gone"),
                                     event("C", "tracks/two")}));
@@ -105,7 +106,12 @@ TEST(core_startup_lists, SeriesStandingsAndRanking) {
                         *missing = &series_list.items[2];
     EXPECT_EQ(big->entrant_count, 159);
     EXPECT_EQ(big->entrant_numbers[158], 168);
-    EXPECT_EQ(missing->event_count, 1);
+    EXPECT_EQ(missing->event_count, 3);
+    EXPECT_EQ(missing->events[1].track, -1);
+    EXPECT_STREQ(missing->events[1].track_folder, "tracks/gone");
+    EXPECT_EQ(missing->events[2].track, 1);
+    EXPECT_TRUE(console_holds("Warning: line 7 in '@series/missing.series': track 'tracks/gone' is not installed; "
+                              "event 2 can't be raced"));
 
     EXPECT_STREQ(cup->name, "Test Cup");
     EXPECT_STREQ(cup->standings_file, "@series/cup.series_standings");
@@ -127,31 +133,60 @@ TEST(core_startup_lists, SeriesStandingsAndRanking) {
     vfs_shutdown();
 }
 
+// Series files that do not read whole: a head that does not read leaves the series out; an event
+// that does not read ends the list there (nothing after it can be trusted to begin a record), and
+// one on a track that is not installed is kept; each is said with its line, and the series
+// stops before the first event that can't be raced, never claiming to be over.
 TEST(core_startup_lists, HostileSeriesFilesAreSkippedOrCut) {
     temp_dir t;
     lists_tracks(t);
     std::string one = event("E1", "tracks/one");
     std::string two = series_text(2, {one, event("E2", "tracks/two")});
+    std::string short_points = "E1 tracks/one 0 3\n";
+    for (int i = 0; i < 39; i++) short_points += "5 ";
+    short_points += "\n" + points_lines(0).substr(points_lines(0).find('\n') + 1);
     struct {
         const char *file;
         std::string series, standings;
-        int kept, events, completed;
+        int kept, events, listed, completed;
         const char *warning;
+        int blocked_at;       // the first event that can't be raced (events when none)
+        std::string why;      // and why
     } cases[] = {
-        {"n160", series_text(160, {one}), "", 0, 0, 0, "bad series file 'series/n160.series'"},
-        {"nneg", "\"X\" -5 Novice\n1\n" + one, "", 0, 0, 0, "bad series file"},
-        {"mneg", "\"X\" 0 Novice\n-1\n" + one, "", 0, 0, 0, "bad series file"},
-        {"mbig", "\"X\" 0 Novice\n2147483647\n" + one, "", 0, 0, 0, "bad series file"},
-        {"mword", "\"X\" 0 Novice\nmany\n" + one, "", 0, 0, 0, "bad series file"},
-        {"entrantword", "\"X\" 2 Novice\n3 x\n1\n" + one, "", 0, 0, 0, nullptr},
-        {"noname", "", "", 0, 0, 0, nullptr},
-        {"unclosed", "\"Never ends", "", 0, 0, 0, nullptr},
-        {"cut", two.substr(0, two.size() - 30), "", 1, 1, 0, nullptr},
-        {"pointword", series_text(0, {one, "E2 tracks/two 0 3 25 x\n"}), "", 1, 1, 0, nullptr},
-        {"place0", two, "1 2 3\n0 1 2\n", 1, 2, 1, "bad line 2 in '@series/place0.series_standings'; the rest is ignored"},
-        {"place500", two, "500 1 2\n", 1, 2, 0, "bad line 1 in"},
-        {"placeneg", two, "1 2 3\n-3 1 2\n", 1, 2, 1, "bad line 2 in"},
-        {"placeword", two, "1 two 3\n", 1, 2, 0, "bad line 1 in"},
+        {"n160", series_text(160, {one}), "", 0, 0, 0, 0,
+         "bad series file 'series/n160.series' (line 1); the series is left out", 0, ""},
+        {"nneg", "\"X\" -5 Novice\n1\n" + one, "", 0, 0, 0, 0, "bad series file 'series/nneg.series' (line 1)", 0, ""},
+        {"mneg", "\"X\" 0 Novice\n-1\n" + one, "", 0, 0, 0, 0, "bad series file 'series/mneg.series' (line 2)", 0, ""},
+        {"mbig", "\"X\" 0 Novice\n2147483647\n" + one, "", 0, 0, 0, 0, "bad series file 'series/mbig.series' (line 2)",
+         0, ""},
+        {"mword", "\"X\" 0 Novice\nmany\n" + one, "", 0, 0, 0, 0, "bad series file 'series/mword.series' (line 2)", 0,
+         ""},
+        {"none", series_text(0, {}), "", 0, 0, 0, 0, "bad series file 'series/none.series' (line 3)", 0, ""},
+        {"entrantword", "\"X\" 2 Novice\n3 x\n1\n" + one, "", 0, 0, 0, 0,
+         "bad series file 'series/entrantword.series' (line 2)", 0, ""},
+        {"noname", "", "", 0, 0, 0, 0, "bad series file 'series/noname.series' (it ends early); the series is left out",
+         0, ""},
+        {"unclosed", "\"Never ends", "", 0, 0, 0, 0, "bad series file 'series/unclosed.series' (line 1)", 0, ""},
+        {"cut", two.substr(0, two.size() - 30), "", 1, 1, 2, 0,
+         "bad line 7 in '@series/cut.series'; the rest is ignored", 1, "bad line 7 in '@series/cut.series'"},
+        {"pointword", series_text(0, {one, "E2 tracks/two 0 3 25 x\n"}), "", 1, 1, 2, 0,
+         "bad line 7 in '@series/pointword.series'; the rest is ignored", 1, "bad line 7 in '@series/pointword.series'"},
+        {"shortlists", series_text(0, {short_points, event("E2", "tracks/two"), event("E3", "tracks/one")}), "", 1, 0,
+         3, 0, "bad line 4 in '@series/shortlists.series'; the rest is ignored", 0,
+         "bad line 4 in '@series/shortlists.series'"},
+        {"early", series_text(0, {one}).replace(series_text(0, {one}).find("\n1\n"), 3, "\n3\n"), "", 1, 1, 3, 0,
+         "'@series/early.series' ends after 1 of its 3 events", 1, "'@series/early.series' ends before it"},
+        {"gone", series_text(1, {one, event("E2", "tracks/gone"), event("E3", "tracks/two")}), "1 2\n", 1, 3, 3, 1,
+         "line 7 in '@series/gone.series': track 'tracks/gone' is not installed; event 2 can't be raced", 1,
+         "its track 'tracks/gone' is not installed"},
+        {"junk", two + "E3 tracks/one\n", "", 1, 2, 2, 0, "bad line 10 in '@series/junk.series'; the rest is ignored", 2,
+         ""},
+        {"place0", two, "1 2 3\n0 1 2\n", 1, 2, 2, 1, "bad line 2 in '@series/place0.series_standings'; the rest is ignored",
+         2, ""},
+        {"place500", two, "500 1 2\n", 1, 2, 2, 0, "bad line 1 in", 2, ""},
+        {"placeneg", two, "1 2 3\n-3 1 2\n", 1, 2, 2, 1, "bad line 2 in", 2, ""},
+        {"placeword", two, "1 two 3\n", 1, 2, 2, 0, "bad line 1 in", 2, ""},
+        {"whole", two, "1 2 3\n", 1, 2, 2, 1, nullptr, 2, ""},
     };
     for (auto &c : cases) {
         std::string file = std::string("series/") + c.file + ".series";
@@ -161,21 +196,31 @@ TEST(core_startup_lists, HostileSeriesFilesAreSkippedOrCut) {
     vfs_shutdown();
     ASSERT_EQ(track_scan_catalogue(), 1);
     for (auto &c : cases) {
+        SCOPED_TRACE(c.file);
         console_clear();
         series_record r;
         std::string file = std::string("series/") + c.file + ".series";
         int kept = series_read_file(file.c_str(), &r);
-        EXPECT_EQ(kept, c.kept) << c.file;
+        EXPECT_EQ(kept, c.kept);
         if (kept) {
-            EXPECT_EQ(r.event_count, c.events) << c.file;
-            EXPECT_EQ(r.completed, c.completed) << c.file;
+            EXPECT_EQ(r.event_count, c.events);
+            EXPECT_EQ(r.events_listed, c.listed);
+            EXPECT_EQ(r.completed, c.completed);
+            int at = 0;
+            std::string why;
+            for (; at <= r.event_count; at++) {
+                r.completed = at;
+                if (!(why = series_next_blocked(&r)).empty()) break;
+            }
+            EXPECT_EQ(std::min(at, r.event_count), c.blocked_at);
+            EXPECT_EQ(why, c.why);
             mem_free(r.standings_file);
             mem_free(r.events);
         }
         if (c.warning) {
-            EXPECT_TRUE(console_holds(std::string("Warning: ") + c.warning)) << c.file;
+            EXPECT_TRUE(console_holds(std::string("Warning: ") + c.warning)) << console_log.lines[0];
         } else {
-            EXPECT_FALSE(console_holds("Warning")) << c.file;
+            EXPECT_FALSE(console_holds("Warning"));
         }
     }
     vfs_shutdown();

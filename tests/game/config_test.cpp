@@ -322,7 +322,7 @@ TEST(game_config, HostileFilesLeaveSaneSettings) {
          nullptr},
         // Past an int: out of range as much as past the key's own bounds.
         {"xres=99999999999\nspy=12abc\n",
-         [] { return settings.xres == 640 && settings.spy == 12; },
+         [] { return settings.xres == 640 && settings.spy == 0; },
          "Warning: config line 1: xres=99999999999: outside 0 to 2147483647: 640 used"},
         {"fov=90\r\nlaps=7\r\nname=Bob\r\r\n",
          [] {
@@ -494,6 +494,81 @@ TEST(game_config, ValuesChangedToFitAreSaid) {
                       std::string::npos);
         }
     }
+}
+
+// The bytes of a literal, NUL bytes in it included.
+template <size_t N> static std::string bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+// A value is taken only when it reads whole, in "@config" and in setup files alike: a number
+// with more after it ("xres=1024x768", "volume=5,5") and a line holding a NUL byte leave every
+// setting as it was, and the line is named with why. Blanks around a number are no part of it.
+// A track the configuration names that is not installed is named too.
+TEST(game_config, ValuesNotReadWholeAreNotTaken) {
+    temp_dir t;
+    config_fixture(t);
+    const control_binding &throttle = settings.bindings[BINDING_THROTTLE];
+    const struct {
+        std::string line;              // without its line end
+        std::function<bool()> taken;   // what the line set; null: nothing changes
+        std::string warning;           // after "Warning: <kind> line 1: "; "": none
+        bool setup;                    // a setup key: read from a setup file as well
+    } cases[] = {
+        {"xres=1024x768", nullptr, "xres=1024x768: more than a whole number", false},
+        {"xres=1e3", nullptr, "xres=1e3: more than a whole number", false},
+        {"spy=12abc", nullptr, "spy=12abc: more than a whole number", false},
+        {"message_lines=7 lines", nullptr, "message_lines=7 lines: more than a whole number", false},
+        {"fov=90deg", nullptr, "fov=90deg: more than a number", false},
+        {"laps=3 laps", nullptr, "laps=3 laps: more than a number", false},
+        {"volume=5,5", nullptr, "volume=5,5: more than a number", false},
+        {"map_scale=2x", nullptr, "map_scale=2x: more than a number", false},
+        {"throttle_key=(0.1,0.9x)axis", nullptr, "throttle_key=(0.1,0.9x)axis: an axis range that is not a number",
+         false},
+        {"stability=50%", nullptr, "stability=50%: more than a number", true},
+        {"roll_damping=60.5.5", nullptr, "roll_damping=60.5.5: more than a number", true},
+        {bytes("xres=80\0" "0"), nullptr, "\"xres=80\" then a NUL byte: not read", false},
+        {bytes("name=Joe\0Secret"), nullptr, "\"name=Joe\" then a NUL byte: not read", true},
+        {bytes("number=12\0" "3"), nullptr, "\"number=12\" then a NUL byte: not read", true},
+        {"track=tracks/nonexistent", nullptr, "track=tracks/nonexistent: no such track is installed", false},
+        {"track=z", [] { return strcmp(choice_text(&settings.track), "tracks/z") == 0; }, "", false},
+        // Blanks around a number, a sign and a number that reads whole: taken as they stand.
+        {"xres=1024 \t", [] { return settings.xres == 1024; }, "", false},
+        {"fov= +90.5", [] { return settings.fov.value == 90.5; }, "", false},
+        {"roll_damping=33 ", [] { return settings.roll_damping.value == 33; }, "", true},
+        {"throttle_key=(0.1,0.9 )joystick 1 axis 0",
+         [&] { return throttle.axis_max == 0.9f && strcmp(throttle.axis_name, "joystick 1 axis 0") == 0; }, "", false},
+    };
+    for (const auto &c : cases) {
+        for (const char *kind : {"config", "setup"}) {
+            bool setup = strcmp(kind, "setup") == 0;
+            if (setup && !c.setup) continue;
+            SCOPED_TRACE(std::string(kind) + ": " + c.line);
+            settings_reset();
+            config_lists();
+            std::string untouched = config_dump();
+            ASSERT_TRUE(test_write_file(home_file(t, setup ? "setups/t" : "config"), c.line + "\n"));
+            console_clear();
+            if (setup) {
+                setup_read_file("@setups/t");
+            } else {
+                config_read();
+                config_select_start_track();
+            }
+            if (c.taken) {
+                EXPECT_TRUE(c.taken());
+            } else {
+                EXPECT_EQ(config_dump(), untouched);
+            }
+            std::vector<std::string> lines;
+            for (int i = 0; i < console_log.head; i++) lines.push_back(console_log.lines[i]);
+            std::vector<std::string> want;
+            if (!c.warning.empty()) want.push_back("Warning: " + std::string(kind) + " line 1: " + c.warning + "\n");
+            EXPECT_EQ(lines, want);
+        }
+    }
+    settings.track.options = nullptr;
+    settings.track.option_count = 0;
 }
 
 // The old "@config" survives a write that fails, and the failure is reported.

@@ -175,8 +175,8 @@ TEST(gfx_font, LayoutTabsLinesAndBatches) {
 }
 
 // Measuring, drawing and fitting take a text's characters alike: the width measured is where
-// the drawn glyphs end, drawn as it stands or fitted first, and the glyphs drawn are those the
-// fitter shows (the stand-in for every character the font lacks, a UTF-8 character as one, each
+// the drawn glyphs end, drawn as it stands or fitted first (blanks before the first character
+// counting in none of them), and the glyphs drawn are those the fitter shows (the stand-in for every character the font lacks, a UTF-8 character as one, each
 // byte of a broken or overlong one alone).
 TEST(gfx_font, MeasuredWidthIsDrawnWidth) {
     struct {
@@ -197,6 +197,11 @@ TEST(gfx_font, MeasuredWidthIsDrawnWidth) {
         {"overlong", "\xc0\xaf\xe0\x80\xaf!", "?????!"},
         {"a surrogate", "\xed\xa0\x80!", "???!"},
         {"past U+10FFFF", "\xf4\x90\x80\x80!", "????!"},
+        // Leading blanks show nothing and take no room, measured, drawn or fitted.
+        {"leading blanks", " \t\tWb", "Wb"},
+        {"leading line ends", "\r\n \v\fW\tb", "W\tb"},
+        {"only blanks", " \t \n", ""},
+        {"a code before blanks", "\x1b[31m \tWb", "\tWb"},
     };
     auto wide_font = [] {
         even_font();

@@ -247,6 +247,33 @@ TEST(tools_ride_log_race, SeriesEventScoredAndTheNextOneRaced) {
     EXPECT_EQ(std::count(standings.begin(), standings.end(), '\n'), 2) << standings;
 }
 
+// A series of three events whose second names a track that is not installed and whose third has
+// a points list cut short: the file is said with both lines, the series counts its three events,
+// and the run that reaches the second event races nothing and says why.
+TEST(tools_ride_log_race, SeriesStopsBeforeAnEventThatCannotBeRaced) {
+    home h;
+    std::string points = "25 22 20 18";
+    for (int i = 4; i < 40; i++) points += " 0";
+    ASSERT_TRUE(test_write_file(h.dir() + "series/short.series",
+                                "\"Short Series\"\n3 Expert\n21 24 33\n3\n"
+                                "\"Moto 1\" tracks/hillside 0 1\n" + points + "\n" + points + "\n"
+                                "\"Moto 2\" tracks/nowhere 0 1\n" + points + "\n" + points + "\n"
+                                "\"Moto 3\" tracks/hillside 0 1\n25 22 20\n" + points + "\n"));
+    ASSERT_TRUE(test_write_file(h.dir() + "series/short.series_standings", "1 2 3 4\n"));
+    std::string out;
+    EXPECT_EQ(h.run({"--series", "series/short.series", "--autoplayer"}, &out), 1) << out;
+    EXPECT_NE(out.find("Warning: line 8 in '@series/short.series': track 'tracks/nowhere' is not installed; "
+                       "event 2 can't be raced"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("Warning: bad line 11 in '@series/short.series'; the rest is ignored"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("series 'Short Series': event 2 of 3, 'Moto 2'"), std::string::npos) << out;
+    EXPECT_NE(out.find("Short Series: event 2 can't be raced: its track 'tracks/nowhere' is not installed"),
+              std::string::npos) << out;
+    EXPECT_EQ(result_rows(out).size(), 0u) << out;
+    EXPECT_EQ(test_read_file(h.dir() + "series/short.series_standings"), "1 2 3 4\n");
+}
+
 // Standings and results that cannot be put in place (a folder stands at each name): the event is
 // raced, each file's failure is named with its step and cause, the standings are not said to be
 // in the file, and the tool exits non-zero.

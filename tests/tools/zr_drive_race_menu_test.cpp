@@ -471,6 +471,53 @@ TEST(tools_zr_drive_race_menu, PlaybackWithoutDemosSaysWhy) {
     EXPECT_LT(inside(page, second, light), 0.01);
 }
 
+// Keys: "Enter Next Event" of the first series pressed where it starts nothing: the page stays
+// open with the item selected, and the message line at the top says why. The game's log.
+static std::string enter_next_event_refused(drive_run &r) {
+    r.run({"--key", "down@100", "--key", "down@110", "--key", "enter@120", "--key", "down@130", "--key",
+           "enter@140", "--key", "down@150", "--key", "enter@160", "--shot", "180", "--quit", "190"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    png_shot page(r.file(1));
+    EXPECT_TRUE(png_shot_full_screen(page));
+    if (!png_shot_full_screen(page)) return r.log();
+    expect_title(page, "Sample Series");
+    EXPECT_GT(inside(page, item(1), png_shot_highlight), 0.6);   // "Enter Next Event" still selected
+    // The reason in the message line: grey letters over the dark sky.
+    EXPECT_GT(page.share(0, 0, 400, 14, [](const unsigned char *c) { return c[0] > 100 && std::abs(c[0] - c[2]) < 25; }),
+              0.03);
+    return r.log();
+}
+
+// Keys: the player's own copy of the sample series whose first moto's points list is cut short,
+// or whose first moto is on a track not installed: the start-up says so with the line, and
+// "Enter Next Event" keeps the page open and says why nothing started.
+TEST(tools_zr_drive_race_menu, SeriesEventThatCannotBeRacedSaysWhy) {
+    std::string head = "\"Sample Series\"\n19 Amateur\n21 23 24 26 29 31 33 35 38 41 44 48 52 57 63 66 71 77 88\n2\n";
+    std::string points, zeros;
+    for (int i = 0; i < 40; i++) points += std::to_string(i < 20 ? 20 - i : 0) + " ";
+    for (int i = 0; i < 40; i++) zeros += "0 ";
+    const std::string second = "\"Round 1 Moto 2\" tracks/practice 0 3\n" + points + "\n" + points + "\n";
+    const struct {
+        std::string first;
+        const char *warning, *said;
+    } cases[] = {
+        {"\"Round 1 Moto 1\" tracks/practice 0 3\n25 22 20\n" + zeros + "\n",
+         "Warning: bad line 5 in '@series/sample.series'; the rest is ignored",
+         "Sample Series: event 1 can't be raced: bad line 5 in '@series/sample.series'"},
+        {"\"Round 1 Moto 1\" tracks/nowhere 0 3\n" + points + "\n" + zeros + "\n",
+         "Warning: line 5 in '@series/sample.series': track 'tracks/nowhere' is not installed; event 1 can't be raced",
+         "Sample Series: event 1 can't be raced: its track 'tracks/nowhere' is not installed"},
+    };
+    for (const auto &c : cases) {
+        drive_run r;
+        test_write_file(r.folder() + "series/sample.series", head + c.first + second);
+        std::string log = enter_next_event_refused(r);
+        EXPECT_EQ(count_of(log, c.warning), 1) << log;
+        EXPECT_EQ(count_of(log, c.said), 1) << log;
+        EXPECT_EQ(count_of(log, "Resetting"), 0) << log;
+    }
+}
+
 // Keys: a series whose four motos are all raced: "Enter Next Event" keeps its page open and a
 // message line (and the log) says why nothing started.
 TEST(tools_zr_drive_race_menu, FinishedSeriesSaysWhyNothingStarts) {
@@ -478,17 +525,7 @@ TEST(tools_zr_drive_race_menu, FinishedSeriesSaysWhyNothingStarts) {
     std::string line;
     for (int i = 1; i <= 20; i++) line += std::to_string(i) + " ";
     test_write_file(r.folder() + "series/sample.series_standings", line + "\n" + line + "\n" + line + "\n" + line + "\n");
-    r.run({"--key", "down@100", "--key", "down@110", "--key", "enter@120", "--key", "down@130", "--key",
-           "enter@140", "--key", "down@150", "--key", "enter@160", "--shot", "180", "--quit", "190"});
-    ASSERT_EQ(r.status, 0) << r.out;
-    png_shot page(r.file(1));
-    ASSERT_TRUE(png_shot_full_screen(page));
-    expect_title(page, "Sample Series");
-    EXPECT_GT(inside(page, item(1), png_shot_highlight), 0.6);   // "Enter Next Event" still selected
-    // The reason in the message line at the top: grey letters over the dark sky.
-    EXPECT_GT(page.share(0, 0, 400, 14, [](const unsigned char *c) { return c[0] > 100 && std::abs(c[0] - c[2]) < 25; }),
-              0.03);
-    std::string log = r.log();
+    std::string log = enter_next_event_refused(r);
     EXPECT_EQ(count_of(log, "Sample Series is over: every event has been raced"), 1) << log;
     EXPECT_EQ(count_of(log, "Resetting"), 0) << log;
 }

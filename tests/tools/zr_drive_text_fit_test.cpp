@@ -1,8 +1,8 @@
 // Texts that must stay inside their boxes, run by zr-drive as a player meets them: Name and
 // Server typed to their full lengths, the console line typed full, the longest labels of the
 // Suspension page, long demo names, the disclaimer over the build stamp on a 5:4 screen, the
-// HUD under the console's cover, and the HUD's own texts. Judged by the colours of the regions
-// around the boxes.
+// HUD under the console's cover, the HUD's own texts and a centred title that starts with
+// blanks. Judged by the colours of the regions around the boxes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -155,6 +155,25 @@ TEST(tools_zr_drive_text_fit, HudTextsStayOnOneLineInTheirBoxes) {
     EXPECT_GT(differ_share(same, bare, 400, 345, 624, 383), 0.05);
     EXPECT_LT(differ_share(same, bare, 0, 345, 110, 383), 0.002);
     EXPECT_LT(differ_share(same, bare, 914, 345, 1024, 383), 0.002);
+}
+
+// A title that starts with blanks is centred on what it shows: the race's title from a track
+// description of three tabs and a name is the very picture the name alone gives, where the
+// blanks once moved it a third of the screen to the left.
+TEST(tools_zr_drive_text_fit, LeadingBlanksLeaveACentredTitleInPlace) {
+    auto race_run = [](drive_run &r, const std::string &desc) {
+        ASSERT_TRUE(test_write_file(r.folder() + "tracks/practice/desc", desc + "\n"));
+        r.run({"--shot", "64", "--quit", "72", "--", "--track", "tracks/practice"});
+        ASSERT_EQ(r.status, 0) << r.out;
+    };
+    drive_run tabbed, plain;
+    race_run(tabbed, "\t\t\tPractice Track");
+    race_run(plain, "Practice Track");
+    png_shot shot(tabbed.file(1)), same(plain.file(1));
+    ASSERT_TRUE(png_shot_full_screen(shot) && png_shot_full_screen(same));
+    // The title's line, and the whole screen.
+    EXPECT_LT(differ_share(shot, same, 0, 345, 1024, 383), 0.001);
+    EXPECT_LT(differ_share(shot, same, 0, 0, 1024, 768), 0.001);
 }
 
 // The Suspension page's longest labels end before their number boxes: between the end of "Fork

@@ -105,6 +105,57 @@ TEST(ui_menu_series, EnterAndPracticeNextEvent) {
     }
 }
 
+// A series whose next event can't be raced (its points lists short, its track not installed, the
+// file ending before it) says so over its table, never "Final Standings" before every event is
+// raced; Enter Next Event and Practice start nothing and say why.
+TEST(ui_menu_series, EventsThatCannotBeRacedSayWhy) {
+    menu_fixture f;
+    ASSERT_TRUE(f.ready());
+    const std::string a = "\"Moto A\" tracks/practice 0 4\n" + lists({10, 6, 4}, {}),
+                      short_lists = "\"Moto A\" tracks/practice 0 4\n1 2 3\n0 0 0\n",
+                      gone = "\"Moto G\" tracks/gone 0 4\n" + lists({10, 6, 4}, {25});
+    const struct {
+        const char *name;
+        std::string events, standings;
+        const char *heading, *said;
+    } cases[] = {
+        {"short lists", "3\n" + short_lists + a + a, "",
+         "Event 1 can't be raced: bad line 4 in '@series/cup.series'",
+         "Cup: event 1 can't be raced: bad line 4 in '@series/cup.series'"},
+        {"not installed", "3\n" + a + gone + a, "1 2 3\n",
+         "Event 2 can't be raced: its track 'tracks/gone' is not installed",
+         "Cup: event 2 can't be raced: its track 'tracks/gone' is not installed"},
+        {"file ends", "3\n" + a, "1 2 3\n", "Event 2 can't be raced: '@series/cup.series' ends before it",
+         "Cup: event 2 can't be raced: '@series/cup.series' ends before it"},
+        {"raced whole", "1\n" + a, "1 2 3\n", "Cup Final Standings", "Cup is over: every event has been raced"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test_write_file(f.home_file("series/cup.series"), "\"Cup\" 2 Expert\n20 21\n" + c.events);
+        test_write_file(f.home_file("series/cup.series_standings"), c.standings);
+        f.reindex();
+        track_scan_catalogue();
+        series_read_all();
+        menu_series_chosen = -1;
+        for (int k = 0; k < series_list.count; k++)
+            if (std::string(series_list.items[k].name) == "Cup") menu_series_chosen = k;
+        ASSERT_GE(menu_series_chosen, 0);
+        EXPECT_EQ(menu_series_heading(&series_list.items[menu_series_chosen]), c.heading);
+        for (int item : {ENTER_NEXT, PRACTICE}) {
+            reset_calls.clear();
+            console_clear();
+            press_on_event_page(f, item);
+            EXPECT_TRUE(reset_calls.empty()) << item;
+            EXPECT_EQ(menu_page, MENU_SERIES_EVENT) << item;
+            EXPECT_EQ(series_list.current, -1) << item;
+            EXPECT_EQ(last_console_line(), c.said) << item;
+        }
+        series_free_all();
+        track_catalogue_free();
+    }
+    menu_series_chosen = -1;
+}
+
 // While the editor holds changes not saved, Enter Next Event and Practice open the warning page
 // first: nothing is entered or started until a key there.
 TEST(ui_menu_series, UnsavedEditsWarnBeforeTheEvent) {

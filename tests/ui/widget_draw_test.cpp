@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -169,4 +170,35 @@ TEST(ui_widget_draw, CaretAtTheEndIsASpaceWide) {
         }
     EXPECT_NEAR(first, (1 + font_text_width("ab")) * 60, 1.5);
     EXPECT_NEAR(last + 1 - first, font_main.advance[(unsigned char)' '] * 60, 1.5);
+}
+
+// A field's text that starts with spaces shows them where its caret counts them: the caret at the
+// end stands as far after the last letter as it does without the spaces.
+TEST(ui_widget_draw, FieldTextKeepsItsLeadingSpaces) {
+    widget_screen s;
+    ASSERT_TRUE(s.ready());
+    auto grey = [](const unsigned char *c) {
+        return c[0] > 110 && c[0] < 145 && std::abs(c[0] - c[1]) < 8 && std::abs(c[1] - c[2]) < 8;
+    };
+    auto caret_gap = [&](const char *typed) {
+        char text[16] = "";
+        text_field_widget f = {"Name", 15, text, 0, 1, {0, 0, 0, 0}};
+        widget_text_set(&f, typed);
+        s.draw(0.5f, -2, [&](layout_pen pen, layout_cell cell) { widget_text_field(&f, 1, pen, cell, 10, 0, 0.3f); });
+        picture p = read_picture(W, H);
+        // In the value box (from 0.5 + 3 cells on, rows 60..120): the caret a solid grey column,
+        // the text dark before it.
+        int caret = -1, last_text = -1;
+        for (int x = 230; x < W && caret < 0; x++) {
+            bool solid = true;
+            for (int y = 70; y < 110; y++) solid = solid && grey(p.at(x, y));
+            if (solid) caret = x;
+            for (int y = 65; y < 115 && caret < 0; y++)
+                if (dark(p.at(x, y))) last_text = x;
+        }
+        EXPECT_GT(caret, 230) << typed;
+        EXPECT_GT(last_text, 230) << typed;
+        return caret - last_text;
+    };
+    EXPECT_NEAR(caret_gap("  Wb"), caret_gap("Wb"), 1.5);
 }

@@ -115,12 +115,12 @@ static int start_series(const race_mode_options &m, int record) {
         return 0;
     }
     const series_record &r = series_list.items[k];
-    if (r.completed >= r.event_count) {
+    if (r.completed >= r.event_count && r.event_count >= r.events_listed) {
         printf("series '%s': all %d events raced\n", r.name, r.event_count);
         return 0;
     }
-    printf("series '%s': event %d of %d, '%s'\n", r.name, r.completed + 1, r.event_count,
-           r.events[r.completed].name ? r.events[r.completed].name : "");
+    const char *event = r.completed < r.event_count && r.events[r.completed].name ? r.events[r.completed].name : "";
+    printf("series '%s': event %d of %d, '%s'\n", r.name, r.completed + 1, r.events_listed, event);
     menu_series_chosen = k;
     settings.record_demo.current = record;
     return menu_enter_next_event() && track_name != nullptr;
@@ -317,6 +317,11 @@ static std::pair<long long, long long> results_file_id() {
 
 int race_mode_run(const race_run_options &o, const race_mode_options &m) {
     if (!start_race(o, m)) {
+        // What the game said of the files it read and of why nothing started, oldest first.
+        for (int k = 0; k < CONSOLE_LINES; k++) {
+            const char *line = console_log.lines[(console_log.head + k) % CONSOLE_LINES];
+            if (line[0]) printf("%.255s%s", line, line[strlen(line) - 1] == '\n' ? "" : "\n");
+        }
         fprintf(stderr, "ride-log: can't start the race\n");
         return 1;
     }
