@@ -87,6 +87,18 @@ TEST(editor_torn_save_drive, KilledBetweenTheRenamesFinishesTheSave) {
         << k.r.log();
 }
 
+// Killed once the journal is in place, as its folder is flushed: nothing renamed yet, and the
+// next start puts every file in place.
+TEST(editor_torn_save_drive, KilledAtTheJournalsFlushFinishesTheSave) {
+    killed_save k;
+    k.run("terrain.journal:flush");
+    EXPECT_EQ(k.after.count(TERRAIN_JOURNAL_NAME), 0u);
+    EXPECT_NE(k.after["terrain.png"], k.before["terrain.png"]);
+    EXPECT_TRUE(k.said("Finished the save of '@tracks/practice' that was cut short (10 of its 10 files put in place "
+                       "now, each checked by name, size and checksum)"))
+        << k.r.log();
+}
+
 // Killed after the last rename, before the journal was removed: the save was whole, and the
 // next start says so rather than that it was cut short.
 TEST(editor_torn_save_drive, KilledAfterTheRenamesSaysTheSaveWasWhole) {
