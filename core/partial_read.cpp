@@ -106,37 +106,56 @@ int rename_no_replace(const char *from, const char *to) {
     return rename(from, to);
 }
 
-// Every byte of path copied to a new file at aside (never replacing one): 0, or -1 with errno.
+// Notes the failed step with errno's cause and returns -1, errno kept.
+int failed_step(int step) {
+    int err = errno ? errno : EIO;
+    path_note_failure(step, err);
+    errno = err;
+    return -1;
+}
+
+// Every byte of path copied to a new file at aside (never replacing one): 0, or -1 with errno
+// and the failed step noted.
 int copy_no_replace(const std::string &path, const std::string &aside) {
     int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return -1;
+    if (in < 0) return failed_step(PATH_STEP_COPY);
     file_stream *out = path_temporary_open(aside.c_str());
-    int good = out != nullptr;
+    if (!out) {
+        int err = errno ? errno : EIO;
+        close(in);
+        errno = err;
+        return -1;   // its step is noted
+    }
+    int good = 1, read_failed = 0;
     char block[65536];
     ssize_t n = 0;
     while (good && (n = read(in, block, sizeof block)) != 0) {
         if (n < 0 && errno == EINTR) continue;
+        read_failed = n < 0;
         good = n > 0 && stream_write(out, block, (int)n) == (int)n;
     }
-    int err = errno;
+    int err = errno ? errno : EIO;
     close(in);
     char temporary[VFS_NAME_MAX + 1];
-    if (!out || !path_temporary_close(out, good, temporary, sizeof temporary)) {
-        errno = err ? err : EIO;
-        return -1;
+    if (!path_temporary_close(out, good, temporary, sizeof temporary)) {
+        errno = err;
+        return read_failed ? failed_step(PATH_STEP_COPY) : -1;
     }
     if (rename_no_replace(temporary, aside.c_str()) == 0) return 0;
     err = errno;
     unlink(temporary);
     errno = err;
-    return -1;
+    return failed_step(PATH_STEP_RENAME);
 }
 
 // Keeps every byte of path at aside while path stays in place: a second link to the same file,
 // or a copy where the file system has no links. 0, or -1 with errno (EEXIST: a file is there).
 int keep_aside(const std::string &path, const std::string &aside) {
-    if (link(path.c_str(), aside.c_str()) == 0) return 0;
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != EXDEV) return -1;
+    errno = 0;
+    if (!path_test_step_fails(PATH_STEP_LINK, aside.substr(aside.find_last_of('/') + 1).c_str()) &&
+        link(path.c_str(), aside.c_str()) == 0)
+        return 0;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != EXDEV) return failed_step(PATH_STEP_LINK);
     return copy_no_replace(path, aside);
 }
 
@@ -226,9 +245,10 @@ int partial_read_set_aside(const char *name) {
         console_printf("Warning: '%.900s' did not read whole; kept as '%.900s'\n", path.c_str(), aside.c_str());
         return 2;
     }
-    path_note_error(err);
+    // Every name taken: the last link tried says so. Otherwise the failed step is noted.
+    if (err == EEXIST) path_note_failure(PATH_STEP_LINK, EEXIST);
     console_printf("Warning: '%.900s' did not read whole and could not be set aside (%s); it is not written over\n",
-                   path.c_str(), path_error_reason(err));
+                   path.c_str(), path_last_failure());
     std::lock_guard<std::mutex> hold(notes_lock);
     notes.push_back(n);
     return 0;

@@ -13,6 +13,7 @@ const char *path_error_reason(int err) {
     case 0: return "";
     case PATH_ERROR_OUTSIDE_HOME: return "outside the home folder";
     case PATH_ERROR_SAVE_UNFINISHED: return "an earlier save is unfinished";
+    case PATH_ERROR_FOLDER_BUSY: return "another game is saving there";
     case ENOSPC: return "no space left";
     case EDQUOT: return "disk quota exceeded";
     case EROFS: return "read-only";
@@ -42,10 +43,13 @@ void path_note_failure(int step, int err) {
 
 const char *path_last_error() { return path_error_reason(path_error_number); }
 
+int path_last_error_code() { return path_error_number; }
+
 const char *path_last_failure() {
-    static const char *const steps[] = {"", "create", "write", "flush", "rename"};
+    static const char *const steps[] = {"", "create", "write", "flush", "rename", "flush", "close", "read-back",
+                                        "link", "copy"};
     static thread_local char text[160];
-    int step = path_error_step >= 0 && path_error_step <= PATH_STEP_RENAME ? path_error_step : 0;
+    int step = path_error_step >= 0 && path_error_step <= PATH_STEP_COPY ? path_error_step : 0;
     if (step == PATH_STEP_NONE || path_error_number == 0) return path_last_error();
     snprintf(text, sizeof text, "%s failed: %s", steps[step], path_last_error());
     return text;

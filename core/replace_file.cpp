@@ -41,6 +41,10 @@ static int path_step_fails(int step, const std::string &file_name) {
     return 1;
 }
 
+int path_test_step_fails(int step, const char *file_name) {
+    return path_step_fails(step, file_name);
+}
+
 // Notes errno as the cause of a failed step and returns 0.
 static int path_failed(int step) {
     path_note_failure(step, errno ? errno : EIO);
@@ -268,11 +272,9 @@ int path_temporary_close(file_stream *s, int good, char *temporary, size_t size)
     if (good && (fsync(fileno(s->file)) != 0 || path_step_fails(PATH_STEP_SYNC, target)))
         good = path_failed(PATH_STEP_SYNC);
     errno = 0;
-    int write_error = s->write_error;
-    if (!stream_close(s) && good) {
-        if (write_error) errno = write_error;
-        good = path_failed(PATH_STEP_WRITE);
-    }
+    // A close that fails may have lost bytes the flush did not reach: its own step is named.
+    if (!stream_close(s) && good) good = path_failed(PATH_STEP_CLOSE);
+    if (good && path_step_fails(PATH_STEP_CLOSE, target)) good = path_failed(PATH_STEP_CLOSE);
     if (!good) unlink(path.c_str());
     return good;
 }

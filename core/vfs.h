@@ -99,8 +99,14 @@ extern int (*path_temporaries_needed_hook)(const char *folder);
 // Test hooks: the next writer step of this kind fails once, with path_fail_errno; and every
 // write whose target's file name (without its folder) is a rule's name fails at the rule's step
 // (zr-drive's --fail-write). PATH_STEP_SYNC fails the file's flush and its folder's;
-// PATH_STEP_FOLDER only the folder's (noted as PATH_STEP_SYNC, "flush failed").
-enum path_step { PATH_STEP_NONE, PATH_STEP_OPEN, PATH_STEP_WRITE, PATH_STEP_SYNC, PATH_STEP_RENAME, PATH_STEP_FOLDER };
+// PATH_STEP_FOLDER only the folder's (noted as PATH_STEP_SYNC, "flush failed"). The steps after
+// it are noted in their own words: a temporary's close ("close failed"), the read-back of what
+// was written ("read-back failed"), the second link of a file kept aside ("link failed") and
+// its copy where links can't be made ("copy failed").
+enum path_step {
+    PATH_STEP_NONE, PATH_STEP_OPEN, PATH_STEP_WRITE, PATH_STEP_SYNC, PATH_STEP_RENAME, PATH_STEP_FOLDER,
+    PATH_STEP_CLOSE, PATH_STEP_CHECK, PATH_STEP_LINK, PATH_STEP_COPY
+};
 extern int path_fail_step;
 extern int path_fail_errno;
 struct path_fail_rule {
@@ -108,6 +114,9 @@ struct path_fail_rule {
     int step;
 };
 extern std::vector<path_fail_rule> path_fail_rules;
+// The test hooks asked by a step outside this module (a read-back): 1, with errno set, when the
+// step of a write of the file named so (without its folder) is to fail.
+int path_test_step_fails(int step, const char *file_name);
 // Test hook: the real path the next temporary of path_temporary_open(name) will have, unless
 // something stands there: 1, or 0 when it does not fit in size bytes or name has no target.
 int path_next_temporary_name(const char *name, char *out, size_t size);
@@ -118,6 +127,7 @@ int path_name_stays_inside(const char *name);
 // "permission denied", ...), or "" when none was noted; the short text of an errno value; and
 // noting an errno value as that cause (0 clears it).
 const char *path_last_error();
+int path_last_error_code();   // the errno value or PATH_ERROR_* noted, 0 for none
 const char *path_error_reason(int err);
 void path_note_error(int err);
 // The same with the step that failed noted too; and both in words: "rename failed: read-only"
@@ -126,6 +136,7 @@ void path_note_failure(int step, int err);
 const char *path_last_failure();
 constexpr int PATH_ERROR_OUTSIDE_HOME = -1;   // a noted cause: "outside the home folder"
 constexpr int PATH_ERROR_SAVE_UNFINISHED = -2;   // "an earlier save is unfinished"
+constexpr int PATH_ERROR_FOLDER_BUSY = -3;       // "another game is saving there"
 
 // Builds the index on the first call; returns the sorted list of unique names.
 const char **vfs_build_index();

@@ -59,6 +59,11 @@ int editor_save() {
     // save cut short before is finished first, and one that can't be finished is not written over.
     std::string folder = track_name ? std::string("@") + track_name : "";
     if (!folder.empty() && !terrain_journal_begin(folder.c_str())) {
+        if (path_last_error_code() == PATH_ERROR_FOLDER_BUSY) {
+            console_print("Warning: the track was not saved: another game is saving it (see above)\n");
+            editor_set_status("Not saved: another game saving");
+            return 0;
+        }
         console_print("Warning: the track was not saved: its last save can't be finished (see above)\n");
         editor_set_status("Not saved: last save unfinished");
         return 0;

@@ -26,6 +26,5 @@ void fuzz_journal(const uint8_t *data, size_t size) {
     if (!f || (size > 0 && fwrite(data, 1, size, f) != size) || fclose(f) != 0) abort();
     terrain_journal_settle("@tracks/fz");
     remove(path);
-    remove((std::string(path) + ".damaged").c_str());
     fuzz_purge();
 }

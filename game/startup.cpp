@@ -246,15 +246,18 @@ static void startup_race() {
     if (!demo_played) race_lineup[0] = 1;  // the local rider
     demo_close_playback();
     demo_finish_recording();
+    int refused = 0;
     if (track_name) {
         track_name = nullptr;
-        race_reset(race_lineup, demo_played, 0, 0, 1000, settings.robot_skill.current);
+        refused = !race_reset(race_lineup, demo_played, 0, 0, 1000, settings.robot_skill.current);
     }
     run_options.demo_file = nullptr;
     view_state.width = settings.xres;
     view_state.height = settings.yres;
-    // The main menu only when the command line started no race (a track, a demo, a server).
+    // The main menu only when the command line started no race (a track, a demo, a server),
+    // saying why when the track it asked for was refused.
     menu_page = (track_name || connect_address) ? MENU_NONE : MENU_MAIN;
+    if (refused && !track_name) menu_say_track_refused();
     frame_loop_begin();
 }
 

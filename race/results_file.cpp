@@ -1,6 +1,7 @@
 // The results file "@results.txt", and files written whole through a temporary name.
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "race/track.h"
 
 int race_files_unwritten = 0;
+char race_files_unwritten_said[1024];
 
 int race_write_file(const char *name, int (*write)(file_stream *s, void *context), void *context) {
     path_note_error(0);
@@ -25,6 +27,9 @@ int race_write_file(const char *name, int (*write)(file_stream *s, void *context
     race_files_unwritten++;
     const char *why = path_last_failure();
     const char *in_use = kept == 2 ? "; the file that did not read whole stays in use" : "";
+    size_t said = strlen(race_files_unwritten_said);
+    snprintf(race_files_unwritten_said + said, sizeof race_files_unwritten_said - said, "%s'%.200s'%s%s%s",
+             said ? ", " : "", name, why[0] ? " (" : "", why, why[0] ? ")" : "");
     if (why[0])
         console_printf("Warning: couldn't write '%.900s' (%s)%s\n", name, why, in_use);
     else

@@ -50,6 +50,9 @@ extern int (*race_history_newer_tick)(int slot, int tick);
 // new file replaces it whole (a failed write says so); when it cannot be kept, nothing is written.
 int race_write_file(const char *name, int (*write)(file_stream *s, void *context), void *context);
 extern int race_files_unwritten;
+// Each of those files with the cause of its failure, "'<name>' (<step> failed: <cause>)", joined
+// by ", " (cut to the buffer), for a summary that says why.
+extern char race_files_unwritten_said[1024];
 
 constexpr int RACE_SPAN_NOBODY = 60 * TICKS_PER_SECOND;          // ticks allowed for a stretch nobody timed
 constexpr int RACE_PENALTY_GRACE = TICKS_PER_SECOND;             // ticks added to the field's average

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,13 @@
 const char *const terrain_journal_files[TERRAIN_JOURNAL_FILES_MAX] = {
     "billboards", "timing_gates", "terrain.png", "terrain.hf", "shading.ppm",
     "shadingx2.ppm", "tilemap", "decals", "statues", "edinfo"};
+
+// A field of 4097 x 4097 samples writes 34 MB of picture (16-bit samples), 50 MB of each shading
+// and 4 MiB of tile map; the texts hold at most 65,536 rows of names up to 1023 bytes (statues
+// about 215 MB), 65,536 decals besides 4 MiB of lines kept as read, 1,048,576 gradient points.
+constexpr int64_t MiB = (int64_t)1 << 20;
+const int64_t terrain_journal_size_max[TERRAIN_JOURNAL_FILES_MAX] = {
+    256 * MiB, 64 * MiB, 64 * MiB, 4096, 64 * MiB, 64 * MiB, 4 * MiB, 256 * MiB, 256 * MiB, 256 * MiB};
 
 std::string terrain_journal_text(const terrain_journal *j) {
     std::string text = std::string(TERRAIN_JOURNAL_HEADER) + "\n";
@@ -84,7 +92,7 @@ static int journal_entry(const std::string &line, const terrain_journal *j, terr
         if (name == j->entries[i].name) return 0;
     if (!journal_temporary_valid(name, temporary)) return 0;
     uint64_t size = 0, number = 0;
-    if (!journal_number(field[2], (uint64_t)TERRAIN_JOURNAL_SIZE_MAX, &size)) return 0;
+    if (!journal_number(field[2], (uint64_t)terrain_journal_size_max[file], &size)) return 0;
     if (j->earlier_form) {
         // The earlier form's file number tells nothing a copy keeps: only read.
         if (!journal_number(field[3], UINT64_MAX, &number) || number == 0) return 0;
@@ -97,6 +105,20 @@ static int journal_entry(const std::string &line, const terrain_journal *j, terr
     e->has_checksum = !j->earlier_form;
     e->checksum = e->has_checksum ? (uint32_t)strtoul(field[3].c_str(), nullptr, 16) : 0;
     return 1;
+}
+
+// A save writes the terrain's files as one group (terrain_journal_drop takes back the whole
+// group): all of them or none, "decals" only with the others and not always.
+static bool journal_terrain_whole(const terrain_journal *j) {
+    int named = 0, decals = 0;
+    for (int i = 0; i < j->count; i++) {
+        int file = journal_file_index(j->entries[i].name);
+        if (file == TERRAIN_JOURNAL_FILE_TERRAIN + TERRAIN_JOURNAL_TERRAIN_FILES - 1)
+            decals = 1;
+        else if (file >= TERRAIN_JOURNAL_FILE_TERRAIN && file < TERRAIN_JOURNAL_FILE_TERRAIN + TERRAIN_JOURNAL_TERRAIN_FILES)
+            named++;
+    }
+    return named == TERRAIN_JOURNAL_TERRAIN_FILES - 1 || (named == 0 && !decals);
 }
 
 int terrain_journal_parse(const char *text, size_t length, terrain_journal *out, int *bad_line) {
@@ -118,7 +140,7 @@ int terrain_journal_parse(const char *text, size_t length, terrain_journal *out,
             continue;
         }
         if (line == "end") {
-            if (out->count == 0 || at != all.size()) return 0;
+            if (out->count == 0 || at != all.size() || !journal_terrain_whole(out)) return 0;
             *bad_line = 0;
             return 1;
         }
@@ -200,22 +222,14 @@ static bool journal_file_matches(const std::string &path, const terrain_journal_
     return terrain_journal_file_check(path.c_str(), &size, &checksum) && size == e.size && checksum == e.checksum;
 }
 
-// A journal no save wrote, renamed aside without replacing an earlier one: "terrain.journal.damaged",
-// then ".damaged.2" onwards. The name it got, or "" (the cause noted).
-static std::string journal_set_aside(const std::string &path) {
-    int err = 0;
-    for (int k = 1; k <= TERRAIN_JOURNAL_SET_ASIDE_MAX; k++) {
-        std::string aside = path + ".damaged" + (k > 1 ? "." + std::to_string(k) : "");
-        struct stat st;
-        if (lstat(aside.c_str(), &st) == 0) {
-            err = EEXIST;
-            continue;
-        }
-        if (path_rename_file(path.c_str(), aside.c_str())) return aside;
-        return "";
-    }
-    path_note_error(err);
-    return "";
+int terrain_journal_file_is(const char *path, const terrain_journal_entry *e) {
+    return journal_file_matches(path, *e);
+}
+
+int terrain_journal_holds(const char *folder, const std::string &text) {
+    char path[VFS_NAME_MAX + 1];
+    std::string name = std::string(folder) + "/" + TERRAIN_JOURNAL_NAME, now;
+    return path_write_target(name.c_str(), path, sizeof path) && journal_read(path, &now) == 1 && now == text;
 }
 
 int terrain_journal_pending(const char *folder) {
@@ -230,33 +244,95 @@ int terrain_journal_in_folder(const char *folder) {
     return lstat((std::string(folder) + "/" + TERRAIN_JOURNAL_NAME).c_str(), &st) == 0;
 }
 
+char terrain_journal_refusal[TERRAIN_JOURNAL_REFUSAL_MAX];
+
+// What a settling that leaves the track stuck tells: its cause, and the player's way out with
+// the path it concerns ("" for none).
+struct journal_refusal {
+    std::string why, cause, way_out, path;
+};
+
+// A settling that leaves the track stuck: the console's warning (kept short enough for a console
+// line), the way out on a line of its own, and the screen's lines. The outcome.
+static terrain_journal_outcome journal_stuck(const char *folder, const std::string &warning,
+                                             const journal_refusal &r) {
+    console_print(warning.c_str());
+    std::string way_out = r.way_out + (r.path.empty() ? "" : " '" + r.path + "'");
+    if (!r.way_out.empty()) console_print(way_out.c_str());
+    std::string text = "Track '" + std::string(folder[0] == '@' ? folder + 1 : folder) + "' is not read or saved: " + r.why;
+    for (const std::string &line : {r.cause, r.way_out, r.path})
+        if (!line.empty()) text += "\n" + line;
+    snprintf(terrain_journal_refusal, sizeof terrain_journal_refusal, "%s", text.c_str());
+    return TERRAIN_JOURNAL_STUCK;
+}
+
+static const char *const JOURNAL_UNFINISHED = "its last save can't be finished";
+static const char *const JOURNAL_TAKE_AS_THEY_ARE = "Remove 'terrain.journal' to take the track's files as they are:";
+
+namespace {
+// This game's hold on a folder for as long as the settling runs.
+struct hold_scope {
+    const char *folder;
+    int held;
+    explicit hold_scope(const char *f) : folder(f), held(terrain_journal_hold(f)) {}
+    ~hold_scope() {
+        if (held) terrain_journal_release(folder);
+    }
+    hold_scope(const hold_scope &) = delete;
+    hold_scope &operator=(const hold_scope &) = delete;
+};
+}  // namespace
+
+// A printf-formatted text.
+static std::string journal_format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static std::string journal_format(const char *format, ...) {
+    char text[CONSOLE_LINE_SIZE];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
 terrain_journal_outcome terrain_journal_settle(const char *folder) {
+    terrain_journal_refusal[0] = 0;
     std::string name = std::string(folder) + "/" + TERRAIN_JOURNAL_NAME;
     char path[VFS_NAME_MAX + 1];
     if (!path_write_target(name.c_str(), path, sizeof path)) return TERRAIN_JOURNAL_NONE;
     std::string text;
-    int read = journal_read(path, &text);
+    if (journal_read(path, &text) == 0) return TERRAIN_JOURNAL_NONE;
+    // Another game on this home may be saving the track right now: its save is waited for,
+    // never joined or finished under it.
+    hold_scope hold(folder);
+    if (!hold.held)
+        return journal_stuck(folder,
+                             journal_format("Warning: another game is saving '%.200s' and still held it after %g s: "
+                                            "the track is not read or saved now", folder, terrain_journal_hold_wait),
+                             {"another game is saving it", "", "Try again once that game has saved.", ""});
+    int read = journal_read(path, &text);   // as any save before left it
     if (read == 0) return TERRAIN_JOURNAL_NONE;
-    if (read == -1) {
-        console_printf("Warning: can't read '%.600s' (%s): the save of '%.600s' it describes can't be finished now; "
-                       "the track is not read or saved until it is\n", path, path_last_error(), folder);
-        return TERRAIN_JOURNAL_STUCK;
-    }
+    if (read == -1)
+        return journal_stuck(folder,
+                             journal_format("Warning: can't read 'terrain.journal' of '%.200s' (%s): the save it "
+                                            "describes can't be finished now; the track is not read or saved until it "
+                                            "is", folder, path_last_error()),
+                             {JOURNAL_UNFINISHED, std::string("Can't read 'terrain.journal' (") + path_last_error() + ").",
+                              JOURNAL_TAKE_AS_THEY_ARE, path});
     std::string real(path, strlen(path) - strlen(TERRAIN_JOURNAL_NAME));   // the folder, ending in '/'
     terrain_journal j;
     int bad = 0;
     if (read == -2 || !terrain_journal_parse(text.data(), text.size(), &j, &bad)) {
-        // Not one a save wrote: nothing in it can be trusted, so it is set aside, not followed.
+        // A journal stands only once a save's temporaries are whole, so a save was cut short
+        // here; which of its files are in place, nothing tells: the folder is kept as it is.
         std::string what = read == -2 ? "not a file a save writes" : "bad line " + std::to_string(bad);
-        std::string aside = journal_set_aside(path);
-        if (aside.empty()) {
-            console_printf("Warning: '%.600s' (%s) can't be set aside (%s); the track's files are left as they are\n",
-                           path, what.c_str(), path_last_failure());
-        } else {
-            console_printf("Warning: '%.600s' (%s) set aside as '%s'; the track's files are left as they are\n", path,
-                           what.c_str(), aside.c_str() + real.size());
-        }
-        return TERRAIN_JOURNAL_SET_ASIDE;
+        return journal_stuck(folder,
+                             journal_format("Warning: 'terrain.journal' of '%.200s' (%s) does not read: the save it "
+                                            "describes can't be finished, and the track's files may be part old, part "
+                                            "saved; the journal and the folder's temporaries are kept, and the track "
+                                            "is not read or saved", folder, what.c_str()),
+                             {JOURNAL_UNFINISHED, "'terrain.journal' does not read (" + what + ").",
+                              "Restore the folder from a backup, or remove 'terrain.journal' to take the files as they "
+                              "are:", path});
     }
     const char *checked = j.earlier_form ? "name and size" : "name, size and checksum";
     // Every temporary is whole and waits for its rename, or was renamed and its file is in place.
@@ -267,31 +343,38 @@ terrain_journal_outcome terrain_journal_settle(const char *folder) {
         struct stat st;
         std::string temporary = real + e.temporary;
         if (lstat(temporary.c_str(), &st) == 0) {
-            if (!journal_file_matches(temporary, e)) {
-                console_printf("Warning: can't finish the save of '%.600s' that was cut short: its new '%s' ('%s') "
-                               "is not the file it saved (checked by %s); the journal and its files are kept, and the "
-                               "track is not read or saved until '%s' is removed\n",
-                               folder, e.name, e.temporary, checked, TERRAIN_JOURNAL_NAME);
-                return TERRAIN_JOURNAL_STUCK;
-            }
+            if (!journal_file_matches(temporary, e))
+                return journal_stuck(folder,
+                                     journal_format("Warning: can't finish the save of '%.200s' that was cut short: "
+                                                    "its new '%s' ('%s') is not the file it saved (checked by %s); the "
+                                                    "journal and its files are kept, and the track is not read or saved",
+                                                    folder, e.name, e.temporary, checked),
+                                     {JOURNAL_UNFINISHED, std::string("Its new '") + e.name + "' is not the file it saved.",
+                                      JOURNAL_TAKE_AS_THEY_ARE, path});
             pending[i] = true;
             waiting++;
         } else if (!journal_file_matches(real + e.name, e)) {
-            console_printf("Warning: can't finish the save of '%.600s' that was cut short: '%s' is not the file it "
-                           "saved (checked by %s) and its new bytes ('%s') are gone; the journal and its files are "
-                           "kept, and the track is not read or saved until '%s' is removed\n",
-                           folder, e.name, checked, e.temporary, TERRAIN_JOURNAL_NAME);
-            return TERRAIN_JOURNAL_STUCK;
+            return journal_stuck(folder,
+                                 journal_format("Warning: can't finish the save of '%.200s' that was cut short: '%s' is "
+                                                "not the file it saved (checked by %s) and its new bytes ('%s') are gone; "
+                                                "the journal and its files are kept, and the track is not read or saved",
+                                                folder, e.name, checked, e.temporary),
+                                 {JOURNAL_UNFINISHED,
+                                  std::string("'") + e.name + "' is not the file it saved, and its new bytes are gone.",
+                                  JOURNAL_TAKE_AS_THEY_ARE, path});
         }
     }
     for (int i = 0; i < j.count; i++) {
         if (!pending[i]) continue;
         const terrain_journal_entry &e = j.entries[i];
         if (!path_rename_file((real + e.temporary).c_str(), (real + e.name).c_str())) {
-            console_printf("Warning: can't finish the save of '%.600s' that was cut short: can't replace '%s' (%s); "
-                           "the track is not read or saved until it is, tried again at the next load\n",
-                           folder, e.name, path_last_failure());
-            return TERRAIN_JOURNAL_STUCK;
+            std::string failure = path_last_failure();
+            return journal_stuck(folder,
+                                 journal_format("Warning: can't finish the save of '%.200s' that was cut short: can't "
+                                                "replace '%s' (%s); the track is not read or saved until it is, tried "
+                                                "again at the next load", folder, e.name, failure.c_str()),
+                                 {JOURNAL_UNFINISHED, std::string("Can't replace '") + e.name + "' (" + failure + ").",
+                                  "It is tried again at the next load.", ""});
         }
     }
     if (waiting > 0)

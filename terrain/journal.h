@@ -18,8 +18,7 @@ constexpr int TERRAIN_JOURNAL_FILE_TERRAIN = 2;         // the terrain's files s
 constexpr int TERRAIN_JOURNAL_TERRAIN_FILES = 6;        // "terrain.png" to "decals"
 constexpr size_t TERRAIN_JOURNAL_BYTES_MAX = 4096;      // of a journal file
 constexpr size_t TERRAIN_JOURNAL_TEMPORARY_MAX = 200;   // bytes of a temporary's name
-constexpr int64_t TERRAIN_JOURNAL_SIZE_MAX = (int64_t)1 << 40;
-constexpr int TERRAIN_JOURNAL_SET_ASIDE_MAX = 99;       // "terrain.journal.damaged", then ".2" onwards
+constexpr double TERRAIN_JOURNAL_HOLD_WAIT = 5;         // seconds another game's save is waited for
 
 struct terrain_journal_entry {
     char name[16];                                      // a track file of the folder
@@ -38,30 +37,49 @@ struct terrain_journal {
 // The files of a track a Save writes, in the order it writes them; the only names a journal
 // may hold.
 extern const char *const terrain_journal_files[TERRAIN_JOURNAL_FILES_MAX];
+// The most bytes each of them can hold as a Save writes it (a field of TERRAIN_K_MAX, every row
+// and name at its reader's bound), with room to spare: a journal naming a larger temporary is
+// none a save wrote, and no Save writes a larger file.
+extern const int64_t terrain_journal_size_max[TERRAIN_JOURNAL_FILES_MAX];
 
 // The journal as its file holds it: the header line, "<name> <temporary> <size> <checksum>" a
 // file (the checksum as eight hex digits), "end".
 std::string terrain_journal_text(const terrain_journal *j);
 // Reads a journal strictly: 1; or 0 with the number of the first bad line (one past the last
-// for a journal cut short). Every file is one of the track's names, once; every temporary is a
-// temporary's name of that file, in the same folder (no '/', no ".."). A journal of the earlier
-// form ("zr terrain save 1", the terrain files with their sizes and a file number) is read too.
+// for a journal cut short; the "end" line for one naming only part of the terrain's files).
+// Every file is one of the track's names, once, of a size it can have; every temporary is a
+// temporary's name of that file, in the same folder (no '/', no ".."); the terrain's files are
+// all there ("decals" may be missing: a field without decals writes none) or none is. A
+// journal of the earlier form ("zr terrain save 1", the terrain files with their sizes and a
+// file number) is read too.
 int terrain_journal_parse(const char *text, size_t length, terrain_journal *out, int *bad_line);
 
 // What terrain_journal_settle found and did.
 enum terrain_journal_outcome {
     TERRAIN_JOURNAL_NONE,       // no journal: the folder's files are as the last save left them
     TERRAIN_JOURNAL_FINISHED,   // the save was finished: every file is the saved one
-    TERRAIN_JOURNAL_SET_ASIDE,  // a journal no save wrote, set aside; the files are left as they are
     TERRAIN_JOURNAL_STUCK,      // the save can't be finished now: the journal and its temporaries
                                 // stay, and the folder's files must not be read or written
 };
 // Finds the journal of a save of the track folder ("@tracks/name") that was cut short and puts
 // every temporary it names in place: a journal stands only once all its temporaries are whole,
-// so a save is never undone. The console says what was done and what was checked.
+// so a save is never undone. A journal that stands but does not read (empty, cut short, a
+// folder or a link, a line missing) tells of a save nobody can finish: it is stuck, never taken
+// for no save. So is a folder another game holds past terrain_journal_hold_wait. The console
+// says what was done and checked, or why the track is not read and what the player can do.
 terrain_journal_outcome terrain_journal_settle(const char *folder);
+// Why the last settling left its track stuck and what the player can do, in short lines ('\n'
+// between them) for the screen: the track, the cause, the way out and the journal's path; ""
+// after a settling that did not.
+constexpr size_t TERRAIN_JOURNAL_REFUSAL_MAX = 1024;
+extern char terrain_journal_refusal[TERRAIN_JOURNAL_REFUSAL_MAX];
 // The size and CRC-32 of a regular file (never through a link): 1, or 0 with the cause noted.
 int terrain_journal_file_check(const char *path, int64_t *size, uint32_t *checksum);
+// 1 when the file at the real path is the entry's bytes, by size and (where the journal holds
+// one) checksum; a larger file than the entry's is never read.
+int terrain_journal_file_is(const char *path, const terrain_journal_entry *e);
+// 1 when the track folder's journal holds exactly the text (the one a save wrote is still there).
+int terrain_journal_holds(const char *folder, const std::string &text);
 // 1 when the track folder ("@tracks/name") holds a journal (a save to settle before reading it).
 int terrain_journal_pending(const char *folder);
 // 1 when the folder (a real path) holds a journal: the temporaries there whose writer is gone
@@ -69,10 +87,20 @@ int terrain_journal_pending(const char *folder);
 // path_temporaries_needed_hook to it, so that the start-up sweep leaves them.
 int terrain_journal_in_folder(const char *folder);
 
-// A Save of several track files of one folder that change together. begin settles the folder
-// first and opens the save: 1, or 0 (with a warning on the console and the cause noted) when an
-// earlier save can't be finished. While it is open, terrain_journal_write of a track file of
-// that folder writes a temporary that the commit puts in place with the others.
+// This game's hold on the track folder ("@tracks/name", made when missing) for a save or a
+// settling, so that two games on one home never join one save: 1 once held (a hold this game
+// has already is shared; where the folder's file system has no locks, 1 unheld), or 0 with the
+// cause noted (PATH_ERROR_FOLDER_BUSY) when another game still holds it after the wait. Every 1
+// is paired with a release.
+int terrain_journal_hold(const char *folder);
+void terrain_journal_release(const char *folder);
+extern double terrain_journal_hold_wait;   // seconds, TERRAIN_JOURNAL_HOLD_WAIT (tests shorten it)
+
+// A Save of several track files of one folder that change together. begin holds the folder for
+// the whole save, settles it and opens the save: 1, or 0 (with a warning on the console and the
+// cause noted) when an earlier save can't be finished or another game is saving there. While it
+// is open, terrain_journal_write of a track file of that folder writes a temporary that the
+// commit puts in place with the others.
 int terrain_journal_begin(const char *folder);
 // 1 when a save of the folder is open.
 int terrain_journal_open(const char *folder);
@@ -95,11 +123,11 @@ enum terrain_journal_commit_outcome {
     TERRAIN_JOURNAL_UNFLUSHED,    // every file renamed, but the folder not flushed to the disk
 };
 // Puts the open save's files in place together and closes it: the journal naming them is put in
-// place (the point from which the save is finished, now or by the next load), the temporaries
-// are renamed, the folder flushed and the journal removed. The console names a failed step, its
-// file and cause.
+// place and the folder flushed (the point from which the save is finished, now or by the next
+// load), the temporaries are renamed, the folder flushed and the journal removed. The console
+// names a failed step, its file and cause.
 terrain_journal_commit_outcome terrain_journal_commit();
-// Closes the open save without committing: its temporaries removed.
+// Closes the open save without committing: its temporaries removed, the folder let go.
 void terrain_journal_abandon();
 
 // Test hook: called before each step of a save (TERRAIN_JOURNAL_STEP_*, with the file's place in
@@ -107,5 +135,6 @@ void terrain_journal_abandon();
 extern void (*terrain_journal_step_hook)(int step, int file);
 constexpr int TERRAIN_JOURNAL_STEP_WRITE = 0;     // a file's temporary is written
 constexpr int TERRAIN_JOURNAL_STEP_JOURNAL = 1;   // the journal naming them is put in place
-constexpr int TERRAIN_JOURNAL_STEP_RENAME = 2;    // a file's temporary is renamed
-constexpr int TERRAIN_JOURNAL_STEP_CLEAN = 3;     // the folder is flushed, the journal removed
+constexpr int TERRAIN_JOURNAL_STEP_FLUSH = 2;     // the folder is flushed with the journal in it
+constexpr int TERRAIN_JOURNAL_STEP_RENAME = 3;    // a file's temporary is renamed
+constexpr int TERRAIN_JOURNAL_STEP_CLEAN = 4;     // the folder is flushed, the journal removed

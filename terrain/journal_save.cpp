@@ -57,15 +57,32 @@ void terrain_journal_drop(int mark) {
     }
 }
 
-void terrain_journal_abandon() {
-    terrain_journal_drop(0);
+// Closes the open save, its files taken back or handed over, and lets its folder go.
+static void journal_close() {
+    if (current.open) terrain_journal_release(current.folder.c_str());
     current.open = 0;
     current.folder.clear();
 }
 
+void terrain_journal_abandon() {
+    terrain_journal_drop(0);
+    journal_close();
+}
+
+// Says that another game holds the folder, and notes it: 0.
+static int journal_busy(const char *folder) {
+    console_printf("Warning: another game is saving '%.600s' and still held it after %g s; save again once it has "
+                   "saved\n", folder, terrain_journal_hold_wait);
+    path_note_error(PATH_ERROR_FOLDER_BUSY);
+    return 0;
+}
+
 int terrain_journal_begin(const char *folder) {
     terrain_journal_abandon();
+    // Held from here to the end of the commit: no other game settles or saves the folder between.
+    if (!terrain_journal_hold(folder)) return journal_busy(folder);
     if (terrain_journal_settle(folder) == TERRAIN_JOURNAL_STUCK) {
+        terrain_journal_release(folder);
         path_note_error(PATH_ERROR_SAVE_UNFINISHED);
         return 0;
     }
@@ -93,8 +110,16 @@ static int journal_stage(const std::string &name, int (*write)(file_stream *s, v
     int good = write(s, context);
     if (!path_temporary_close(s, good, temporary, sizeof temporary)) return 0;
     terrain_journal_entry &e = out->entry;
-    if (!terrain_journal_file_check(temporary, &e.size, &e.checksum)) {
-        path_note_failure(PATH_STEP_WRITE, errno ? errno : EIO);
+    // The bytes read back from the disk are the ones the journal vouches for.
+    errno = 0;
+    if (path_test_step_fails(PATH_STEP_CHECK, e.name) || !terrain_journal_file_check(temporary, &e.size, &e.checksum)) {
+        path_note_failure(PATH_STEP_CHECK, errno ? errno : EIO);
+        unlink(temporary);
+        return 0;
+    }
+    // No journal may name a file larger than any a save writes: one that is could not be read.
+    if (e.size > terrain_journal_size_max[out->file]) {
+        path_note_failure(PATH_STEP_WRITE, EFBIG);
         unlink(temporary);
         return 0;
     }
@@ -112,6 +137,15 @@ static int journal_stage(const std::string &name, int (*write)(file_stream *s, v
     return 1;
 }
 
+// The file on its own, through a temporary renamed into place: as path_replace_close.
+static int journal_replace(const std::string &name, int (*write)(file_stream *s, void *context), void *context,
+                           int *opened) {
+    file_stream *s = path_replace_open(name.c_str());
+    if (!s) return 0;
+    *opened = 1;
+    return path_replace_close(s, name.c_str(), write(s, context));
+}
+
 int terrain_journal_write(const char *folder, const char *file, int (*write)(file_stream *s, void *context),
                           void *context, int *opened) {
     std::string name = std::string(folder) + "/" + file;
@@ -120,14 +154,15 @@ int terrain_journal_write(const char *folder, const char *file, int (*write)(fil
     if (index < 0 || !terrain_journal_open(folder)) {
         // On its own: a track file only once an earlier save of the folder is settled, since
         // finishing that save later would put its file over this one.
-        if (index >= 0 && terrain_journal_settle(folder) == TERRAIN_JOURNAL_STUCK) {
+        if (index < 0) return journal_replace(name, write, context, opened);
+        if (!terrain_journal_hold(folder)) return journal_busy(folder);
+        int written = 0;
+        if (terrain_journal_settle(folder) == TERRAIN_JOURNAL_STUCK)
             path_note_error(PATH_ERROR_SAVE_UNFINISHED);
-            return 0;
-        }
-        file_stream *s = path_replace_open(name.c_str());
-        if (!s) return 0;
-        *opened = 1;
-        return path_replace_close(s, name.c_str(), write(s, context));
+        else
+            written = journal_replace(name, write, context, opened);
+        terrain_journal_release(folder);
+        return written;
     }
     journal_step(TERRAIN_JOURNAL_STEP_WRITE, index);
     journal_file staged = {};
@@ -144,8 +179,10 @@ int terrain_journal_write(const char *folder, const char *file, int (*write)(fil
     return 1;
 }
 
-// The journal put in place over the temporaries' names flushed to the disk: 1 once it stands,
-// or 0 with the step and cause noted and nothing of it left.
+// The journal put in place over the temporaries' names flushed to the disk, and flushed there
+// itself before any file is renamed (a file system keeps no order between two renames, so a
+// power cut could otherwise keep a renamed file and lose the journal): 1 once it stands on the
+// disk, or 0 with the step and cause noted and nothing of it left.
 static int journal_put(const std::string &journal, const std::string &text) {
     char temporary[VFS_NAME_MAX + 1], target[VFS_NAME_MAX + 1];
     if (!path_write_target(journal.c_str(), target, sizeof target) || !path_sync_folder(journal.c_str())) return 0;
@@ -157,15 +194,19 @@ static int journal_put(const std::string &journal, const std::string &text) {
         unlink(temporary);
         return 0;
     }
+    journal_step(TERRAIN_JOURNAL_STEP_FLUSH, -1);
+    if (!path_sync_folder(journal.c_str())) {
+        // Not known to be on the disk: taken back, and no file is renamed.
+        unlink(target);
+        path_sync_folder(journal.c_str());
+        return 0;
+    }
     return 1;
 }
 
-terrain_journal_commit_outcome terrain_journal_commit() {
-    std::vector<journal_file> files;
-    files.swap(current.files);
-    std::string folder = current.folder;
-    terrain_journal_abandon();
-    if (files.empty()) return TERRAIN_JOURNAL_COMMITTED;
+// The files put in place under the journal (the save's folder held): as terrain_journal_commit.
+static terrain_journal_commit_outcome journal_commit_files(const std::string &folder,
+                                                           const std::vector<journal_file> &files) {
     terrain_journal j = {};
     for (const journal_file &f : files) j.entries[j.count++] = f.entry;
 
@@ -180,11 +221,13 @@ terrain_journal_commit_outcome terrain_journal_commit() {
     // The renames, then the folder to the disk, then the journal removed.
     for (const journal_file &f : files) {
         journal_step(TERRAIN_JOURNAL_STEP_RENAME, f.file);
-        if (!path_rename_file(f.temporary.c_str(), f.target.c_str())) {
-            console_printf("Can't replace '%s' (%s); the save is finished when the track is next loaded or saved\n",
-                           f.entry.name, path_last_failure());
-            return TERRAIN_JOURNAL_UNFINISHED;
-        }
+        if (path_rename_file(f.temporary.c_str(), f.target.c_str())) continue;
+        // Where the folder could not be held (a file system without locks), another game may
+        // have finished this very save: its file is in place.
+        if (path_last_error_code() == ENOENT && terrain_journal_file_is(f.target.c_str(), &f.entry)) continue;
+        console_printf("Can't replace '%s' (%s); the save is finished when the track is next loaded or saved\n",
+                       f.entry.name, path_last_failure());
+        return TERRAIN_JOURNAL_UNFINISHED;
     }
     journal_step(TERRAIN_JOURNAL_STEP_CLEAN, -1);
     if (!path_sync_folder(journal.c_str())) {
@@ -192,11 +235,26 @@ terrain_journal_commit_outcome terrain_journal_commit() {
                        "is kept for the next load to check\n", folder.c_str(), path_last_failure());
         return TERRAIN_JOURNAL_UNFLUSHED;
     }
-    if (!path_remove(journal.c_str())) {
+    // Only the journal this save wrote: one of another save (where the folder could not be held)
+    // stays for that save to finish, and one already gone was removed by whoever finished this.
+    if (terrain_journal_holds(folder.c_str(), text) && !path_remove(journal.c_str())) {
         console_printf("Warning: can't remove '%s' of '%.600s' after the save (%s); the next load removes it\n",
                        TERRAIN_JOURNAL_NAME, folder.c_str(), path_error_reason(errno));
     }
     path_sync_folder(journal.c_str());
     path_note_error(0);
     return TERRAIN_JOURNAL_COMMITTED;
+}
+
+terrain_journal_commit_outcome terrain_journal_commit() {
+    std::vector<journal_file> files;
+    files.swap(current.files);
+    std::string folder = current.folder;
+    int held = current.open;
+    current.open = 0;
+    current.folder.clear();
+    // The folder stays held until its journal is gone: no other game's save comes between.
+    terrain_journal_commit_outcome done = files.empty() ? TERRAIN_JOURNAL_COMMITTED : journal_commit_files(folder, files);
+    if (held) terrain_journal_release(folder.c_str());
+    return done;
 }

@@ -85,7 +85,10 @@ int terrain_save(terrain_field *f) {
     // never written over.
     int own = !terrain_journal_open(f->folder);
     if (own && !terrain_journal_begin(f->folder)) {
-        console_printf("Terrain not saved: the last save of '%.600s' can't be finished\n", f->folder);
+        if (path_last_error_code() == PATH_ERROR_FOLDER_BUSY)
+            console_printf("Terrain not saved: another game is saving '%.600s'\n", f->folder);
+        else
+            console_printf("Terrain not saved: the last save of '%.600s' can't be finished\n", f->folder);
         return 0;
     }
     size_t count = (size_t)f->n * f->n;

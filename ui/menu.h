@@ -53,6 +53,17 @@ extern choice_widget paint_wheels;
 // Server field shows, -1 none.
 extern int menu_server_selected;
 
+// Why the last race start from the command line or the menus found no track, and what the
+// player can do: the lines ('\n' between them) the main menu shows above its buttons until a
+// start loads a track ("" for none).
+constexpr int MENU_MESSAGE_MAX = 1024;
+extern char menu_message[MENU_MESSAGE_MAX];
+// A start that loaded no track: the main menu opens with the message the track's refusal gave
+// (its last save can't be finished, terrain_journal_refusal), or a pointer to the console.
+void menu_say_track_refused();
+// A start that loaded its track: the message goes.
+void menu_clear_message();
+
 // Draws the page menu_page names through its row of the page table (nothing for -1, a number
 // outside the table or a row without a draw routine), in the widgets' OpenGL state.
 void menu_draw_page();

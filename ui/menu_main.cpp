@@ -1,10 +1,12 @@
-// The pages of the menu system itself: the backdrop behind every page, the main menu, the quit
-// page and the console page's drawing.
+// The pages of the menu system itself: the backdrop behind every page, the main menu with its
+// message, the quit page and the console page's drawing.
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "core/frame_io.h"
@@ -41,6 +43,9 @@ static const float MAIN_TOP = 4.5f;            // the first button's pen, rows d
 static const float MAIN_BUTTON_WIDTH = 15;
 static const float MAIN_BUTTON_STEP = 1 + 1 + 3 * widget_border;   // a cell high, a gap of 1.375
 static const int DISCLAIMER_LINES = 40;
+static const int MESSAGE_FRAME_LINES = 48;     // the message's lines in the view's height
+static const int MESSAGE_LINES = 4;            // shown at most, above the first button
+static const float MESSAGE_TOP = 0.5f;         // lines from the top
 static const float DISCLAIMER_TOP = 37;        // lines from the top
 static const float STAMP_SHARE = 1.0f / 32;    // of the view's height: the build stamp's text
 static const int QUIT_ROWS = 25;
@@ -87,6 +92,26 @@ static void draw_disclaimer() {
     widget_pop_frame();
 }
 
+// The message's lines above the buttons, red over a dark band, each cut to the view's width.
+static void draw_message() {
+    if (!menu_message[0] || !(view_state.half_y > 0)) return;
+    std::vector<std::string> lines;
+    for (const char *line = menu_message; *line && (int)lines.size() < MESSAGE_LINES;) {
+        const char *end = strchr(line, '\n');
+        lines.emplace_back(line, end ? (size_t)(end - line) : strlen(line));
+        line = end ? end + 1 : line + lines.back().size();
+    }
+    float width = MESSAGE_FRAME_LINES * view_state.half_x / view_state.half_y;
+    widget_push_lines_frame(MESSAGE_FRAME_LINES);
+    widget_fill_rect(0, 0, 0, 0.6f, 0, -MESSAGE_TOP + 0.25f, width, -MESSAGE_TOP - (float)lines.size() - 0.25f);
+    glTranslatef(0, -MESSAGE_TOP, 0);
+    for (const std::string &text : lines) {
+        font_draw_centered_shadowed(1, 0.35f, 0.3f, 1, 0, width, font_fit_text(text.c_str(), width - 1, 0).c_str());
+        glTranslatef(0, -1, 0);
+    }
+    widget_pop_frame();
+}
+
 void menu_draw_main() {
     menu_draw_backdrop();
     layout_pen pen;
@@ -98,6 +123,7 @@ void menu_draw_main() {
         widget_button(&menu_main_buttons[i], menu_selected == i, pen, cell, MAIN_BUTTON_WIDTH, 0.5f);
     }
     widget_pop_frame();
+    draw_message();
     draw_disclaimer();
 }
 

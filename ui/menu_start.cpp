@@ -1,11 +1,14 @@
 // The one way the menus start a race: close the menus, leave the server, reset once.
 #include "ui/menu_start.h"
 
+#include <cstdio>
+
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/tick.h"
 #include "net/client.h"
 #include "race/race.h"
+#include "terrain/journal.h"
 #include "terrain/terrain.h"
 #include "ui/menu.h"
 #include "ui/menu_pages.h"
@@ -18,11 +21,32 @@ void menu_leave_server() {
     if (net_connected()) net_disconnect();
 }
 
+char menu_message[MENU_MESSAGE_MAX];
+
+void menu_say_track_refused() {
+    if (terrain_journal_refusal[0])
+        snprintf(menu_message, sizeof menu_message, "%s", terrain_journal_refusal);
+    else
+        snprintf(menu_message, sizeof menu_message, "The track was not loaded: the console says why");
+    plyx_log("Main menu: %s\n", menu_message);
+    menu_open(MENU_MAIN);
+}
+
+void menu_clear_message() {
+    menu_message[0] = 0;
+}
+
 int menu_start_race(const int *roles, int play_demo, int record_demo, int race_time, int laps,
                     int robot_level) {
     menu_page = MENU_NONE;
     menu_leave_server();
-    return menu_race_reset(roles, play_demo, record_demo, race_time, laps, robot_level);
+    int started = menu_race_reset(roles, play_demo, record_demo, race_time, laps, robot_level);
+    // A track that would not load leaves no race to look at: the player is told why.
+    if (started)
+        menu_clear_message();
+    else
+        menu_say_track_refused();
+    return started;
 }
 
 int menu_track_unsaved() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/vfs.h"
 #include "terrain/journal.h"
 #include "tests/editor/editor_drive.h"
+#include "tests/tools/png_shot.h"
 
 namespace {
 
@@ -35,6 +37,15 @@ std::vector<std::string> raise_and_save(std::vector<std::string> more = {}) {
 }
 // The game started again and the editor left at once.
 const std::vector<std::string> START_AGAIN = {"--key", "tab@4", "--quit", "12"};
+// The game started again, its first picture taken, Tab (the editor's key) and "s" (its Save)
+// pressed as a player in the editor would.
+const std::vector<std::string> START_AND_SAVE = {"--shot", "4", "--key", "tab@8", "--move", "700,600@12",
+                                                 "--type", "s@16", "--quit", "24"};
+
+// The share of the picture's top (above the main menu's first button) in the message's red.
+double message_red(const png_shot &s) {
+    return s.share(0, 8, 1024, 76, [](const unsigned char *c) { return c[0] > 200 && c[1] < 140 && c[2] < 140; });
+}
 
 // Run 1 saves the track as it is, run 2 raises the ground and saves, killed at the step; run 3
 // starts again. The track's files after run 1 and after run 3.
@@ -87,6 +98,18 @@ TEST(editor_torn_save_drive, KilledBetweenTheRenamesFinishesTheSave) {
         << k.r.log();
 }
 
+// Killed once the journal is in place, as its folder is flushed: nothing renamed yet, and the
+// next start puts every file in place.
+TEST(editor_torn_save_drive, KilledAtTheJournalsFlushFinishesTheSave) {
+    killed_save k;
+    k.run("terrain.journal:flush");
+    EXPECT_EQ(k.after.count(TERRAIN_JOURNAL_NAME), 0u);
+    EXPECT_NE(k.after["terrain.png"], k.before["terrain.png"]);
+    EXPECT_TRUE(k.said("Finished the save of '@tracks/practice' that was cut short (10 of its 10 files put in place "
+                       "now, each checked by name, size and checksum)"))
+        << k.r.log();
+}
+
 // Killed after the last rename, before the journal was removed: the save was whole, and the
 // next start says so rather than that it was cut short.
 TEST(editor_torn_save_drive, KilledAfterTheRenamesSaysTheSaveWasWhole) {
@@ -131,4 +154,104 @@ TEST(editor_torn_save_drive, AStuckRecoveryRefusesTheTrack) {
     std::map<std::string, std::string> files = track_files(r);
     EXPECT_EQ(files.count(TERRAIN_JOURNAL_NAME), 0u);
     for (const auto &[name, bytes] : files) EXPECT_FALSE(path_is_temporary(name.c_str())) << name;
+}
+
+namespace {
+
+// The README's Save cut off as it puts "terrain.hf" in place (the run's home then holds the
+// journal and seven temporaries), with a plain main menu's picture to compare with.
+struct damaged_journal : ::testing::Test {
+    drive_run r;
+    std::string journal, text;
+    int shots = 0;   // the run's screenshots so far
+    void SetUp() override {
+        r.run({"--shot", "4", "--quit", "8", "--", "--editor", "--hidden-hud"});   // the main menu, no track
+        ASSERT_EQ(r.status, 0) << r.out;
+        shots = 1;
+        r.run(editor_drive_options(SAVE_AS_IT_IS));
+        ASSERT_EQ(r.status, 0) << r.out;
+        r.run(raise_and_save({"--kill-save", "terrain.hf:rename"}));
+        ASSERT_NE(r.status, 0) << "not killed\n" << r.out;
+        journal = editor_track_file(r, TERRAIN_JOURNAL_NAME);
+        text = test_read_file(journal);
+        ASSERT_EQ(test_temporaries(r.folder() + "tracks/practice").size(), 7u);
+    }
+    // A start as the player makes it, Tab and "s" pressed: the track refused for the cause, the
+    // main menu saying why and what to do in red above its buttons, nothing saved or swept.
+    void start_refused(const std::string &cause, const std::string &at) {
+        std::map<std::string, std::string> torn = track_files(r);
+        std::vector<std::string> temporaries = test_temporaries(r.folder() + "tracks/practice");
+        r.run(editor_drive_options(START_AND_SAVE));
+        ASSERT_EQ(r.status, 0) << at << "\n" << r.out;
+        std::string log = r.log();
+        std::string said = "Warning: 'terrain.journal' of '@tracks/practice' " + cause +
+                           " does not read: the save it describes can't be finished";
+        EXPECT_NE(log.find(said), std::string::npos) << at << "\n" << log;
+        EXPECT_NE(log.find("Main menu: Track 'tracks/practice' is not read or saved: its last save can't be "
+                           "finished\n'terrain.journal' does not read " + cause +
+                           ".\nRestore the folder from a backup, or remove 'terrain.journal' to take the files as "
+                           "they are:\n" + journal),
+                  std::string::npos)
+            << at << "\n" << log;
+        png_shot plain(r.file(1)), shot(r.file(++shots));
+        ASSERT_TRUE(editor_screen_size(shot) && editor_screen_size(plain)) << at;
+        EXPECT_GT(message_red(shot), 0.01) << at;
+        EXPECT_EQ(message_red(plain), 0) << at;
+        EXPECT_EQ(track_files(r), torn) << at;
+        EXPECT_EQ(test_temporaries(r.folder() + "tracks/practice"), temporaries) << at;
+    }
+};
+
+}  // namespace
+
+// The journal emptied (as a disk error or a backup tool may leave it), as the README shows: two
+// starts refuse the track and say so, and once the player removes the journal the next start
+// sweeps the temporaries and the editor opens the track as its files are.
+TEST_F(damaged_journal, AnEmptyJournalKeepsTheSaveWaitingUntilRemoved) {
+    test_write_file(journal, "");
+    start_refused("(bad line 1)", "start 1");
+    start_refused("(bad line 1)", "start 2");
+    std::filesystem::remove(journal);
+    r.run(editor_drive_options(START_AGAIN));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.log().find("not loaded"), std::string::npos) << r.log();
+    EXPECT_NE(r.log().find("the picture and the range disagree"), std::string::npos) << r.log();
+    EXPECT_EQ(test_temporaries(r.folder() + "tracks/practice"), std::vector<std::string>{});
+}
+
+// The journal cut in half, a folder or a link in its place, or the line of "terrain.hf" taken
+// out: each is refused alike, never read as no save.
+TEST_F(damaged_journal, EveryDamageIsRefusedAlike) {
+    struct damage {
+        const char *what;
+        std::function<void()> make;
+        const char *cause;
+    } const damages[] = {
+        {"half", [&] { test_write_file(journal, text.substr(0, text.size() / 2)); }, "(bad line 6)"},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(journal);
+             std::filesystem::create_directory(journal);
+         },
+         "(not a file a save writes)"},
+        {"a link to the very journal",
+         [&] {
+             test_write_file(journal + ".copy", text);
+             std::filesystem::remove(journal);
+             std::filesystem::create_symlink(journal + ".copy", journal);
+         },
+         "(not a file a save writes)"},
+        {"the line of terrain.hf taken out",
+         [&] {
+             size_t at = text.find("\nterrain.hf ") + 1;
+             test_write_file(journal, text.substr(0, at) + text.substr(text.find('\n', at) + 1));
+         },
+         "(bad line 11)"},
+    };
+    for (const damage &d : damages) {
+        std::filesystem::remove_all(journal);
+        std::filesystem::remove(journal + ".copy");
+        d.make();
+        start_refused(d.cause, d.what);
+    }
 }

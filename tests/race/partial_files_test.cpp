@@ -302,3 +302,31 @@ TEST(race_partial_files, AFailedWriteBackKeepsTheDamagedFileInUse) {
         }
     }
 }
+
+// A damaged file that can't be kept aside is not written over, and both warnings name the step
+// that failed and its cause.
+TEST(race_partial_files, AFileThatCantBeKeptAsideNamesTheStep) {
+    const damaged_writer w = damaged_writers()[0];
+    temp_dir t;
+    test_isolate_home(t);
+    std::string file = t.file("xdg/ZR Simulator/") + w.file;
+    ASSERT_TRUE(test_write_file(t.file("game/tracks/one/terrain.hf"), ""));
+    ASSERT_TRUE(test_write_file(file, w.damaged));
+    vfs_shutdown();
+    w.read();
+    console_clear();
+    path_fail_errno = EROFS;
+    path_fail_rules = {{file.substr(file.find_last_of('/') + 1) + ".damaged", PATH_STEP_LINK}};
+    w.write();
+    path_fail_rules.clear();
+    path_fail_errno = EIO;
+    EXPECT_EQ(console_lines_holding("Warning: '" + file + "' did not read whole and could not be set aside (link "
+                                    "failed: read-only); it is not written over"),
+              1);
+    EXPECT_EQ(console_lines_holding("Warning: couldn't write '@" + std::string(w.file) + "' (link failed: read-only)"),
+              1);
+    EXPECT_EQ(test_read_file(file), w.damaged);
+    fixture_free_gates();
+    track_name = nullptr;
+    vfs_shutdown();
+}

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "core/mem.h"
+#include "core/step_hook.h"
 #include "gfx/image.h"
 #include "race/objects.h"
 #include "race/track.h"
@@ -66,7 +70,9 @@ struct torn_save : ::testing::Test {
     }
     void TearDown() override {
         terrain_journal_step_hook = nullptr;
+        path_step_hook = nullptr;
         path_temporaries_needed_hook = nullptr;
+        terrain_journal_hold_wait = TERRAIN_JOURNAL_HOLD_WAIT;
         path_fail_rules.clear();
         path_fail_step = PATH_STEP_NONE;
         path_fail_errno = EIO;
@@ -85,13 +91,16 @@ struct torn_save : ::testing::Test {
         edit();
         console_clear();
     }
-    // The next start of the game: the index built afresh (removing what dead saves left), the
-    // track loaded. 1 when the files and heights are all the saved ones, 0 when all the old
-    // ones; -1 for anything else.
-    int next_load() {
+    // The start-up's sweep: the index built afresh, removing what dead saves left.
+    void next_start() {
         vfs_shutdown();
         path_temporaries_needed_hook = terrain_journal_in_folder;   // as the game's start sets it
         vfs_build_index();
+    }
+    // The next start of the game, the track loaded. 1 when the files and heights are all the
+    // saved ones, 0 when all the old ones; -1 for anything else.
+    int next_load() {
+        next_start();
         if (env.load("tear") != 1) return -1;
         std::map<std::string, std::string> files = folder_files(home);
         std::vector<float> now = heights();
@@ -122,6 +131,48 @@ bool save_killed_at(terrain_field *f, int step, int file = -1) {
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Another game on the same home, in a child process: it saves the field and stops as its save
+// reaches the step, until let go. Its exit code is 0 once the save is whole and said so.
+struct held_save {
+    pid_t child = -1;
+    int reached[2] = {-1, -1}, go[2] = {-1, -1};
+    static held_save *in_child;
+
+    // True once the child stands at the step.
+    bool start(terrain_field *f, int step, int file) {
+        if (pipe(reached) != 0 || pipe(go) != 0) return false;
+        child = fork();
+        if (child < 0) return false;
+        if (child == 0) {
+            close(reached[0]);
+            close(go[1]);
+            in_child = this;
+            kill_step = step;
+            kill_file = file;
+            terrain_journal_step_hook = [](int s, int f) {
+                if (s != kill_step || f != kill_file) return;
+                char byte = 1;
+                if (write(in_child->reached[1], &byte, 1) != 1 || read(in_child->go[0], &byte, 1) != 1) _exit(4);
+            };
+            _exit(terrain_save(f) == 1 ? 0 : 3);
+        }
+        close(reached[1]);
+        close(go[0]);
+        char byte = 0;
+        return read(reached[0], &byte, 1) == 1;   // the child's end closes should it end first
+    }
+    // Lets the child go on: its exit code.
+    int finish() {
+        char byte = 1;
+        if (write(go[1], &byte, 1) != 1) return -1;
+        close(go[1]);
+        close(reached[0]);
+        int status = 0;
+        return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+held_save *held_save::in_child = nullptr;
+
 }  // namespace
 
 // The game killed before, between and after the renames: the next load finds the old track
@@ -133,6 +184,7 @@ TEST_F(torn_save, KilledAtEveryStepLoadsTheOldTrackOrTheSavedOne) {
     std::vector<kill> steps;
     for (int i = PNG; i <= TILEMAP; i++) steps.push_back({TERRAIN_JOURNAL_STEP_WRITE, i});
     steps.push_back({TERRAIN_JOURNAL_STEP_JOURNAL, -1});
+    steps.push_back({TERRAIN_JOURNAL_STEP_FLUSH, -1});
     for (int i = PNG; i <= TILEMAP; i++) steps.push_back({TERRAIN_JOURNAL_STEP_RENAME, i});
     steps.push_back({TERRAIN_JOURNAL_STEP_CLEAN, -1});
     for (const kill &k : steps) {
@@ -145,7 +197,7 @@ TEST_F(torn_save, KilledAtEveryStepLoadsTheOldTrackOrTheSavedOne) {
         }
         console_clear();
         EXPECT_EQ(next_load(), saved) << "killed before step " << at;
-        int renamed = k.step == TERRAIN_JOURNAL_STEP_RENAME;
+        int renamed = k.step == TERRAIN_JOURNAL_STEP_FLUSH || k.step == TERRAIN_JOURNAL_STEP_RENAME;
         EXPECT_EQ(test_console_count("Finished the save of '@tracks/tear' that was cut short"), renamed) << at;
         // Killed after the last rename: the save was whole, and is not said to be cut short.
         EXPECT_EQ(test_console_count("The last save of '@tracks/tear' was whole (its 5 files checked by name, size "
@@ -172,8 +224,15 @@ TEST_F(torn_save, FailedStepsSayWhyAndLeaveNoMix) {
          "Can't write 'shading.ppm' (write failed: no space left)", 0},
         {TERRAIN_JOURNAL_STEP_WRITE, HF, PATH_STEP_SYNC, EIO,
          "Can't write 'terrain.hf' (flush failed: input/output error)", 0},
+        {TERRAIN_JOURNAL_STEP_WRITE, HF, PATH_STEP_CLOSE, EIO,
+         "Can't write 'terrain.hf' (close failed: input/output error)", 0},
+        {TERRAIN_JOURNAL_STEP_WRITE, PNG + 2, PATH_STEP_CHECK, EIO,
+         "Can't write 'shading.ppm' (read-back failed: input/output error)", 0},
         {TERRAIN_JOURNAL_STEP_JOURNAL, -1, PATH_STEP_RENAME, EROFS,
          "Can't write 'terrain.journal' (rename failed: read-only)", 0},
+        // The journal in place but not known to be on the disk: taken back, nothing renamed.
+        {TERRAIN_JOURNAL_STEP_FLUSH, -1, PATH_STEP_FOLDER, EIO,
+         "Can't write 'terrain.journal' (flush failed: input/output error)", 0},
         {TERRAIN_JOURNAL_STEP_RENAME, HF, PATH_STEP_RENAME, EIO,
          "Can't replace 'terrain.hf' (rename failed: input/output error); the save is finished when the track is next "
          "loaded or saved", 1},
@@ -243,6 +302,130 @@ TEST_F(torn_save, AFolderNotFlushedIsReported) {
     console_clear();
     EXPECT_EQ(next_load(), 1);
     EXPECT_TRUE(test_console_has("The last save of '@tracks/tear' was whole"));
+}
+
+// The journal is on the disk before the first file is renamed: its folder is flushed after the
+// journal's rename and before any other (a file system keeps no order between renames, so a power
+// cut could otherwise keep a renamed file and lose the journal that finishes the rest).
+TEST_F(torn_save, TheJournalIsOnTheDiskBeforeAnyFileIsRenamed) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    path_step_hook = [](int step, const char *file) {
+        if (step == PATH_STEP_RENAME) seen.push_back(std::string("rename ") + file);
+        if (step == PATH_STEP_FOLDER) seen.push_back(std::string("flush the folder of ") + file);
+    };
+    terrain_journal_step_hook = [](int step, int) {
+        if (step == TERRAIN_JOURNAL_STEP_FLUSH) seen.push_back("the journal's flush");
+    };
+    ASSERT_EQ(terrain_save(env.f.get()), 1);
+    auto journal = std::find(seen.begin(), seen.end(), "rename terrain.journal");
+    ASSERT_NE(journal, seen.end());
+    std::vector<std::string> next(journal, std::min(journal + 4, seen.end()));
+    EXPECT_EQ(next, (std::vector<std::string>{"rename terrain.journal", "the journal's flush",
+                                              "flush the folder of terrain.journal", "rename terrain.png"}));
+}
+
+// Two games on one home: while one saves the track (held at each step of its save), the other
+// neither reads the folder nor saves into it, and says why; the first save then ends whole and
+// removes only its own journal, and the track is the one it saved.
+TEST_F(torn_save, AnotherGamesSaveIsNeverJoined) {
+    terrain_journal_hold_wait = 0;
+    struct at {
+        int step, file;
+    } const steps[] = {{TERRAIN_JOURNAL_STEP_WRITE, PNG},  {TERRAIN_JOURNAL_STEP_JOURNAL, -1},
+                       {TERRAIN_JOURNAL_STEP_FLUSH, -1},   {TERRAIN_JOURNAL_STEP_RENAME, PNG},
+                       {TERRAIN_JOURNAL_STEP_RENAME, TILEMAP}, {TERRAIN_JOURNAL_STEP_CLEAN, -1}};
+    for (const at &a : steps) {
+        std::string where = std::to_string(a.step) + "/" + std::to_string(a.file);
+        restore();
+        held_save other;
+        ASSERT_TRUE(other.start(env.f.get(), a.step, a.file)) << where;
+        std::map<std::string, std::string> during = folder_files(home);
+        // This game saves its own field: refused while the other holds the folder.
+        EXPECT_EQ(terrain_save(env.f.get()), 0) << where;
+        EXPECT_TRUE(test_console_has("Terrain not saved: another game is saving '@tracks/tear'")) << where;
+        EXPECT_EQ(folder_files(home), during) << where;
+        // A load finds the old files untouched before the other's journal stands, and is refused
+        // while it does.
+        console_clear();
+        int journal = a.step > TERRAIN_JOURNAL_STEP_JOURNAL;
+        EXPECT_EQ(env.load("tear"), !journal) << where;
+        if (journal) {
+            EXPECT_TRUE(test_console_has("Warning: another game is saving '@tracks/tear' and still held it after 0 s: "
+                                         "the track is not read or saved now"))
+                << where;
+            EXPECT_TRUE(test_console_has("Try again once that game has saved.")) << where;
+        } else {
+            EXPECT_EQ(heights(), old_heights) << where;
+        }
+        EXPECT_EQ(folder_files(home), during) << where;
+        EXPECT_EQ(other.finish(), 0) << where;
+        console_clear();
+        EXPECT_EQ(next_load(), 1) << where;
+        EXPECT_EQ(test_console_count("cut short"), 0) << where;
+        EXPECT_EQ(test_temporaries(home), std::vector<std::string>{}) << where;
+    }
+}
+
+// Where the folder can't be held (a file system without locks), another game may finish this
+// very save while it renames, or start its own before this one removes its journal: the save
+// still ends whole and says so, and removes only the journal it wrote. (The other game's steps
+// are taken here in the same process, whose hold is shared.)
+TEST_F(torn_save, ASaveFinishedOrFollowedByAnotherGameEndsWhole) {
+    terrain_journal_step_hook = [](int step, int file) {
+        if (step != TERRAIN_JOURNAL_STEP_RENAME || file != HF) return;
+        terrain_journal_step_hook = nullptr;
+        terrain_journal_settle("@tracks/tear");
+    };
+    EXPECT_EQ(terrain_save(env.f.get()), 1);
+    EXPECT_TRUE(test_console_has("Finished the save of '@tracks/tear' that was cut short (4 of its 5 files"));
+    EXPECT_EQ(test_console_count("Can't replace"), 0);
+    EXPECT_EQ(test_console_count("can't remove"), 0);
+    console_clear();
+    EXPECT_EQ(next_load(), 1);
+
+    restore();
+    static std::string journal, other;
+    journal = home + "/" + TERRAIN_JOURNAL_NAME;
+    other = std::string(TERRAIN_JOURNAL_HEADER) + "\nstatues .statues.1-1.zr-tmp 4 00000001\nend\n";
+    terrain_journal_step_hook = [](int step, int) {
+        // The other game found this save whole and put the journal of its own in place.
+        if (step == TERRAIN_JOURNAL_STEP_CLEAN) test_write_file(journal, other);
+    };
+    EXPECT_EQ(terrain_save(env.f.get()), 1);
+    EXPECT_EQ(test_read_file(journal), other);
+}
+
+// Two saves of one track in two games, the second started while the first stands before removing
+// its journal: the second waits for the first, loads what it saved, and saves over it whole.
+TEST_F(torn_save, TwoGamesSavingOneTrackTakeTurns) {
+    held_save first;
+    ASSERT_TRUE(first.start(env.f.get(), TERRAIN_JOURNAL_STEP_CLEAN, -1));
+    terrain_field *f = env.f.get();
+    pid_t second = fork();
+    ASSERT_GE(second, 0);
+    if (second == 0) {
+        terrain_journal_hold_wait = 600;
+        // Loaded once the first save is done (never finished under it): its peak stands; a
+        // second peak, and saved.
+        console_clear();
+        int good = env.load("tear") == 1 && std::fabs(env.height(7, 9) - 30.0f) < 0.01f &&
+                   test_console_count("save of") == 0;
+        terrain_set_height(f, 20, 20, -40.0f);
+        _exit(good && terrain_save(f) == 1 ? 0 : 3);
+    }
+    EXPECT_EQ(first.finish(), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(second, &status, 0), second);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    console_clear();
+    next_start();
+    ASSERT_EQ(env.load("tear"), 1);
+    EXPECT_NEAR(env.height(7, 9), 30.0f, 0.01f);
+    EXPECT_NEAR(env.height(20, 20), -40.0f, 0.01f);
+    EXPECT_EQ(test_console_count("save of"), 0);
+    EXPECT_FALSE(test_file_exists(home + "/" + TERRAIN_JOURNAL_NAME));
+    EXPECT_EQ(test_temporaries(home), std::vector<std::string>{});
 }
 
 // A full disk (the child's files may not grow past the picture's size): the shading does not fit, the
@@ -328,8 +511,7 @@ TEST_F(torn_save, TheSweepLeavesOnlyWhatAJournalNeeds) {
 }
 
 // Journals the load cannot finish: a temporary gone (or not whole) before its rename keeps the
-// journal and every file, and the track is refused until it is mended, never read as a mix; a
-// journal no save wrote is set aside, each beside the one set aside before.
+// journal and every file, and the track is refused until it is mended, never read as a mix.
 TEST_F(torn_save, JournalsThatCannotBeFinishedAreKept) {
     ASSERT_TRUE(save_killed_at(env.f.get(), TERRAIN_JOURNAL_STEP_RENAME, PNG));
     std::string journal = test_read_file(home + "/terrain.journal");
@@ -371,25 +553,118 @@ TEST_F(torn_save, JournalsThatCannotBeFinishedAreKept) {
     EXPECT_EQ(env.load("tear"), 0);
     std::filesystem::remove(home + "/" + TERRAIN_JOURNAL_NAME);
     EXPECT_EQ(env.load("tear"), 1);
+}
 
-    restore();
-    const std::string damaged = std::string(TERRAIN_JOURNAL_HEADER) + "\nterrain.hf ../x 40 00000009\nend\n";
-    for (int k = 1; k <= 2; k++) {
-        ASSERT_TRUE(test_write_file(home + "/terrain.journal", damaged));
-        ASSERT_EQ(env.load("tear"), 1);
-        EXPECT_TRUE(test_console_has("Warning: '")) << k;
-        EXPECT_TRUE(test_console_has(k == 1 ? "terrain.journal' (bad line 2) set aside as 'terrain.journal.damaged'; the "
-                                              "track's files are left as they are"
-                                            : "set aside as 'terrain.journal.damaged.2'"))
-            << k;
-    }
-    std::map<std::string, std::string> files = folder_files(home);
-    EXPECT_EQ(files["terrain.journal.damaged"], damaged);
-    EXPECT_EQ(files["terrain.journal.damaged.2"], damaged);
-    files.erase("terrain.journal.damaged");
-    files.erase("terrain.journal.damaged.2");
-    EXPECT_EQ(files, old_files);
-    EXPECT_EQ(heights(), old_heights);
+namespace {
+// The journal's lines, and the text with the line of that file taken out.
+std::vector<std::string> journal_lines(const std::string &text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at + 1));
+    return lines;
+}
+std::string without_line_of(const std::string &text, const char *file) {
+    std::string out;
+    for (const std::string &line : journal_lines(text))
+        if (line.rfind(std::string(file) + " ", 0) != 0) out += line;
+    return out;
+}
+}  // namespace
+
+// A journal that stands but does not read (emptied, cut in half, a folder or a link in its
+// place, a line of the terrain's files taken out, a size no track file has) after a Save cut off
+// anywhere once its journal stood: nobody can tell which files are in place, so the save can't be
+// finished. The track is refused with what to do, never read as a mix; a Save of the field still
+// in memory writes nothing over it; every start keeps the journal and every temporary; once the
+// player removes the journal the files are taken as they are.
+TEST_F(torn_save, AJournalThatDoesNotReadKeepsTheSaveWaiting) {
+    struct damage {
+        const char *what;
+        std::function<void(const std::string &path, const std::string &text)> make;
+        const char *said;
+    };
+    const damage damages[] = {
+        {"empty", [](const std::string &p, const std::string &) { test_write_file(p, ""); }, "(bad line 1)"},
+        {"half", [](const std::string &p, const std::string &t) { test_write_file(p, t.substr(0, t.size() / 2)); },
+         "(bad line 4)"},
+        {"a folder",
+         [](const std::string &p, const std::string &) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+         },
+         "(not a file a save writes)"},
+        {"a link to the very journal",
+         [](const std::string &p, const std::string &t) {
+             test_write_file(p + ".kept", t);
+             std::filesystem::remove(p);
+             std::filesystem::create_symlink(p + ".kept", p);
+         },
+         "(not a file a save writes)"},
+        {"the line of terrain.hf taken out",
+         [](const std::string &p, const std::string &t) { test_write_file(p, without_line_of(t, "terrain.hf")); },
+         "(bad line 6)"},
+        {"a picture of 64 MiB and a byte",
+         [this](const std::string &p, const std::string &t) {
+             std::string text;
+             for (const std::string &line : journal_lines(t)) {
+                 if (line.rfind("terrain.png ", 0) == 0) {
+                     std::string temporary = line.substr(12, line.find(' ', 12) - 12);
+                     // A sparse temporary of that size where it still waits: never read.
+                     if (test_file_exists(home + "/" + temporary))
+                         std::filesystem::resize_file(home + "/" + temporary, (uintmax_t)(64 << 20) + 1);
+                     text += "terrain.png " + temporary + " " + std::to_string((64 << 20) + 1) + " 00000000\n";
+                 } else {
+                     text += line;
+                 }
+             }
+             test_write_file(p, text);
+         },
+         "(bad line 2)"},
+    };
+    struct kill {
+        int step, file;
+    } const kills[] = {{TERRAIN_JOURNAL_STEP_FLUSH, -1},
+                       {TERRAIN_JOURNAL_STEP_RENAME, PNG},
+                       {TERRAIN_JOURNAL_STEP_RENAME, HF},
+                       {TERRAIN_JOURNAL_STEP_RENAME, TILEMAP},
+                       {TERRAIN_JOURNAL_STEP_CLEAN, -1}};
+    const std::string journal = home + "/" + TERRAIN_JOURNAL_NAME;
+    for (const kill &k : kills)
+        for (const damage &d : damages) {
+            std::string at = std::string(d.what) + ", killed at " + std::to_string(k.step) + "/" + std::to_string(k.file);
+            restore();
+            ASSERT_TRUE(save_killed_at(env.f.get(), k.step, k.file)) << at;
+            d.make(journal, test_read_file(journal));
+            std::map<std::string, std::string> kept = folder_files(home);
+            std::vector<std::string> temporaries = test_temporaries(home);
+            ASSERT_FALSE(temporaries.empty() && k.step != TERRAIN_JOURNAL_STEP_CLEAN) << at;
+
+            // The game still holding the edited field saves it: nothing is written.
+            EXPECT_EQ(terrain_save(env.f.get()), 0) << at;
+            EXPECT_TRUE(test_console_has("Terrain not saved: the last save of '@tracks/tear' can't be finished")) << at;
+            EXPECT_EQ(folder_files(home), kept) << at;
+            // Two starts: each refuses the track and says why and what to do; nothing is swept.
+            for (int start = 1; start <= 2; start++) {
+                console_clear();
+                next_start();
+                EXPECT_EQ(env.load("tear"), 0) << at << ", start " << start;
+                std::string said = "Warning: 'terrain.journal' of '@tracks/tear' " + std::string(d.said) +
+                                   " does not read: the save it describes can't be finished";
+                EXPECT_TRUE(test_console_has(said.c_str())) << at << ": " << said;
+                std::string way_out = "Restore the folder from a backup, or remove 'terrain.journal' to take the files "
+                                      "as they are: '" + journal + "'";
+                EXPECT_TRUE(test_console_has(way_out.c_str())) << at;
+                EXPECT_TRUE(test_console_has("Error: '@tracks/tear' not loaded: its last save can't be finished")) << at;
+                EXPECT_EQ(folder_files(home), kept) << at << ", start " << start;
+                EXPECT_EQ(test_temporaries(home), temporaries) << at << ", start " << start;
+            }
+            // The player's way out: the journal removed, the next start sweeps the temporaries and
+            // the track is read as its files are.
+            std::filesystem::remove(journal);
+            next_start();
+            EXPECT_EQ(env.load("tear"), 1) << at;
+            EXPECT_EQ(test_temporaries(home), std::vector<std::string>{}) << at;
+        }
 }
 
 // A recovery whose rename fails never loads or saves a mix: the load refuses the track, and a
@@ -441,25 +716,51 @@ TEST_F(torn_save, AJournalOfTheEarlierFormIsFinished) {
 }
 
 // The reader takes only what a save writes: known names once each, temporaries of their own
-// file in the same folder, a bounded count, the end line last; the earlier form only for the
-// terrain's files.
+// file in the same folder, sizes a track file can have, the terrain's files all or none, a
+// bounded count, the end line last; the earlier form only for the terrain's files.
 TEST(terrain_journal, ReaderIsStrict) {
     const std::string head = std::string(TERRAIN_JOURNAL_HEADER) + "\n";
     const std::string earlier = std::string(TERRAIN_JOURNAL_EARLIER_HEADER) + "\n";
     const std::string png = "terrain.png .terrain.png.12-0.zr-tmp 100 0000abcd\n";
+    // The terrain's other files, as a save writes them after the picture.
+    auto rest = [](const char *number) {
+        std::string lines;
+        for (const char *name : {"terrain.hf", "shading.ppm", "shadingx2.ppm", "tilemap"})
+            lines += std::string(name) + " ." + name + ".12-1.zr-tmp 40 " + number + "\n";
+        return lines;
+    };
+    const std::string terrain = png + rest("00000007");
+    const std::string statues = "statues .statues.12-1.zr-tmp 0 ffffffff\n";
+    const std::string decals = "decals .decals.12-1.zr-tmp 9 00000001\n";
+    auto sized = [](const char *name, int64_t size) {
+        return std::string(name) + " ." + name + ".12-2.zr-tmp " + std::to_string((long long)size) + " 00000001\n";
+    };
     struct {
         std::string text;
         int bad_line;   // 0: read
     } cases[] = {
-        {head + png + "end\n", 0},
-        {head + png + "statues .statues.12-1.zr-tmp 0 ffffffff\n" + "end\n", 0},
-        {earlier + "terrain.hf .terrain.hf.12-1.zr-tmp 0 18446744073709551615\nend\n", 0},
+        {head + terrain + "end\n", 0},
+        {head + terrain + decals + statues + "end\n", 0},
+        {head + statues + "end\n", 0},
+        {earlier + "terrain.png .terrain.png.12-0.zr-tmp 0 18446744073709551615\n" + rest("12") + "end\n", 0},
         {head + "end\n", 2},                                               // nothing to do
-        {"zr track save 3\n" + png + "end\n", 1},
-        {head + png + "end", 3},                                           // cut before its end
-        {head + png, 3},
-        {head + png + "end\nmore\n", 3},
+        {"zr track save 3\n" + terrain + "end\n", 1},
+        {head + terrain + "end", 7},                                       // cut before its end
+        {head + terrain, 7},
+        {head + terrain + "end\nmore\n", 7},
         {head + png + png + "end\n", 3},                                   // a file twice
+        // Part of the terrain's files: no save writes that.
+        {head + png + "end\n", 3},
+        {head + png + statues + "end\n", 4},
+        {head + without_line_of(terrain, "terrain.hf") + "end\n", 6},
+        {head + without_line_of(terrain, "tilemap") + decals + "end\n", 7},
+        {head + decals + statues + "end\n", 4},
+        {earlier + "terrain.hf .terrain.hf.12-1.zr-tmp 0 18446744073709551615\nend\n", 3},
+        // Sizes up to what each file can be, and no more.
+        {head + terrain + sized("statues", terrain_journal_size_max[8]) + "end\n", 0},
+        {head + terrain + sized("statues", terrain_journal_size_max[8] + 1) + "end\n", 7},
+        {head + sized("edinfo", (int64_t)20 << 30) + "end\n", 2},
+        {head + png + "terrain.hf .terrain.hf.12-1.zr-tmp 4097 00000001\n" + "end\n", 3},
         {head + "lighting .lighting.12-0.zr-tmp 5 00000007\nend\n", 2},     // not a track file the Save writes
         {earlier + "statues .statues.12-0.zr-tmp 5 7\nend\n", 2},          // not in the earlier form
         {earlier + png + "end\n", 2},                                      // a checksum in the earlier form

@@ -291,7 +291,9 @@ TEST(tools_ride_log_race, UnwrittenStandingsAndResultsFailTheRun) {
     EXPECT_NE(out.find("Warning: couldn't write '@series/short.series_standings' (rename failed: is a folder)"),
               std::string::npos) << out;
     EXPECT_NE(out.find("Warning: couldn't write '@results.txt' (rename failed: is a folder)"), std::string::npos) << out;
-    EXPECT_NE(out.find("ride-log: 2 files could not be written"), std::string::npos) << out;
+    EXPECT_NE(out.find("ride-log: 2 files could not be written: '@results.txt' (rename failed: is a folder), "
+                       "'@series/short.series_standings' (rename failed: is a folder)\n"),
+              std::string::npos) << out;
     EXPECT_NE(out.find("\nstandings not written; '" + h.dir() + "series/short.series_standings' left as it was\n"),
               std::string::npos) << out;
     EXPECT_EQ(out.find("standings in"), std::string::npos) << out;

@@ -36,8 +36,8 @@ static int usage() {
 // A race whose standings or results could not be written has failed, whatever else it did.
 static int unwritten_files(int code) {
     if (race_files_unwritten == 0) return code;
-    fprintf(stderr, "ride-log: %d file%s could not be written\n", race_files_unwritten,
-            race_files_unwritten == 1 ? "" : "s");
+    fprintf(stderr, "ride-log: %d file%s could not be written: %s\n", race_files_unwritten,
+            race_files_unwritten == 1 ? "" : "s", race_files_unwritten_said);
     return code ? code : 1;
 }
 

@@ -154,12 +154,15 @@ int parse_option(const std::string &a, const std::string &v, drive_script *s,
     }
     if (a == "--kill-save") {
         // NAME:STEP, a track file written or renamed by the Save, or the journal put in place
-        // ("terrain.journal:write") or removed ("terrain.journal:remove").
+        // ("terrain.journal:write"), flushed to the disk in its folder ("terrain.journal:flush")
+        // or removed ("terrain.journal:remove").
         size_t colon = v.rfind(':');
         if (colon == std::string::npos) return 0;
         std::string name = v.substr(0, colon), step = v.substr(colon + 1);
-        if (name == TERRAIN_JOURNAL_NAME && (step == "write" || step == "remove")) {
-            s->kill_step = step == "write" ? TERRAIN_JOURNAL_STEP_JOURNAL : TERRAIN_JOURNAL_STEP_CLEAN;
+        if (name == TERRAIN_JOURNAL_NAME && (step == "write" || step == "flush" || step == "remove")) {
+            s->kill_step = step == "write"   ? TERRAIN_JOURNAL_STEP_JOURNAL
+                           : step == "flush" ? TERRAIN_JOURNAL_STEP_FLUSH
+                                             : TERRAIN_JOURNAL_STEP_CLEAN;
             s->kill_file = -1;
             return 1;
         }

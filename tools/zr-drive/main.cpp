@@ -31,8 +31,8 @@
 // rename; create when none is given) as on a full disk, or with the cause --fail-cause names
 // (no-space, read-only or permission). --kill-save kills the game (SIGKILL) as the track's Save
 // reaches the step: a file of the track written to its temporary or renamed into place
-// ("statues:write", "terrain.hf:rename"), or its journal put in place or removed
-// ("terrain.journal:write", "terrain.journal:remove").
+// ("statues:write", "terrain.hf:rename"), or its journal put in place, flushed in its folder or
+// removed ("terrain.journal:write", "terrain.journal:flush", "terrain.journal:remove").
 #include <signal.h>
 
 #include <algorithm>
