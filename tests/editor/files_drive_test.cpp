@@ -96,10 +96,10 @@ TEST(editor_files_drive, SaveReloadExportAndBlockedWrites) {
     EXPECT_EQ(log.find("Warning: save the track"), std::string::npos) << log;
     std::string scene = test_read_file(editor_track_file(r, "track.pov"));
     EXPECT_EQ(count_of(scene, "\n#declare") + (scene.rfind("#declare", 0) == 0), 7);
-    for (const char *name : {"startgate = ", "windsock = ", "banner = ", "haybale = ", "statues = ",
+    for (const char *name : {"startgate = ", "windsock = ", "banner = ", "haybale_stack = ", "statues = ",
                              "billboards = ", "ground = "})
         EXPECT_EQ(count_of(scene, std::string("#declare ") + name), 1) << name;
-    EXPECT_EQ(count_of(scene, "object {"), 137);   // the practice track's 105 statues and its 32 other objects
+    EXPECT_EQ(count_of(scene, "object {"), 69);   // the practice track's 37 statues and its 32 other objects
     EXPECT_EQ(count_of(scene, "\t\tstartgate\n"), 4);
     double low = 0, high = 0;
     ASSERT_TRUE(height_range(r, &low, &high));

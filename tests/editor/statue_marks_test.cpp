@@ -1,17 +1,20 @@
-// The Statues mode's picture over the practice track's bale rows (three high): the collision
-// circles and the statues' arrows show as every sphere and every row drawn in turn would show
-// them, zoomed in to the pixel and, where circles are a few pixels across, to the eye.
+// The Statues mode's picture over the practice track's rows of bale stacks, one of them with
+// bales laid on it: the collision circles and the statues' arrows show as every sphere and every
+// row drawn in turn would show them, zoomed in to the pixel and, where circles are a few pixels
+// across, to the eye.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bike/shape.h"
 #include "editor/draw.h"
+#include "race/contacts.h"
 #include "race/objects.h"
 #include "terrain/terrain.h"
 #include "terrain/tile.h"
@@ -205,31 +208,37 @@ difference compare(const marks &a, const marks &b) {
 }
 
 // Where our picture is every row's drawn in turn: to the pixel, or to the eye (a pixel here and
-// there on an edge comes, goes or takes a neighbour's colour), with at least shown pixels drawn.
-void expect_alike(const picture &none, const picture &ours, const picture &every, bool exact, int shown) {
+// there on an edge comes, goes or takes a neighbour's colour, and at most stray single pixels
+// with no like one near), with at least shown pixels drawn.
+void expect_alike(const picture &none, const picture &ours, const picture &every, bool exact, int shown,
+                  int stray = 0) {
     marks o = drawn(none, ours), e = drawn(none, every);
     EXPECT_GE(count(e), shown) << "too little shows";
     difference d = compare(o, e);
     if (exact) {
         EXPECT_EQ(d.pixels, 0);
     } else {
-        EXPECT_LE(d.pixels, count(e) / 40) << "of " << count(e) << " pixels drawn";
-        EXPECT_EQ(d.apart, 0);
+        EXPECT_LE(d.pixels, count(e) / 40 + stray) << "of " << count(e) << " pixels drawn";
+        EXPECT_LE(d.apart, stray);
     }
 }
 
-// The practice track in the Statues mode with the view on the first bale with two on top of it.
+// The practice track in the Statues mode with the view on its first stack of bales, with two
+// more bales laid on it as a track's "statues" can: rows of the same place and turn, each higher.
 struct stacked_rows : editor_track {
     int bottom = -1, top = -1;
     stacked_rows() : editor_track("tracks/practice", W, H) {
         if (!ready()) return;
-        const statue *rows = (const statue *)track_statues.items;
-        for (int i = 0; i < track_statues.count && bottom < 0; i++)
-            for (int j = 0; j < track_statues.count; j++)
-                if (rows[i].shape && rows[j].height_offset > rows[i].height_offset + 2 && rows[j].x == rows[i].x &&
-                    rows[j].z == rows[i].z && rows[j].yaw == rows[i].yaw)
-                    bottom = i, top = j;
+        for (int i = track_first_file_statue; i < track_statues.count && bottom < 0; i++) {
+            const statue &s = ((const statue *)track_statues.items)[i];
+            if (s.shape && !strcmp(shape_name(s.shape), "@haybale-stack.shp")) bottom = i;
+        }
         if (bottom < 0) return;
+        const statue stack = ((const statue *)track_statues.items)[bottom];   // the table may move
+        for (float height : {4.2f, 5.6f})
+            top = track_add_statue(stack.x, height, stack.z, stack.yaw, "@haybale.jm", "@haybale.png", "@haybale.shp");
+        track_rebuild_statue_grid();
+        const statue *rows = (const statue *)track_statues.items;
         editor_state.mode = EDITOR_MODE_STATUES;
         editor_rows.show_collidable.current = 1;
         editor_state.view_centre_x = rows[bottom].x;
@@ -263,8 +272,12 @@ TEST(editor_statue_marks, CollisionCirclesAsEverySphereDrawn) {
             picture none = draw_over_statues(v, statues, [] {});
             picture ours = draw_over_statues(v, statues, editor_draw_collidable);
             picture every = draw_over_statues(v, statues, every_circle);
-            // Over the statues as drawn, the bales' tops hide most circles.
-            expect_alike(none, ours, every, zoom >= 1, statues == STATUES_DRAWN ? 0 : 100);
+            // Over the statues as drawn, the bales hide their circles but for a pixel where a
+            // circle's line slips past a bale's edge: zoomed out, where a circle is a pixel or two
+            // across and a stack's spheres lie a fraction of a pixel apart, a ring of fewer sides
+            // slips past at another pixel now and then.
+            bool drawn_over = statues == STATUES_DRAWN;
+            expect_alike(none, ours, every, zoom >= 1, drawn_over ? 0 : 100, drawn_over ? 2 : 0);
         }
 }
 

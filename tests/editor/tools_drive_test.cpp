@@ -5,6 +5,7 @@
 // mode. Judged by the files Save leaves and the colours of the pictures.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -30,6 +31,11 @@ bool black(const unsigned char *c) {
 // as strong as red (the dirt around has about three quarters).
 bool grassy(const unsigned char *c) {
     return c[1] * 100 >= c[0] * 95 && c[1] > c[2] + 12;
+}
+
+// Straw of a bale seen from above: yellow, red and green well over blue.
+bool straw(const unsigned char *c) {
+    return c[0] > 150 && c[1] > 120 && c[2] + 50 < c[1];
 }
 
 }  // namespace
@@ -102,6 +108,42 @@ TEST(editor_tools_drive, UndoAfterAMoveAndExportBeforeASave) {
     EXPECT_GT(editor_text_end(undo, status_row), 110);       // "No more undo levels!"
     EXPECT_GT(editor_text_end(exported, status_row), 150);   // "Pov! No terrain.png: save first"
     EXPECT_TRUE(test_file_exists(editor_track_file(r, "track.pov")));
+}
+
+// Statues (row 13), the view moved 96 ft right and 32 ft down (centre (224, 160)): a stack of
+// the second corner's row, at (229.75, 183), dragged 10 ft along +x by its middle, then "s". The
+// stack moves whole: no bale of it is left where it stood, in the picture or in the file.
+TEST(editor_tools_drive, AStackOfBalesMovesAsOne) {
+    drive_run r;
+    r.run(editor_drive_options({"--key", "tab@4", "--move", "126,252@8", "--click", "left@8", "--move", "700,600@12",
+                                "--key", "right@16", "--key", "right@20", "--key", "right@24", "--key", "down@28",
+                                "--shot", "40", "--drag", "left:546,522:606,522@48-80", "--move", "700,300@88",
+                                "--shot", "100", "--type", "s@104", "--quit", "112"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> statues = lines_of(test_read_file(editor_track_file(r, "statues")));
+    EXPECT_EQ(statues.size(), 37u);   // the windsock, two banners and 34 stacks, as they came
+    int moved = 0, left = 0;
+    for (const std::string &line : statues) {
+        float x, h, z, yaw;
+        char model[64];
+        ASSERT_EQ(sscanf(line.c_str(), "[%f %f %f] %f %63s", &x, &h, &z, &yaw, model), 5) << line;
+        left += std::hypot(x - 229.75f, z - 183.0f) < 2;
+        if (std::hypot(x - 239.666f, z - 183.0f) < 0.01f) {
+            moved++;
+            EXPECT_EQ(line, "[239.666672 0.000000 183.000000] -2.261230 @haybale-stack.jm @haybale.png "
+                            "@haybale-stack.shp");
+        }
+    }
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(left, 0) << "bales left behind";
+
+    // From above at 6 pixels a foot, a square of 11 pixels on the stack's middle (its marks drawn
+    // over it in white, grey and black): straw before, ground after; straw at its new place.
+    png_shot before(r.file(1)), after(r.file(2));
+    ASSERT_TRUE(editor_screen_size(before) && editor_screen_size(after));
+    EXPECT_GT(before.share(541, 517, 552, 528, straw), 0.15);
+    EXPECT_LT(after.share(541, 517, 552, 528, straw), 0.02);
+    EXPECT_GT(after.share(601, 517, 612, 528, straw), 0.15);
 }
 
 // Tilemap Edit (row 14): Tile 1 (grass) and Radius 12 (2 ft) on their rows, the view moved 32 ft

@@ -61,8 +61,8 @@ TEST_F(gfx_stock_models, EveryShippedModelLoadsCleanly) {
         model_free_meshes(m);
     }
     // Six wheel files, six of the rider, ten of each of the six base words, the gate arm, the
-    // four trackside statues (hay bale, banner, tent, windsock) and the start tower.
-    EXPECT_EQ(files, 6 + 6 + 6 * 10 + 1 + 4 + 1);
+    // five trackside statues (hay bale, stack of bales, banner, tent, windsock) and the start tower.
+    EXPECT_EQ(files, 6 + 6 + 6 * 10 + 1 + 5 + 1);
 }
 
 TEST_F(gfx_stock_models, LevelOfDetailVersionsAttach) {

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
+#include "bike/shape.h"
 #include "core/console.h"
 #include "core/util.h"
 #include "core/vfs.h"
@@ -92,7 +94,7 @@ TEST(race_track_files, StockTracksLoadWithEveryObject) {
         EXPECT_EQ(warnings(), 0) << console_text();
 
         // The windsock, banners, tents and bales, and on the hillside the start tower.
-        int statues = 1 + (int)(s.banners.size() + s.tents.size() + s.bales.size()) + (hillside ? 1 : 0);
+        int statues = 1 + (int)(s.banners.size() + s.tents.size() + s.bale_stacks.size()) + (hillside ? 1 : 0);
         EXPECT_EQ(track_statues.count - track_first_file_statue, statues);
         EXPECT_EQ(track_billboards.count - track_first_file_billboard,
                   (int)(s.flags.size() + s.spectators.size() + s.trees.size()));
@@ -133,6 +135,84 @@ TEST(race_track_files, StockTracksLoadWithEveryObject) {
         track_name = util_intern(name);
         ASSERT_EQ(track_load(), 1);
         EXPECT_EQ(memcmp(first_hash, track_hash, sizeof first_hash), 0);
+        track_unload();
+    }
+}
+
+namespace {
+
+// A hay bale as it stands on a track: its box's centre and up axis, and its statue's row.
+struct standing_bale {
+    vec3 centre, up;
+    int row;
+};
+
+// Every hay bale of the loaded track's statues: a statue with a bale shape holds as many bales,
+// each DATAGEN_BALE_HEIGHT high and centred on the statue's up axis, as its spheres reach up.
+std::vector<standing_bale> standing_bales() {
+    std::vector<standing_bale> out;
+    const statue *rows = (const statue *)track_statues.items;
+    for (int row = 0; row < track_statues.count; row++) {
+        const statue &st = rows[row];
+        if (!st.shape || !strstr(shape_name(st.shape), "haybale")) continue;
+        const collision_shape *body = st.shape->source_shape ? st.shape->source_shape : st.shape;
+        float top = 0;
+        for (int k = 0; k < body->count; k++) top = std::max(top, body->rows[k].centre.y);
+        const float *m = st.orientation;
+        const vec3 up = {m[1], m[4], m[7]};
+        for (int i = 0; i <= (int)(top / DATAGEN_BALE_HEIGHT); i++) {
+            float h = (float)(DATAGEN_BALE_HEIGHT * (i + 0.5));
+            out.push_back({{st.x + h * up.x, st.y + h * up.y, st.z + h * up.z}, up, row});
+        }
+    }
+    return out;
+}
+
+float distance(vec3 a, vec3 b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+}  // namespace
+
+// The stock rows of bales, on flat ground and on the corners' banks alike: every bale lies on
+// the ground or square on the one below it (its centre a bale's height up that one's axis, tilted
+// alike), and every stack is one statue of DATAGEN_BALE_STACK bales, so it stands, moves and is
+// counted as one.
+TEST(race_track_files, StockBaleStacksStandAsOne) {
+    stock_track_env env;
+    for (const char *name : {"tracks/practice", "tracks/hillside"}) {
+        SCOPED_TRACE(name);
+        track_name = util_intern(name);
+        ASSERT_EQ(track_load(), 1);
+        std::vector<standing_bale> bales = standing_bales();
+        ASSERT_GT(bales.size(), 60u);
+        std::set<int> rows;
+        float worst = 0, steepest = 0;
+        int on_others = 0, tilted_apart = 0;
+        for (const standing_bale &a : bales) {
+            rows.insert(a.row);
+            steepest = std::max(steepest, std::acos(std::min(a.up.y, 1.0f)));
+            const float h = (float)DATAGEN_BALE_HEIGHT / 2;
+            vec3 foot = {a.centre.x - h * a.up.x, a.centre.y - h * a.up.y, a.centre.z - h * a.up.z};
+            if (std::fabs(foot.y - track_ground_height(foot.x, foot.z)) < 0.01f) continue;   // on the ground
+            // Above another: the nearest place a bale under it would put it.
+            float miss = 1e9f;
+            const standing_bale *under = nullptr;
+            for (const standing_bale &b : bales) {
+                const float d = (float)DATAGEN_BALE_HEIGHT;
+                float m = distance(a.centre, {b.centre.x + d * b.up.x, b.centre.y + d * b.up.y, b.centre.z + d * b.up.z});
+                if (m < miss) miss = m, under = &b;
+            }
+            ASSERT_NE(under, nullptr);
+            worst = std::max(worst, miss);
+            on_others += under->row != a.row;
+            tilted_apart += !(a.up.x * under->up.x + a.up.y * under->up.y + a.up.z * under->up.z > 0.99999f);
+        }
+        EXPECT_LT(worst, 0.01f) << "a bale stands that far off the one below it";
+        EXPECT_EQ(on_others, 0) << "bales on a statue of their own, on another";
+        EXPECT_EQ(tilted_apart, 0) << "bales tilted otherwise than the one below";
+        EXPECT_GT(steepest, 0.1f) << "no stack stands on a slope";
+        EXPECT_EQ(bales.size(), rows.size() * DATAGEN_BALE_STACK);
         track_unload();
     }
 }

@@ -105,8 +105,8 @@ TEST(race_stock_statue_hit, EveryShapeStopsOrThrowsARider) {
         const char *track, *shape;
         float speed;   // ft/s
     } cases[] = {
-        {"tracks/practice", "@haybale.shp", 70},   {"tracks/practice", "@banner.shp", 70},
-        {"tracks/practice", "@startgate.shp", 15}, {"tracks/hillside", "@haybale.shp", 70},
+        {"tracks/practice", "@haybale-stack.shp", 70}, {"tracks/practice", "@banner.shp", 70},
+        {"tracks/practice", "@startgate.shp", 15},     {"tracks/hillside", "@haybale-stack.shp", 70},
         {"tracks/hillside", "@banner.shp", 70},    {"tracks/hillside", "@tent.shp", 70},
         {"tracks/hillside", "@lighttower.shp", 70}, {"tracks/hillside", "@startgate.shp", 15},
     };
@@ -175,13 +175,13 @@ TEST(race_stock_statue_hit, ABaleRowStopsABikeFromAnyAngleAnywhereAlongIt) {
     ASSERT_NE(f.window.w, nullptr);
     ASSERT_EQ(f.physics, 1);
     ASSERT_TRUE(player_race_reset());
-    // The first row of bales: the bale shapes from the first one on.
+    // The first row of bales: the stacks from the first one on.
     int first = 0;
     while (first < track_statues.count &&
-           !(statue_row(first).shape && !strcmp(shape_name(statue_row(first).shape), "@haybale.shp")))
+           !(statue_row(first).shape && !strcmp(shape_name(statue_row(first).shape), "@haybale-stack.shp")))
         first++;
     ASSERT_LT(first + 9, track_statues.count);
-    const int k = first + 6;   // a bale amid the row, and its neighbour
+    const int k = first + 6;   // a stack amid the row, and its neighbour
     const statue &bale = statue_row(k), &after = statue_row(k + 1);
     float ax, az, field_x, field_z;
     level_axes(bale, &ax, &az, &field_x, &field_z);

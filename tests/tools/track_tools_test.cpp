@@ -27,9 +27,11 @@ TEST(tools_track, TerrainInfoObjects) {
     std::string tool = test_binary_dir() + "/tools/terrain-info", out, again;
     ASSERT_EQ(test_run({tool, "@tracks/hillside", "--objects"}, tool_env(t), &out), 0) << out;
     EXPECT_NE(out.find("k=8 n=513 spacing=2 extent=1024"), std::string::npos) << out;
-    EXPECT_NE(out.find("statues=353 arms="), std::string::npos) << out;
+    // The windsock, eight banners, the tent, the start tower and 114 stacks of bales, each stack
+    // one statue, and the statues in the statue grid's fullest cell.
+    EXPECT_NE(out.find("statues=125 arms="), std::string::npos) << out;
     EXPECT_NE(out.find("billboards=172 particles=2000 flaggers=6 cameras=8 flares=1 fog=0.0005 near=0.25 "
-                       "far=6000 sky=6 grid_max="),
+                       "far=6000 sky=6 grid_max=31\n"),
               std::string::npos)
         << out;
     size_t hash = out.find("hash=");
@@ -40,8 +42,9 @@ TEST(tools_track, TerrainInfoObjects) {
     ASSERT_EQ(test_run({tool, "@tracks/hillside", "--objects"}, tool_env(t), &again), 0) << again;
     EXPECT_NE(again.find("hash=" + digits), std::string::npos);
     ASSERT_EQ(test_run({tool, "@tracks/practice", "--objects"}, tool_env(t), &out), 0) << out;
-    EXPECT_NE(out.find("statues=105 arms="), std::string::npos) << out;
-    EXPECT_NE(out.find("cameras=3 flares=0 fog=0.0005 near=0.25 far=2000 sky=6"), std::string::npos) << out;
+    EXPECT_NE(out.find("statues=37 arms="), std::string::npos) << out;   // the windsock, two banners, 34 stacks
+    EXPECT_NE(out.find("cameras=3 flares=0 fog=0.0005 near=0.25 far=2000 sky=6 grid_max=15\n"), std::string::npos)
+        << out;
     EXPECT_NE(out.find("flaggers=0"), std::string::npos) << out;
 }
 

@@ -55,16 +55,17 @@ void expect_stopped(std::vector<std::string> options, long first, long second) {
 }  // namespace
 
 // The practice ride from Tab at the start: the throttle held from 15.6 s, straight on at the
-// first corner, where the bales stop the bike and throw its rider by 0:04.8 of the race.
+// first corner, where the bales stop the bike by 0:04.8 of the race.
 TEST(tools_zr_drive_ride, TheFirstCornersBalesStopThePracticeRide) {
     expect_stopped({"--key", "tab@2", "--hold", "x@2000-2600", "--", "--track", "tracks/practice"}, 2520, 2560);
 }
 
 // The same from the New Race line-up on the practice track (its gate beside the first one's):
-// the bales stop the bike by 0:03.2 of the race.
+// the bales stop the bike by 0:03.2 of the race; with the throttle still open it scrapes a few
+// feet along the row and falls by it.
 TEST(tools_zr_drive_ride, TheFirstCornersBalesStopANewRacesRide) {
     expect_stopped({"--key", "enter@100", "--key", "down@110", "--key", "down@120", "--type", "p@130", "--key",
                     "down@140", "--key", "right@150", "--key", "up@160", "--key", "up@170", "--key", "enter@180", "--hold",
                     "x@1950-2600", "--"},
-                   2500, 2540);
+                   2560, 2596);
 }

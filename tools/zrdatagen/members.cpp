@@ -256,6 +256,8 @@ const datagen_member datagen_members[] = {
     {"haybale.png", datagen_haybale_png},
     {"haybale_norm.png", datagen_haybale_norm_png},
     {"haybale.shp", datagen_haybale_shp},
+    {"haybale-stack.jm", datagen_haybale_stack_jm},
+    {"haybale-stack.shp", datagen_haybale_stack_shp},
     {"banner.jm", datagen_banner_jm},
     {"banner-zr.png", datagen_banner_zr_png},
     {"banner-mx.png", datagen_banner_mx_png},

@@ -224,17 +224,23 @@ static void solid_face(solid_builder *b, const v3 corners[4], v3 normal, const s
     b->quad(first, first + 1, first + 2, first + 3);
 }
 
-void solid_box(solid_builder *b, v3 centre, v3 half, v3 X, v3 Y, v3 Z, const solid_rect &rect) {
+void solid_box_faces(solid_builder *b, v3 centre, v3 half, v3 X, v3 Y, v3 Z, const solid_rect &rect,
+                     unsigned faces) {
     const v3 axes[3] = {X, Y, Z};
     const double h[3] = {half.x, half.y, half.z};
     for (int k = 0; k < 3; k++)
         for (int sign = -1; sign <= 1; sign += 2) {
+            if (!(faces & (1u << (2 * k + (sign > 0))))) continue;
             v3 n = axes[k] * sign, u = axes[(k + 1) % 3] * h[(k + 1) % 3],
                v = axes[(k + 2) % 3] * h[(k + 2) % 3];
             v3 c = centre + n * h[k];
             const v3 corners[4] = {c - u - v, c + u - v, c + u + v, c - u + v};
             solid_face(b, corners, n, rect);
         }
+}
+
+void solid_box(solid_builder *b, v3 centre, v3 half, v3 X, v3 Y, v3 Z, const solid_rect &rect) {
+    solid_box_faces(b, centre, half, X, Y, Z, rect, SOLID_BOX_ALL);
 }
 
 void solid_panel(solid_builder *b, const v3 corners[4], double thickness, const solid_rect &front,

@@ -98,6 +98,11 @@ void solid_ellipsoid(solid_builder *b, v3 centre, v3 radii, v3 X, v3 Y, v3 Z, in
                      int stacks, const solid_rect &rect);
 // A box with half sizes along the axes; every face shows the whole rectangle.
 void solid_box(solid_builder *b, v3 centre, v3 half, v3 X, v3 Y, v3 Z, const solid_rect &rect);
+// The faces of a box: bit 2k for the one facing -axis k, bit 2k + 1 for +axis k (X, Y, Z).
+constexpr unsigned SOLID_BOX_BELOW = 1u << 2, SOLID_BOX_ABOVE = 1u << 3, SOLID_BOX_ALL = 63;
+// The box with only the faces the mask names (a face hidden against a neighbour left out).
+void solid_box_faces(solid_builder *b, v3 centre, v3 half, v3 X, v3 Y, v3 Z, const solid_rect &rect,
+                     unsigned faces);
 // A flat plate through the four corners (in order around), thick along its normal: the front
 // (the side (c1 - c0) x (c3 - c0) points to) shows the front rectangle, corner c0 at its
 // bottom left and c1 at its bottom right; the back and the edges show the back rectangle.

@@ -15,6 +15,8 @@ std::string datagen_haybale_jm();
 std::string datagen_haybale_png();
 std::string datagen_haybale_norm_png();
 std::string datagen_haybale_shp();
+std::string datagen_haybale_stack_jm();
+std::string datagen_haybale_stack_shp();
 std::string datagen_banner_jm();
 std::string datagen_banner_zr_png();
 std::string datagen_banner_mx_png();
@@ -55,12 +57,11 @@ std::string datagen_crowd_raw();
 struct datagen_place {
     long x16, z16;       // sixteenths of a foot
     double yaw;          // radians
-    double height = 0;   // ft above the ground (a statue's height offset)
 };
 
 // What a track's object files hold, placed from its course (trackside_files.cpp).
 struct datagen_trackside {
-    std::vector<datagen_place> bales, banners, tents, trees, spectators, flags, cameras;
+    std::vector<datagen_place> bale_stacks, banners, tents, trees, spectators, flags, cameras;
     datagen_place windsock;
     std::vector<int> tree_kinds;                 // 0 pine, 1 broadleaf
     std::vector<std::vector<int>> camera_gates;  // the checkpoints each camera covers
@@ -95,6 +96,11 @@ std::string datagen_practice_cameras();
 std::string datagen_hillside_statues();
 std::string datagen_hillside_cameras();
 std::string datagen_hillside_flaggers();
+
+// A hay bale's height, ft, and how many lie on one another in a stack ("haybale-stack.jm"), the
+// stock rows' statue.
+constexpr double DATAGEN_BALE_HEIGHT = 1.4;
+constexpr int DATAGEN_BALE_STACK = 3;
 
 constexpr int DATAGEN_PRACTICE_CHECKPOINTS = 6;
 constexpr int DATAGEN_HILLSIDE_CHECKPOINTS = 12;

@@ -1,7 +1,8 @@
 // Each stock track's "statues", "billboards", "cameras" and "flaggers", placed from its course:
-// bales outside the main corners, banners and flags along the start straight, spectators by the
-// start and the jumps, trees on the grass away from the course, cameras outside corners and
-// jumps. Positions are sixteenths of a foot; numbers are written as the game writes them.
+// stacks of bales outside the main corners, banners and flags along the start straight,
+// spectators by the start and the jumps, trees on the grass away from the course, cameras outside
+// corners and jumps. Positions are sixteenths of a foot; numbers are written as the game writes
+// them.
 #include <cmath>
 #include <cstdio>
 
@@ -107,22 +108,19 @@ static std::vector<int> nearest_checkpoints(const datagen_track &t, long i,
     return {best[0] < best[1] ? best[0] : best[1], best[0] < best[1] ? best[1] : best[0]};
 }
 
-// A bale's length and height, how many lie on one another in a row, and how far outside the
-// course's edge the middle of a row's bales stands, ft.
+// A bale's length, and how far outside the course's edge the middle of a row's stacks stands, ft.
 constexpr long BALE_LENGTH16 = 47;   // a sixteenth short of 3 ft: neighbours overlap, never part
-constexpr double BALE_HEIGHT = 1.4;
-constexpr int BALE_LAYERS = 3;
 constexpr long BALE_OFFSET = 5;
 
-// Bales end to end along the line side feet across the course from course point first to last,
-// BALE_LAYERS high: each spans a chord of the line from where the last one ended, turned along
-// it, so nothing passes between two of them, and the layers above lie on the first. The rows
-// stand on the outer slope of the corners' banks: a single bale's top there is at a wheel's axle
-// as the bike comes off the bank, and its rounded edge lifts the wheel over it; two high, the
-// rider still clears the top and the wheels climb the face with the throttle open. Three high,
-// the row meets the wheels with its face and the rider's body with its top.
-static void bale_row(const datagen_track &t, long first, long last, long side, std::vector<datagen_place> *bales) {
-    size_t row_start = bales->size();
+// Stacks of bales end to end along the line side feet across the course from course point first
+// to last: each spans a chord of the line from where the last one ended, turned along it, so
+// nothing passes between two of them. A stack is one statue, DATAGEN_BALE_STACK bales high, so on
+// a slope its bales tilt together and each sits square on the one below. The rows stand on the
+// outer slope of the corners' banks: a single bale's top there is at a wheel's axle as the bike
+// comes off the bank, and its rounded edge lifts the wheel over it; two high, the rider still
+// clears the top and the wheels climb the face with the throttle open. Three high, the row meets
+// the wheels with its face and the rider's body with its top.
+static void bale_row(const datagen_track &t, long first, long last, long side, std::vector<datagen_place> *stacks) {
     std::vector<datagen_place> line;
     for (long i = first; i <= last; i++) line.push_back(across(t, i, side));
     auto distance = [](double x0, double z0, double x1, double z1) { return std::hypot(x1 - x0, z1 - z0); };
@@ -143,21 +141,14 @@ static void bale_row(const datagen_track &t, long first, long last, long side, s
                 hi = m;
         }
         double ex = ax + (bx - ax) * hi, ez = az + (bz - az) * hi;
-        datagen_place bale;
-        bale.x16 = std::lround((x + ex) / 2);
-        bale.z16 = std::lround((z + ez) / 2);
-        bale.yaw = rounded(std::atan2(-(ez - z), ex - x));
-        bales->push_back(bale);
+        datagen_place stack;
+        stack.x16 = std::lround((x + ex) / 2);
+        stack.z16 = std::lround((z + ez) / 2);
+        stack.yaw = rounded(std::atan2(-(ez - z), ex - x));
+        stacks->push_back(stack);
         x = ex;
         z = ez;
     }
-    size_t row_end = bales->size();
-    for (int layer = 1; layer < BALE_LAYERS; layer++)
-        for (size_t i = row_start; i < row_end; i++) {
-            datagen_place upper = (*bales)[i];
-            upper.height = BALE_HEIGHT * layer;
-            bales->push_back(upper);
-        }
 }
 
 static trackside_plan plan_of(bool hillside) {
@@ -296,10 +287,10 @@ datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside) {
         tent.yaw = upright(facing_yaw(t, start - 40, tent));
         s.tents.push_back(tent);
     }
-    // Rows of bales three high along the outside edge of the corners, tilted to the ground.
+    // Rows of bale stacks along the outside edge of the corners, tilted to the ground.
     for (int c : p.bale_corners) {
         long a = datagen_course_apex(t, p.plan.corners[(size_t)c]);
-        bale_row(t, a - p.bale_reach, a + p.bale_reach, outside_sign(t, a) * (half + BALE_OFFSET), &s.bales);
+        bale_row(t, a - p.bale_reach, a + p.bale_reach, outside_sign(t, a) * (half + BALE_OFFSET), &s.bale_stacks);
     }
     // Flags both sides of the start line; spectators by the start, then by the jumps.
     for (int f = 0; f < p.flags; f++) s.flags.push_back(across(t, start - 6 + (f / 2) * 6, (f % 2 ? 1 : -1) * (half + 3)));
@@ -418,8 +409,8 @@ static std::string feet(long sixteenths) {
 }
 
 static std::string statue_line(const datagen_place &p, const char *model, const char *texture, const char *shape) {
-    return "[" + feet(p.x16) + " " + number(p.height) + " " + feet(p.z16) + "] " + number(p.yaw) + " " + model + " " + texture +
-           " " + shape + "\n";
+    return "[" + feet(p.x16) + " 0.000000 " + feet(p.z16) + "] " + number(p.yaw) + " " + model + " " + texture + " " +
+           shape + "\n";
 }
 
 std::string datagen_trackside_statues(const datagen_trackside &s, bool hillside) {
@@ -433,7 +424,8 @@ std::string datagen_trackside_statues(const datagen_trackside &s, bool hillside)
                 out += statue_line(s.banners[i], "@banner.jm", mx ? "@banner-mx.png" : "@banner-zr.png",
                                    "@banner.shp");
     for (const datagen_place &p : s.tents) out += statue_line(p, "@tent.jm", "@tent.png", "@tent.shp");
-    for (const datagen_place &p : s.bales) out += statue_line(p, "@haybale.jm", "@haybale.png", "@haybale.shp");
+    for (const datagen_place &p : s.bale_stacks)
+        out += statue_line(p, "@haybale-stack.jm", "@haybale.png", "@haybale-stack.shp");
     return out;
 }
 

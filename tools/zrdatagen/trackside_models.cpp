@@ -1,5 +1,6 @@
-// The trackside statues: hay bale, banner, paddock tent and windsock, each a model standing on
-// its origin, its pictures and (except the windsock, which scripts turn) its collision shape.
+// The trackside statues: hay bale and stack of bales, banner, paddock tent and windsock, each a
+// model standing on its origin, its pictures and (except the windsock, which scripts turn) its
+// collision shape.
 #include <string>
 
 #include "tools/zrdatagen/datagen.h"
@@ -20,7 +21,7 @@ static void put(datagen_image *img, int x, int y, int r, int g, int b) {
     p[2] = (unsigned char)(b < 0 ? 0 : b > 255 ? 255 : b);
 }
 
-// ---- Hay bale: 3.0 x 1.4 x 1.6 ft, straw with two twine bands -------------------------------
+// ---- Hay bale: 3.0 x 1.4 x 1.6 ft, straw with two twine bands; a stack of them ---------------
 
 static const int BALE_W = 128, BALE_H = 64;
 
@@ -33,15 +34,26 @@ static bool bale_twine(int x) {
     return (x >= 30 && x < 34) || (x >= 94 && x < 98);
 }
 
+// The light at a pixel, of 256: the bale's rounded edges, where the straw turns away and
+// shades, darken every face's rim (4 pixels at the sides, 3 at the top and bottom), so a bale
+// shows where it meets the one on it or beside it.
+static int bale_edge_light(int x, int y) {
+    int ex = x < BALE_W - 1 - x ? x : BALE_W - 1 - x, ey = y < BALE_H - 1 - y ? y : BALE_H - 1 - y;
+    int k = ex * 256 / 4 < ey * 256 / 3 ? ex * 256 / 4 : ey * 256 / 3;
+    return 150 + 106 * (k < 256 ? k : 256) / 256;
+}
+
 datagen_image datagen_haybale_image() {
     datagen_image img = rgb_image(BALE_W, BALE_H, {0, 0, 0, 255});
     for (int y = 0; y < BALE_H; y++)
         for (int x = 0; x < BALE_W; x++) {
             long r = bale_relief(x, y);
+            int light = bale_edge_light(x, y);
             if (bale_twine(x))
-                put(&img, x, y, 150 + (int)(r & 15), 60, 40);
+                put(&img, x, y, (150 + (int)(r & 15)) * light / 256, 60 * light / 256, 40 * light / 256);
             else
-                put(&img, x, y, 170 + (int)(r / 6), 140 + (int)(r / 7), 62 + (int)(r / 10));
+                put(&img, x, y, (170 + (int)(r / 6)) * light / 256, (140 + (int)(r / 7)) * light / 256,
+                    (62 + (int)(r / 10)) * light / 256);
         }
     return img;
 }
@@ -58,12 +70,20 @@ datagen_image datagen_haybale_norm_image() {
     return img;
 }
 
-static datagen_jm_model haybale_model() {
+// The given number of bales on one another up the model's y axis, without the faces where two
+// meet.
+static datagen_jm_model haybale_model(int bales) {
     datagen_jm_model m;
     m.meshes.resize(1);
     m.meshes[0].mode = 4;
     solid_builder b{&m.meshes[0], {}};
-    solid_box(&b, {0, 0.7, 0}, {1.5, 0.7, 0.8}, X, Y, Z, solid_pixels(0, 0, BALE_W, BALE_H, BALE_W, BALE_H));
+    for (int i = 0; i < bales; i++) {
+        unsigned faces = SOLID_BOX_ALL;
+        if (i > 0) faces &= ~SOLID_BOX_BELOW;
+        if (i + 1 < bales) faces &= ~SOLID_BOX_ABOVE;
+        solid_box_faces(&b, {0, DATAGEN_BALE_HEIGHT * (i + 0.5), 0}, {1.5, DATAGEN_BALE_HEIGHT / 2, 0.8}, X, Y, Z,
+                        solid_pixels(0, 0, BALE_W, BALE_H, BALE_W, BALE_H), faces);
+    }
     return m;
 }
 
@@ -200,15 +220,24 @@ static std::string shape_text(const std::vector<ball> &balls, double mu, double 
     return out;
 }
 
-// The bale's box (3 x 1.4 x 1.6 ft) filled with two layers of balls two deep, so its faces stand
+// Each bale's box (3 x 1.4 x 1.6 ft) filled with two layers of balls two deep, so its faces stand
 // square to a wheel and its edges hold a tyre rolling along them; as stiff as the other
-// trackside shapes, so a bike ridden into it at speed is stopped or its rider thrown.
-std::string datagen_haybale_shp() {
+// trackside shapes, so a bike ridden into it at speed is stopped or its rider thrown. A stack's
+// shape is its bales' balls, the lowest bale's first.
+static std::string haybale_shape(int bales) {
     std::vector<ball> balls;
-    for (double y : {0.4, 1.0})
-        for (double z : {-0.4, 0.4})
-            for (double x : {-1.1, -0.55, 0.0, 0.55, 1.1}) balls.push_back({x, y, z, 0.4});
+    for (int i = 0; i < bales; i++)
+        for (double y : {0.4, 1.0})
+            for (double z : {-0.4, 0.4})
+                for (double x : {-1.1, -0.55, 0.0, 0.55, 1.1}) balls.push_back({x, y + DATAGEN_BALE_HEIGHT * i, z, 0.4});
     return shape_text(balls, 0.8, 20000, 2000);
+}
+
+std::string datagen_haybale_shp() {
+    return haybale_shape(1);
+}
+std::string datagen_haybale_stack_shp() {
+    return haybale_shape(DATAGEN_BALE_STACK);
 }
 
 std::string datagen_banner_shp() {
@@ -229,7 +258,10 @@ std::string datagen_tent_shp() {
 // ---- Members --------------------------------------------------------------------------------
 
 std::string datagen_haybale_jm() {
-    return datagen_jm(haybale_model());
+    return datagen_jm(haybale_model(1));
+}
+std::string datagen_haybale_stack_jm() {
+    return datagen_jm(haybale_model(DATAGEN_BALE_STACK));
 }
 std::string datagen_banner_jm() {
     return datagen_jm(banner_model());
