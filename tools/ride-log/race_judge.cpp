@@ -130,7 +130,7 @@ int race_judge_ride(const race_run_options &o, race_judge_race *out) {
     out->least_along = r.robots.empty() ? 0 : 1e9f;
     for (const race_run_robot &b : r.robots) {
         for (size_t l = 0; l < b.laps.size(); l++) (l ? out->normal_laps : out->first_laps).push_back(b.laps[l]);
-        if (b.finished) out->totals.push_back(b.total);
+        out->totals.push_back(b.finished ? b.total : INFINITY);   // one not finished is the slowest
         for (size_t l = 0; l < b.laps.size(); l++) {
             float ratio = best[l] > 0 ? b.laps[l] / best[l] : 1;
             out->worst_lap = std::fmax(out->worst_lap, ratio);
@@ -210,7 +210,7 @@ void race_judge_pool(race_judge_result *r, const race_judge_bars &bars) {
         firsts.insert(firsts.end(), race.first_laps.begin(), race.first_laps.end());
         normals.insert(normals.end(), race.normal_laps.begin(), race.normal_laps.end());
     }
-    r->median_race = finished == robots ? race_run_median(totals) : 0;
+    r->median_race = race_run_median(totals);
     r->median_first = race_run_median(firsts);
     r->median_lap = race_run_median(normals);
     r->figures.clear();

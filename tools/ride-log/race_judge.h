@@ -26,7 +26,7 @@ struct race_judge_race {
     float least_along = 0;           // ft along the start straight 5 s after the drop, least robot
     int solver_messages = 0;
     std::vector<float> first_laps, normal_laps;   // s: each robot's lap from the gate; its later laps
-    std::vector<float> totals;                    // s from the drop to the finish, finished robots
+    std::vector<float> totals;                    // s from the drop to the finish (INFINITY: not finished)
 };
 
 // One figure over the races: pooled and of the worst race, each against its bar.
@@ -58,7 +58,7 @@ struct race_judge_result {
     std::vector<race_judge_race> races;
     std::vector<race_judge_figure> figures;
     bool met = false;                // every figure met its bar and floor
-    float median_race = 0;           // s: the median finish over every race (0: someone did not finish)
+    float median_race = 0;           // s: the median finish over every race (a robot not finished the slowest)
     float median_first = 0, median_lap = 0;   // s: the median first lap and later lap over the races
 };
 
