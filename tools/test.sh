@@ -1,6 +1,6 @@
 #!/bin/sh
-# Installs what is missing, builds build-test/ with the sanitizers and runs every test under a
-# private X server.
+# Installs what is missing, builds everything in build-test/ (the game, its data, the tools and
+# the test programs) with the sanitizers and runs every test under a private X server.
 set -eu
 cd "$(dirname "$0")/.."
 tools/setup-debian.sh

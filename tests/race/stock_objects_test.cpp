@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bike/shape.h"
 #include "core/console.h"
@@ -23,6 +25,8 @@
 #include "race/flaggers.h"
 #include "race/objects.h"
 #include "race/particles.h"
+#include "race/start_gate.h"
+#include "race/timing.h"
 #include "race/track.h"
 #include "race/track_hash.h"
 #include "tests/support/gl_test_window.h"
@@ -241,10 +245,77 @@ TEST(race_track_files, EveryNamedFileIsInTheStockData) {
     vfs_shutdown();
 }
 
+namespace {
+
+// The stretches of course a camera shows: (camera, first course index, last), the index taken
+// round the loop. Under automatic tracking the race switches, as a rider heads for a checkpoint,
+// to the camera of its "gate" line and keeps the camera through a checkpoint of none; before the
+// first such switch any camera may be the one in use. The first lap starts behind the grid: the
+// places of the New Race page's 40 riders that stand on the course.
+struct shown_stretch {
+    int camera;
+    long from, to;
+};
+
+std::vector<shown_stretch> tracked_stretches(const datagen_track &t, double half) {
+    const long points = (long)t.course.size();
+    auto nearest_index = [&](double x, double z, double *distance) {
+        long by = 0;
+        double nearest = 1e30;
+        for (long i = 0; i < points; i++) {
+            datagen_xz p = datagen_course_feet(t, i);
+            double d = std::hypot(p.x - x, p.z - z);
+            if (d < nearest) nearest = d, by = i;
+        }
+        if (distance) *distance = nearest;
+        return by;
+    };
+    auto forward = [&](long a, long b) { return std::pair<long, long>{a, a + ((b - a) % points + points) % points}; };
+    auto checkpoint_index = [&](int entry) {
+        const checkpoint &c = timing_gates.checkpoints[entry % 100000];
+        return nearest_index(c.a[0], c.a[2], nullptr);
+    };
+    const int *laps = (const int *)timing_gates.lap_list.items;
+    const int first = timing_gates.first_lap_length, normal = timing_gates.lap_length;
+    // The first lap's start: the deepest start place on the course behind the first checkpoint.
+    long start = checkpoint_index(laps[0]), deepest = 0;
+    for (int k = 0; k < 40; k++) {
+        float place[3], yaw;
+        race_start_place(k, place, &yaw);
+        double off;
+        long by = nearest_index(place[0], place[2], &off);
+        long behind = ((start - by) % points + points) % points;
+        if (off <= half && behind > deepest) deepest = behind;
+    }
+    std::vector<shown_stretch> out;
+    int in_use = -1;
+    auto add = [&](std::pair<long, long> stretch, int entry) {
+        int c = gate_camera[entry % 100000];
+        if (c != -1) in_use = c;
+        for (int k = 0; k < camera_trackside_count(); k++)
+            if (in_use == -1 || k == in_use) out.push_back({k, stretch.first, stretch.second});
+    };
+    add(forward(start - deepest, start), laps[0]);
+    for (int p = 1; p < first; p++) add(forward(checkpoint_index(laps[p - 1]), checkpoint_index(laps[p])), laps[p]);
+    // Normal laps twice over, so that a camera kept from one lap into the next is counted.
+    int previous = laps[first - 1];
+    for (int round = 0; round < 2; round++)
+        for (int p = 0; p < normal; p++) {
+            int entry = laps[first + p];
+            add(forward(checkpoint_index(previous), checkpoint_index(entry)), entry);
+            previous = entry;
+        }
+    return out;
+}
+
+}  // namespace
+
 // The trackside cameras as the game loads them, against the generator's course centreline: each
 // stands on the field, 40 ft from the course's edge (no stretch of the course nearer), outside
 // the course's loop unless the course runs along the field's edge there, and no tree stands
-// within 30 ft of it or across its sight of the course within 100 ft either way of its place.
+// within 30 ft of it or across its sight of the course, to the centreline and to both edges,
+// within 100 ft either way of its place and along every stretch it follows riders under
+// automatic tracking: the riders it follows are never behind a tree.
 TEST(race_track_files, StockCamerasSeeTheCourseClearOfTrees) {
     stock_track_env env;
     for (bool hillside : {false, true}) {
@@ -258,11 +329,13 @@ TEST(race_track_files, StockCamerasSeeTheCourseClearOfTrees) {
         track_name = util_intern(name);
         ASSERT_EQ(track_load(), 1);
         ASSERT_GT(camera_trackside_count(), 2);
+        ASSERT_GT(timing_gates.count, 0);
         const billboard *boards = (const billboard *)track_billboards.items;
         int trees = 0;
         for (int b = 0; b < track_billboards.count; b++)
             trees += boards[b].file.texture && strstr(boards[b].file.texture, "tree-") != nullptr;
         EXPECT_GT(trees, 10);
+        std::vector<shown_stretch> shown = tracked_stretches(t, half);
         for (int c = 0; c < camera_trackside_count(); c++) {
             SCOPED_TRACE("camera " + std::to_string(c + 1));
             const camera &cam = ((const camera *)scene_trackside_cameras.items)[c];
@@ -283,21 +356,30 @@ TEST(race_track_files, StockCamerasSeeTheCourseClearOfTrees) {
             double room = half + 48;
             bool along_edge = at.x < room || at.z < room || at.x > extent - room || at.z > extent - room;
             if (!along_edge) EXPECT_LT(std::fabs(winding), 1.0) << "inside the course at " << cam.x << " " << cam.z;
+            std::vector<std::pair<long, long>> stretches = {{by - 50, by + 50}};
+            for (const shown_stretch &s : shown)
+                if (s.camera == c) stretches.push_back({s.from, s.to});
             for (int b = 0; b < track_billboards.count; b++) {
                 const billboard &tree = boards[b];
                 if (!tree.file.texture || !strstr(tree.file.texture, "tree-")) continue;
                 double radius = tree.size * tree.aspect / 2;
                 EXPECT_GE(std::hypot(tree.x - cam.x, tree.z - cam.z), 30) << "tree at " << tree.x << " " << tree.z;
-                for (long i = by - 50; i <= by + 50; i++) {
-                    datagen_xz p = datagen_course_feet(t, i);
-                    double dx = p.x - cam.x, dz = p.z - cam.z, l2 = dx * dx + dz * dz;
-                    double f = std::clamp(((tree.x - cam.x) * dx + (tree.z - cam.z) * dz) / l2, 0.0, 1.0);
-                    double miss = std::hypot(cam.x + f * dx - tree.x, cam.z + f * dz - tree.z) - radius;
-                    if (miss < 0) {
-                        ADD_FAILURE() << "tree at " << tree.x << " " << tree.z << " hides course point " << i;
-                        break;
+                bool hides = false;
+                for (const auto &stretch : stretches)
+                    for (long i = stretch.first; !hides && i <= stretch.second; i++) {
+                        datagen_xz p = datagen_course_feet(t, i), d = datagen_course_tangent(t, i);
+                        for (double side : {0.0, -half, half}) {
+                            double dx = p.x - d.z * side - cam.x, dz = p.z + d.x * side - cam.z;
+                            double l2 = dx * dx + dz * dz;
+                            double f = std::clamp(((tree.x - cam.x) * dx + (tree.z - cam.z) * dz) / l2, 0.0, 1.0);
+                            if (std::hypot(cam.x + f * dx - tree.x, cam.z + f * dz - tree.z) < radius) {
+                                ADD_FAILURE() << "tree at " << tree.x << " " << tree.z << " hides course point " << i
+                                              << " (" << side << " ft across)";
+                                hides = true;
+                                break;
+                            }
+                        }
                     }
-                }
             }
         }
         track_unload();

@@ -1,13 +1,16 @@
 // zr-drive in the camera view: with "spy=1" the number key "1" picks the practice track's first
 // trackside camera, and the screenshot shows the broadcast overlay: the black order strip with
 // the player's white number and name boxes, and the green lap box at the top right; playing back
-// a demo, the name of the rider a trackside camera follows.
+// a demo, the name of the rider a trackside camera follows, and the rider every tracked camera
+// follows in sight.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/test_support.h"
 #include "tests/tools/drive_run.h"
@@ -96,5 +99,54 @@ TEST(tools_zr_drive, CameraViewNamesTheTrackedDemoRider) {
             EXPECT_LT(line(462, 562), 0.002);
         EXPECT_LT(line(0, 380), 0.002);
         EXPECT_LT(line(644, 1024), 0.002);
+    }
+}
+
+// A practice race of three robots recorded by ride-log and played back in the camera view with
+// the automatic tracking on: every half second of its first lap, from the gates to the line, the
+// trackside camera that follows the watched rider shows it. The same run with that rider left
+// out of the pictures (--hide-slot) tells its pixels: a rider hidden behind the trees a camera
+// looks through differs from the run without it in next to no pixel.
+TEST(tools_zr_drive, TrackedCamerasSeeTheRiderTheyFollow) {
+    temp_dir home;
+    const std::string folder = home.path + "/ZR Simulator/";
+    std::vector<std::string> env = {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + home.path};
+    std::string out;
+    ASSERT_EQ(test_run({"xvfb-run", "-a", test_binary_dir() + "/tools/ride-log", "race", "--track", "practice",
+                        "--robots", "3", "--laps", "1", "--record", "lap"},
+                       env, &out, 300),
+              0)
+        << out;
+    const std::string demo = folder + "demos/lap.zrdemo";
+    ASSERT_TRUE(test_file_exists(demo)) << out;
+
+    // Camera view, tracking on, camera 3 picked (the tracking switches from it at once).
+    std::vector<std::string> script = {"--pass-ticks", "16", "--key", "tab@8", "--key", "tab@16", "--key",
+                                       "right ctrl@24", "--key", "3@32"};
+    std::vector<long> ticks;
+    for (long t = 1664; t <= 4992; t += 64) ticks.push_back(t);
+    for (long t : ticks) script.insert(script.end(), {"--shot", std::to_string(t)});
+    script.insert(script.end(), {"--quit", std::to_string(ticks.back() + 16), "--", demo});
+    drive_run seen, hidden;
+    std::vector<std::string> without = {"--hide-slot", "0"};
+    without.insert(without.end(), script.begin(), script.end());
+    std::thread other([&] { hidden.run(without); });
+    seen.run(script);
+    other.join();
+    ASSERT_EQ(seen.status, 0) << seen.out;
+    ASSERT_EQ(hidden.status, 0) << hidden.out;
+
+    for (size_t k = 0; k < ticks.size(); k++) {
+        png_shot a(seen.file((int)k + 1)), b(hidden.file((int)k + 1));
+        ASSERT_TRUE(png_shot_full_screen(a) && png_shot_full_screen(b)) << "shot " << k + 1;
+        // Below the order strip: pixels that differ by more than a trace.
+        long differ = 0;
+        for (int y = 60; y < a.height; y++)
+            for (int x = 0; x < a.width; x++) {
+                const unsigned char *p = a.pixels + ((size_t)y * a.width + x) * a.channels;
+                const unsigned char *q = b.pixels + ((size_t)y * b.width + x) * b.channels;
+                differ += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+            }
+        EXPECT_GT(differ, 100) << "at tick " << ticks[k] << " the camera does not show the rider it follows";
     }
 }

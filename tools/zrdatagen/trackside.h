@@ -9,6 +9,7 @@
 #include "tools/zrdatagen/imagegen.h"
 
 struct datagen_track;
+struct datagen_timing;
 
 // Statues (trackside_models.cpp).
 std::string datagen_haybale_jm();
@@ -59,13 +60,21 @@ struct datagen_place {
     double yaw;          // radians
 };
 
+// A stretch of course: the course indexes from `from` to `to` (to >= from, taken round the loop).
+struct datagen_stretch {
+    long from, to;
+};
+
 // What a track's object files hold, placed from its course (trackside_files.cpp).
 struct datagen_trackside {
     std::vector<datagen_place> bale_stacks, banners, tents, trees, spectators, flags, cameras;
     datagen_place windsock;
     std::vector<int> tree_kinds;                 // 0 pine, 1 broadleaf
-    std::vector<std::vector<int>> camera_gates;  // the checkpoints each camera covers
+    std::vector<std::vector<int>> camera_gates;  // the checkpoints each camera is picked for
     std::vector<long> camera_course;             // the course point each camera stands by
+    // What each camera shows: the course either way of it and the stretches it follows riders
+    // along under automatic tracking.
+    std::vector<std::vector<datagen_stretch>> camera_stretches;
     bool flaggers;
     datagen_place start_flagger, start_flagger_end, lap_flagger;
     std::vector<datagen_place> gate_flaggers;
@@ -77,9 +86,23 @@ datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside);
 // A tree billboard's width in feet (its size times its aspect).
 double datagen_tree_width(const datagen_trackside &s, size_t tree);
 
+// The checkpoints each camera is picked for, each going to the camera nearest the stretch of
+// course that leads to it from the one before in the lap, and the stretches each camera shows:
+// the course DATAGEN_CAMERA_WATCH points either way of it, the stretches leading to its
+// checkpoints and, for the first lap's first checkpoint, the whole start grid's approach (the
+// places of the first `slots` riders that stand on the course). The riders' tracked camera is
+// the camera of the checkpoint they head for (camera_views.cpp).
+void datagen_camera_coverage(const datagen_track &t, const datagen_timing &timing, double half, int slots,
+                             datagen_trackside *s);
+// The nearest that anything of radius `radius` feet at (x, z) comes to camera c's sight lines to
+// every point it shows, on the centreline and both edges of the course (half its width either
+// side), less the radius: below 0 it stands in the view.
+double datagen_camera_view_clearance(const datagen_track &t, const datagen_trackside &s, size_t c, double half,
+                                     double x, double z, double radius);
+
 // "" or the first trackside statue that stands too near the course, or the first camera that
 // stands off the field, inside the course's loop, nearer its edge than DATAGEN_CAMERA_OUT - 1 ft
-// or with a tree within DATAGEN_CAMERA_TREE_CLEAR ft or across its view of the course.
+// or with a tree within DATAGEN_CAMERA_TREE_CLEAR ft or across its view of the course it shows.
 std::string datagen_trackside_self_check();
 
 std::string datagen_trackside_statues(const datagen_trackside &s, bool hillside);
@@ -108,4 +131,4 @@ constexpr long DATAGEN_BANNER_CLEAR = 12;   // ft from the course's edge to the 
 constexpr long DATAGEN_CAMERA_OUT = 40;     // ft from the course's edge to the cameras
 constexpr long DATAGEN_CAMERA_WATCH = 50;   // course points either side of a camera's that it watches
 constexpr double DATAGEN_CAMERA_TREE_CLEAR = 30;   // ft from a camera to the nearest tree
-constexpr double DATAGEN_TREE_RADIUS_MAX = 20;     // ft: half the widest tree
+constexpr int DATAGEN_START_SLOTS = 40;   // riders a race starts from the New Race page's gates

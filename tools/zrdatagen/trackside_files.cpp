@@ -158,34 +158,22 @@ static trackside_plan plan_of(bool hillside) {
     return {datagen_practice_plan(), {1, 2}, 9, 2, 14, 20, 4, 4, DATAGEN_PRACTICE_CHECKPOINTS, {1, 3}, {0}, false, false};
 }
 
-// The distance from (x, z) to the segment from a to b, feet.
-static double segment_distance(double x, double z, datagen_xz a, datagen_xz b) {
-    double dx = b.x - a.x, dz = b.z - a.z, l2 = dx * dx + dz * dz;
-    double f = l2 > 0 ? ((x - a.x) * dx + (z - a.z) * dz) / l2 : 0;
-    f = f < 0 ? 0 : f > 1 ? 1 : f;
-    double ex = a.x + f * dx - x, ez = a.z + f * dz - z;
-    return std::sqrt(ex * ex + ez * ez);
+// The n-th tree's height: 24 to 39 ft for a broadleaf (kind 1), 6 ft more for a pine (kind 0),
+// half as wide as high.
+static double tree_size(size_t n, int kind) {
+    double size = 24 + (double)(datagen_hash(321, (long)n, 0) % 16);
+    return kind ? size : size + 6;
 }
 
-// The nearest that anything of radius `radius` feet at (x, z) comes to camera c's sight lines:
-// from the camera to every course point within DATAGEN_CAMERA_WATCH points of the one it stands
-// by, less the radius; below 0 it stands in the view.
-static double camera_sight_clearance(const datagen_track &t, const datagen_trackside &s, size_t c, double x,
-                                     double z, double radius) {
-    datagen_xz eye = {s.cameras[c].x16 / 16.0, s.cameras[c].z16 / 16.0};
-    double nearest = 1e30;
-    for (long i = s.camera_course[c] - DATAGEN_CAMERA_WATCH; i <= s.camera_course[c] + DATAGEN_CAMERA_WATCH; i++) {
-        double d = segment_distance(x, z, eye, datagen_course_feet(t, i)) - radius;
-        nearest = d < nearest ? d : nearest;
-    }
-    return nearest;
+static double tree_width(size_t n, int kind) {
+    return kind ? tree_size(n, kind) : tree_size(n, kind) * 0.5;
 }
 
 // Trees on grass at least 40 ft from every course point, from seeded integer noise; none ahead of
 // the start line within 110 ft (70 degrees either side of the straight), so the sky stays open
 // above the riders at the gates, and none within reach of a camera or across its view of the
-// course it watches.
-static void place_trees(const datagen_track &t, int count, datagen_trackside *s) {
+// course it shows (half the course's width, `half`, either side of the centreline).
+static void place_trees(const datagen_track &t, int count, double half, datagen_trackside *s) {
     const long n = t.n, q = 1L << t.k, extent16 = (n - 1) * t.spacing * 16;
     const datagen_xz start = datagen_course_feet(t, datagen_start_line_index(t));
     const datagen_xz ahead = datagen_course_tangent(t, datagen_start_line_index(t));
@@ -202,14 +190,16 @@ static void place_trees(const datagen_track &t, int count, datagen_trackside *s)
         double sx = x16 / 16.0 - start.x, sz = z16 / 16.0 - start.z;
         double d2 = sx * sx + sz * sz, along = sx * ahead.x + sz * ahead.z;
         bool in_view = d2 < 110.0 * 110 && along > 0 && along * along > d2 * (0.342 * 0.342);
+        int kind = (int)(datagen_hash(302, k, 0) % 3 == 0);
+        double radius = tree_width(s->trees.size(), kind) / 2;
         for (size_t c = 0; clear && !in_view && c < s->cameras.size(); c++) {
             double cx = x16 / 16.0 - s->cameras[c].x16 / 16.0, cz = z16 / 16.0 - s->cameras[c].z16 / 16.0;
             in_view = cx * cx + cz * cz < DATAGEN_CAMERA_TREE_CLEAR * DATAGEN_CAMERA_TREE_CLEAR ||
-                      camera_sight_clearance(t, *s, c, x16 / 16.0, z16 / 16.0, DATAGEN_TREE_RADIUS_MAX) < 2;
+                      datagen_camera_view_clearance(t, *s, c, half, x16 / 16.0, z16 / 16.0, radius) < 2;
         }
         if (!clear || in_view) continue;
         s->trees.push_back({x16 & ~15L, z16 & ~15L, 0});
-        s->tree_kinds.push_back((int)(datagen_hash(302, k, 0) % 3 == 0));
+        s->tree_kinds.push_back(kind);
     }
 }
 
@@ -302,8 +292,8 @@ datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside) {
         }
         s.spectators.push_back(across(t, i, side * (half + 15 + (long)(datagen_hash(311, g, 0) % 11))));
     }
-    // Cameras 12 ft up, 40 ft outside the course by corners and jumps, each with its nearest
-    // checkpoints; the trees keep out of their views.
+    // Cameras 12 ft up, 40 ft outside the course by corners and jumps, each picked for the
+    // checkpoints whose stretches it stands nearest; the trees keep out of their views.
     std::vector<long> camera_points;
     for (int c : p.camera_corners) camera_points.push_back(datagen_course_apex(t, p.plan.corners[(size_t)c]));
     for (int j : p.camera_jumps) camera_points.push_back(feature_start(t, p.plan.features[(size_t)j]) + 10);
@@ -311,9 +301,9 @@ datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside) {
         long at;
         s.cameras.push_back(place_camera(t, half, i, &at));
         s.camera_course.push_back(at);
-        s.camera_gates.push_back(nearest_checkpoints(t, at, timing.checkpoints));
     }
-    place_trees(t, p.trees, &s);
+    datagen_camera_coverage(t, timing, (double)half, DATAGEN_START_SLOTS, &s);
+    place_trees(t, p.trees, (double)half, &s);
 
     s.flaggers = p.flaggers;
     if (p.flaggers) {
@@ -356,7 +346,7 @@ static std::string banner_check(const datagen_track &t, bool hillside) {
 }
 
 // "" or the first camera off the field, inside the course's loop, nearer the course's edge than
-// DATAGEN_CAMERA_OUT - 1 ft, or with a tree near it or across its view.
+// DATAGEN_CAMERA_OUT - 1 ft, or with a tree near it or across its view of what it shows.
 static std::string camera_check(const datagen_track &t, bool hillside) {
     const double half = (double)plan_of(hillside).plan.half_width * t.spacing / 16;
     const double extent = (double)(t.n - 1) * t.spacing;
@@ -378,7 +368,7 @@ static std::string camera_check(const datagen_track &t, bool hillside) {
         for (size_t k = 0; k < s.trees.size(); k++) {
             double tx = s.trees[k].x16 / 16.0, tz = s.trees[k].z16 / 16.0;
             if (std::hypot(tx - x, tz - z) < DATAGEN_CAMERA_TREE_CLEAR ||
-                camera_sight_clearance(t, s, c, tx, tz, datagen_tree_width(s, k) / 2) < 1)
+                datagen_camera_view_clearance(t, s, c, half, tx, tz, datagen_tree_width(s, k) / 2) < 1)
                 return name + " looks into tree " + std::to_string(k);
         }
     }
@@ -434,14 +424,8 @@ static std::string billboard_line(const datagen_place &p, double size, double as
            texture + "\n";
 }
 
-// A tree's height: 24 to 39 ft for a broadleaf, 6 ft more for a pine (half as wide as high).
-static double tree_size(const datagen_trackside &s, size_t i) {
-    double size = 24 + (double)(datagen_hash(321, (long)i, 0) % 16);
-    return s.tree_kinds[i] ? size : size + 6;
-}
-
 double datagen_tree_width(const datagen_trackside &s, size_t i) {
-    return s.tree_kinds[i] ? tree_size(s, i) : tree_size(s, i) * 0.5;
+    return tree_width(i, s.tree_kinds[i]);
 }
 
 std::string datagen_trackside_billboards(const datagen_trackside &s) {
@@ -451,7 +435,7 @@ std::string datagen_trackside_billboards(const datagen_trackside &s) {
         out += billboard_line(s.flags[i], 10, 0.5, std::string(tags[i % 4]) + "@flag.png");
     for (const datagen_place &p : s.spectators) out += billboard_line(p, 6, 2, "@spectators.png");
     for (size_t i = 0; i < s.trees.size(); i++) {
-        double size = tree_size(s, i);
+        double size = tree_size(i, s.tree_kinds[i]);
         out += s.tree_kinds[i] ? billboard_line(s.trees[i], size, 1, "@tree-broadleaf.png")
                                : billboard_line(s.trees[i], size, 0.5, "@tree-pine.png");
     }
@@ -461,9 +445,12 @@ std::string datagen_trackside_billboards(const datagen_trackside &s) {
 std::string datagen_trackside_cameras(const datagen_trackside &s) {
     std::string out;
     for (size_t i = 0; i < s.cameras.size(); i++) {
-        out += "gate";
-        for (int g : s.camera_gates[i]) out += " " + std::to_string(g);
-        out += i % 2 ? "\nautofovsize 12\n" : "\nfov 50\n";
+        if (!s.camera_gates[i].empty()) {
+            out += "gate";
+            for (int g : s.camera_gates[i]) out += " " + std::to_string(g);
+            out += "\n";
+        }
+        out += i % 2 ? "autofovsize 12\n" : "fov 50\n";
         out += "addcamera " + feet(s.cameras[i].x16) + " 12.000000 " + feet(s.cameras[i].z16) + "\n";
     }
     return out;

@@ -1,0 +1,405 @@
+// The README's example commands whose printed figures it quotes, run as the README gives them
+// (from a folder where "build" is this build and "tests" the source's tests, with no display of
+// their own) and their figures compared with the README's: a change of the data or of a program
+// that moves a figure fails here until the README says what the program gives. A number matches
+// when the printed one, rounded to the README's digits, is the README's; a number word ("ten")
+// counts as its digits.
+// g++ 12 warns of std::function members of std::regex's states as maybe uninitialized when the
+// sanitizers are on; they are set before use.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using figures = std::vector<std::string>;
+
+// One quoted figure set: the README's command line (a unique part of it, searched from the first
+// line holding `after` when given), the first line of its code block to run besides the block's
+// exports and definitions (null: the whole block up to the command), the README's quote of the
+// figures (a regex whose groups are the figures, searched from the comment lines just above the
+// command on, prose and comment lines joined as one line) and what the command printed: a regex
+// over its output, every match's groups in turn, or a function of the output.
+// A block that goes on from an earlier one takes that one's exports and definitions: `setup`
+// names a line of it.
+struct readme_figure {
+    const char *name;
+    const char *after;
+    const char *command;
+    const char *from;
+    const char *quote;
+    const char *printed = nullptr;
+    std::function<figures(const std::string &)> figures_of = nullptr;
+    bool list = false;   // the quote's one group is a list: "a, b and c", "x001.png .. x003.png"
+    const char *setup = nullptr;
+};
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+figures line_count(const std::string &out) {
+    size_t n = 0;
+    for (const std::string &l : lines_of(out)) n += !l.empty();
+    return {std::to_string(n)};
+}
+
+figures each_line(const std::string &out) {
+    figures f;
+    for (const std::string &l : lines_of(out))
+        if (!l.empty()) f.push_back(l);
+    return f;
+}
+
+// A standings file: its lines and the places on its first line.
+figures standings_lines(const std::string &out) {
+    std::vector<std::string> lines = each_line(out);
+    size_t places = 0;
+    if (!lines.empty()) {
+        std::istringstream words(lines[0]);
+        for (std::string w; words >> w;) places++;
+    }
+    return {std::to_string(lines.size()), std::to_string(places)};
+}
+
+figures nothing_printed(const std::string &out) {
+    return {each_line(out).empty() ? "empty" : out};
+}
+
+const std::vector<readme_figure> &cases() {
+    // Rows: name, after, command, from, quote, printed, figures_of, list, setup.
+    static const char *const gfx = "gfxshot --out text.png", *const editor = "X='xvfb-run",
+                             *const terrain = "terrain-info @tracks/practice --reshade-check";
+    static const std::vector<readme_figure> table = {
+        // Track editor.
+        {"editor_gradient_saved", nullptr, "tail -4 \"$T/edinfo\"", nullptr,
+         R"~(ends with the new gradient \("(add_gradient [^"]+)" and its points at (\d+), (\d+) \((\d+) ft high\) and (\d+) ft)~",
+         R"~((add_gradient [^\n]+)\nadd_point \S+ (\S+) \S+\nadd_point \S+ (\S+) (\S+)\nadd_point \S+ (\S+))~"},
+        {"editor_scene_exported", nullptr, "grep -c '^#declare' \"$T/track.pov\"", nullptr,
+         R"~("track.pov" has (\w+) declarations)~", R"~((\d+))~"},
+        {"editor_save_finished", nullptr, "grep \"Finished the save\"", nullptr,
+         R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
+         R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
+         nullptr, false, editor},
+        {"editor_save_files", nullptr, "ls \"$H/tracks/practice\"", nullptr, R"~("Saved!", with the (\w+) files)~",
+         nullptr, line_count},
+        {"editor_ridge_heights", nullptr, "for x in 128 140 152", nullptr, R"~(The heights are (\d+), (\d+) and (\d+))~",
+         R"~(height=(\S+))~", nullptr, false, editor},
+        // The console, the command line and the menus.
+        {"zr_drive_runs_files", nullptr, "ls \"$H\"        #", nullptr, R"~(ls "\$H" +# after the four runs: (.*?) *\n)~",
+         nullptr, each_line, true},
+        {"zr_drive_quit_page", nullptr, "--type x@300 --quit 1000", "--type x@300 --quit 1000",
+         R"~("(zr-drive: the game ended at tick \d+)")~", R"~((zr-drive: the game ended at tick \d+))~"},
+        {"menus_new_race_recorded", "# A: keys only", "head -c 4 \"$H/demos/default.zrdemo\"", "d --key enter@100",
+         R"~(# (ZR\d\d), (track=\S+), (record=\w+))~", R"~((ZR\d\d)(track=\S+)\n(record=\w+))~"},
+        {"menus_playback_refused", "# B: Playback", "grep -c Resetting", "d --key enter@100",
+         R"~(# (\d+), the refusal)~", R"~((\d+)\n[^\n]*Can't record)~"},
+        {"menus_series_scored", "# D: the mouse", "cat \"$H/series/sample.series_standings\"", "d --move 512,210@100",
+         R"~(# (\w+) line of (\d+) places)~", nullptr, standings_lines},
+        {"menus_series_reset", "# E: keys", "cat \"$H/series/sample.series_standings\"", "d --move 512,210@100",
+         R"~(# (empty))~", nullptr, nothing_printed},
+        {"settings_bike_setup", nullptr, "grep -E '^(number|stability|roll_damping|rider_texture)='", nullptr,
+         R"~(# (number=\d+), (rider_texture=\S+), (stability=[\d.]+), roll_damping about ([\d.]+) \(80 at 100\))~",
+         R"~((number=\d+)\n(rider_texture=\S+)\n(stability=[\d.]+)\nroll_damping=([\d.]+))~"},
+        {"settings_key_bound", "# Customize Controls", "grep throttle_key", "drive $(keys 8 down down down down down down down enter down enter) --shot 88",
+         R"~(# (throttle_key=\S+))~", R"~((throttle_key=\S+))~"},
+        {"settings_axis_bound", "# the same with a joystick", "grep throttle_key", "drive $(keys 8 down down down down down down down enter down enter) --stick",
+         R"~(# (throttle_key=.+ axis 1))~", R"~((throttle_key=.+ axis 1))~"},
+        // Stock data and graphics.
+        {"stock_data_files", nullptr, "ls build/game  ", "ls build/game", R"~(ls build/game +# (.*?) *\n)~", nullptr,
+         each_line, true},
+        {"gfxshot_near_wheel", nullptr, "--distance 10  #", nullptr, R"~(--distance 10 +# (lod \d+))~", R"~((lod \d+))~",
+         nullptr, false, gfx},
+        {"gfxshot_far_wheel", nullptr, "--distance 100   #", nullptr, R"~(--distance 100 +# (lod \d+))~", R"~((lod \d+))~",
+         nullptr, false, gfx},
+        {"gfxshot_copy_mode", nullptr, "--out copy.png", nullptr, R"~(# (mode=\d+))~", R"~((mode=\d+))~", nullptr, false,
+         gfx},
+        {"gfxshot_shader_maps", nullptr, "--out lit.png", nullptr, R"~(# (extra_maps=\d+))~", R"~((extra_maps=\d+))~",
+         nullptr, false, gfx},
+        // Terrain.
+        {"terrain_info_numbers", nullptr, "terrain-info @tracks/hillside     #", nullptr,
+         R"~(# (k=\d+ n=\d+ spacing=\d+ extent=\d+))~", R"~((k=\d+ n=\d+ spacing=\d+ extent=\d+))~"},
+        {"terrain_info_height", nullptr, "--height 512 512", nullptr, R"~(# \.\.\. (kind=\w+))~", R"~((kind=\w+))~"},
+        {"terrain_info_shading", nullptr, "--reshade-check", nullptr, R"~(# (shading matches))~", R"~((shading matches))~"},
+        {"terrain_info_hillside_objects", nullptr, "terrain-info @tracks/hillside --objects", nullptr,
+         R"~((particles=\d+ flaggers=\d+ cameras=\d+ flares=\d+ fog=\S+ near=\S+ far=\d+ sky=\d+))~",
+         R"~((particles=\d+ flaggers=\d+ cameras=\d+ flares=\d+ fog=\S+ near=\S+ far=\d+ sky=\d+))~", nullptr, false,
+         terrain},
+        {"terrain_info_practice_objects", nullptr, "terrain-info @tracks/practice --objects", nullptr,
+         R"~(--objects +# (flaggers=\d+ cameras=\d+ flares=\d+) \.\.\. (sky=\d+))~",
+         R"~((flaggers=\d+ cameras=\d+ flares=\d+) .* (sky=\d+))~", nullptr, false, terrain},
+        {"terrain_info_ruts", nullptr, "--ruts 385 860 415 860 10", nullptr, R"~(a rut of about ([\d.]+) in)~",
+         R"~(deepest ([\d.]+) in)~"},
+        // Bikes and riding.
+        {"bike_info_row", nullptr, "bike-info 'yz250f(2017)'", nullptr, R"~(# (row \d+ class \w+ total_mass [\d.]+))~",
+         R"~((row \d+ class \w+ total_mass [\d.]+))~"},
+        {"bike_info_fallback", nullptr, "bike-info zz450x", nullptr, R"~(then ([\w()]+)'s line)~",
+         R"~(using '([^']+)' instead)~"},
+        {"bike_info_all", nullptr, "bike-info --all", nullptr, R"~(# (\d+) lines, then "(\d+) rows loaded, (\d+) warnings")~",
+         nullptr,
+         [](const std::string &out) {
+             std::smatch m;
+             if (!std::regex_search(out, m, std::regex(R"~((\d+) rows loaded, (\d+) warnings)~"))) return figures{};
+             size_t rows = 0;
+             for (const std::string &l : lines_of(out)) rows += l.rfind("row ", 0) == 0;
+             return figures{std::to_string(rows), m[1], m[2]};
+         }},
+        {"bike_info_pack", nullptr, "bike-info --pack cr125", nullptr, R"~(# (\d+) bytes in hex, then "(round trip: \w+)")~",
+         nullptr,
+         [](const std::string &out) {
+             std::smatch m;
+             if (!std::regex_search(out, m, std::regex(R"~(([0-9a-f]+)\n(round trip: \w+))~"))) return figures{};
+             return figures{std::to_string(m[1].length() / 2), m[2]};
+         }},
+        {"ride_log_launch", nullptr, "ride-log launch                ", nullptr,
+         R"~("(0-60 mph [\d.]+ s, top [\d.]+ mph in gear \d+))~", R"~((0-60 mph [\d.]+ s, top [\d.]+ mph in gear \d+))~"},
+        {"ride_log_brake", nullptr, "ride-log brake", nullptr, R"~("stopped from ([\d.]+) ft/s in)~",
+         R"~(stopped from ([\d.]+) ft/s in)~"},
+        {"ride_log_turn", nullptr, "ride-log turn", nullptr, R"~("(turned \d+ degrees \w+, tilt [\d.]+)")~",
+         R"~((turned \d+ degrees \w+, tilt [\d.]+))~"},
+        {"ride_log_crash", nullptr, "ride-log crash    #", nullptr,
+         R"~("(fell at tick \d+, rejoined at tick \d+, anchors \w+)")~",
+         R"~((fell at tick \d+, rejoined at tick \d+, anchors \w+))~"},
+        {"ride_log_side", nullptr, "ride-log side", nullptr,
+         R"~("(\d+ s on its side \(laid at roll \d+, pitch \d+ degrees\), no reset)")~",
+         R"~((\d+ s on its side \(laid at roll \d+, pitch \d+ degrees\), no reset))~"},
+        {"ride_log_crash_hillside", nullptr, "ride-log crash --track hillside", nullptr, R"~("(fell at tick \d+), )~",
+         R"~((fell at tick \d+),)~"},
+        {"ride_log_drop", nullptr, "ride-log drop", nullptr, R"~("(4 ft: rider \w+; 64 ft: rider \w+)")~",
+         R"~((4 ft: rider \w+; 64 ft: rider \w+))~"},
+        // The race, its lines and its script.
+        {"ride_log_gate", nullptr, "ride-log gate --track practice", nullptr, R"~((\d+) ft past the gate 3 s later)~",
+         R"~((\d+) ft past the gate 3 s later)~"},
+        {"no_such_track", nullptr, "zr --track nosuch", nullptr, R"~(# (No track named 'nosuch'), exit (\d+))~",
+         R"~((No track named 'nosuch')[\s\S]*exit (\d+))~"},
+        {"lines_info", nullptr, "lines-info practice", nullptr, R"~((lines_novice: \S+ \d+ matches \d+ \+ \d+ segments))~",
+         R"~((lines_novice: \S+ \d+ matches \d+ \+ \d+ segments))~"},
+        {"ride_log_script", nullptr, "ride-log script --track practice --seconds 20", nullptr,
+         R"~((t=1\.0 windsock yaw=\S+) flag0 y=\.\.\. (crowd vol=\S+))~",
+         R"~((t=1\.0 windsock yaw=\S+) flag0 y=\S+ (crowd vol=\S+))~"},
+        {"ride_log_script_budget", nullptr, "hang_tick.js", nullptr,
+         R"~(# +(Warning: track script stopped: over its time budget))~",
+         R"~((Warning: track script stopped: over its time budget))~"},
+    };
+    return table;
+}
+
+// The README as lines, and which of them lie inside code blocks.
+struct readme_text {
+    std::vector<std::string> lines;
+    std::vector<bool> code;
+    readme_text() {
+        lines = lines_of(test_read_file(test_source_dir() + "/README.md"));
+        bool in = false;
+        for (const std::string &l : lines) {
+            bool fence = l.rfind("```", 0) == 0;
+            code.push_back(in && !fence);
+            if (fence) in = !in;
+        }
+    }
+};
+
+// A line without its comment: from the first " #" outside quotes.
+std::string without_comment(const std::string &line) {
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); i++) {
+        char c = line[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '#' && (i == 0 || line[i - 1] == ' ')) {
+            size_t end = i;
+            while (end > 0 && line[end - 1] == ' ') end--;
+            return line.substr(0, end);
+        }
+    }
+    return line;
+}
+
+bool comment_line(const std::string &line) {
+    size_t i = line.find_first_not_of(' ');
+    return i == std::string::npos || line[i] == '#';
+}
+
+// Exports, assignments and definitions: what a block sets up for its commands.
+bool setup_line(const std::string &line) {
+    static const std::regex setup(R"~(^(export |[A-Za-z_]+=|[a-z_]+\(\) *\{))~");
+    return std::regex_search(line, setup);
+}
+
+// Whole words zero to twenty as digits; anything else as it is.
+std::string number_word(const std::string &w) {
+    static const char *const words[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine",
+                                        "ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen",
+                                        "seventeen", "eighteen", "nineteen", "twenty"};
+    for (int i = 0; i <= 20; i++)
+        if (w == words[i]) return std::to_string(i);
+    return w;
+}
+
+// The README's figure and the printed one agree: as text, or as numbers to the README's digits.
+bool same_figure(const std::string &readme_figure_text, const std::string &printed) {
+    std::string quoted = number_word(readme_figure_text);
+    if (quoted == printed) return true;
+    char *end_q = nullptr, *end_p = nullptr;
+    double q = strtod(quoted.c_str(), &end_q), p = strtod(printed.c_str(), &end_p);
+    if (quoted.empty() || printed.empty() || *end_q || *end_p || !std::isfinite(q) || !std::isfinite(p)) return false;
+    size_t dot = quoted.find('.');
+    int digits = dot == std::string::npos ? 0 : (int)(quoted.size() - dot - 1);
+    double scale = std::pow(10.0, digits);
+    return std::llround(q * scale) == std::llround(p * scale);
+}
+
+// "a, b and c" as its items; "x001.png .. x008.png" as every name between.
+figures list_items(const std::string &text) {
+    figures items;
+    std::string rest = std::regex_replace(text, std::regex(" and "), ", ");
+    std::istringstream in(rest);
+    for (std::string item; std::getline(in, item, ',');) {
+        item = std::regex_replace(item, std::regex(R"~(^\s+|\s+$)~"), "");
+        std::smatch m;
+        static const std::regex range(R"~(^(\D*)(\d+)(\D*) \.\. \1(\d+)\3$)~");
+        if (std::regex_match(item, m, range)) {
+            int width = (int)m[2].length();
+            for (long k = std::stol(m[2]); k <= std::stol(m[4]); k++) {
+                char number[32];
+                snprintf(number, sizeof number, "%0*ld", width, k);
+                items.push_back(m[1].str() + number + m[3].str());
+            }
+        } else if (!item.empty()) {
+            items.push_back(item);
+        }
+    }
+    return items;
+}
+
+// A case's name stands for it in the test's name and messages.
+void PrintTo(const readme_figure &f, std::ostream *out) {
+    *out << f.name;
+}
+
+class readme_figures : public testing::TestWithParam<readme_figure> {};
+
+}  // namespace
+
+TEST_P(readme_figures, AreWhatTheCommandPrints) {
+    const readme_figure &f = GetParam();
+    readme_text readme;
+    const size_t count = readme.lines.size();
+
+    // The command's line in a code block (unique unless searched after an anchor) and its block.
+    size_t begin = 0;
+    if (f.after) {
+        while (begin < count && readme.lines[begin].find(f.after) == std::string::npos) begin++;
+        ASSERT_LT(begin, count) << "the README has no line holding: " << f.after;
+    }
+    size_t at = count;
+    for (size_t i = begin; i < count; i++) {
+        if (!readme.code[i] || readme.lines[i].find(f.command) == std::string::npos) continue;
+        if (at == count) {
+            at = i;
+            if (f.after) break;
+        } else {
+            FAIL() << "the README has the command more than once: " << f.command;
+        }
+    }
+    ASSERT_LT(at, count) << "the README has no example command holding: " << f.command;
+    size_t last = at;
+    while (last + 1 < count && !readme.lines[last].empty() && readme.lines[last].back() == '\\') last++;
+    size_t first = at;
+    while (first > 0 && readme.code[first - 1]) first--;
+
+    // The script: the block's set-up, its commands from `from` (or its first line), a mark, then
+    // the command itself.
+    std::string script;
+    if (f.setup) {
+        size_t s = 0;
+        while (s < count && !(readme.code[s] && readme.lines[s].find(f.setup) != std::string::npos)) s++;
+        ASSERT_LT(s, count) << "the README has no code line holding: " << f.setup;
+        while (s > 0 && readme.code[s - 1]) s--;
+        for (; s < count && readme.code[s] && setup_line(readme.lines[s]); s++) script += readme.lines[s] + "\n";
+    }
+    size_t from = first;
+    if (f.from) {
+        while (from <= at && readme.lines[from].find(f.from) == std::string::npos) from++;
+        ASSERT_LE(from, at) << "no line holding " << f.from << " up to the command";
+        for (size_t i = first; i < from && setup_line(readme.lines[i]); i++) script += readme.lines[i] + "\n";
+    }
+    for (size_t i = from; i < at; i++)
+        if (!comment_line(readme.lines[i])) script += without_comment(readme.lines[i]) + "\n";
+    script += "echo '@@figures@@'\n";
+    for (size_t i = at; i <= last; i++) script += without_comment(readme.lines[i]) + "\n";
+
+    temp_dir work;
+    test_make_dirs(work.file("tmp"));
+    std::string run = "cd '" + work.path + "' && ln -s '" + test_binary_dir() + "' build && ln -s '" +
+                      test_source_dir() + "/tests' tests || exit 99\n" + script;
+    std::string out;
+    test_run({"sh", "-c", run},
+             {"TMPDIR=" + work.file("tmp"), "HOME=" + work.file("home"), "-DISPLAY", "-WAYLAND_DISPLAY", "-ZR_HOME",
+              "-XDG_DATA_HOME"},
+             &out, 290);
+    size_t mark = out.find("@@figures@@\n");
+    ASSERT_NE(mark, std::string::npos) << script << "\n" << out;
+    std::string printed_text = out.substr(mark + 12);
+
+    // The README's quote, from the comment lines just above the command on: a comment going on
+    // in the next line, and a paragraph, joined into one line.
+    size_t quote_from = at;
+    while (quote_from > first && comment_line(readme.lines[quote_from - 1])) quote_from--;
+    std::string joined;
+    for (size_t i = quote_from; i < count && i < at + 60; i++) {
+        std::string line = readme.lines[i];
+        if (i > quote_from) {
+            const std::string &before = readme.lines[i - 1];
+            bool prose = !readme.code[i] && !readme.code[i - 1] && !line.empty() && !before.empty() &&
+                         line.rfind("```", 0) != 0 && before.rfind("```", 0) != 0;
+            bool comment_goes_on = readme.code[i] && readme.code[i - 1] && comment_line(line) &&
+                                   (comment_line(before) || without_comment(before) != before);
+            if (comment_goes_on) line = std::regex_replace(line, std::regex("^ *# *"), "");
+            joined += prose || comment_goes_on ? " " : "\n";
+        }
+        joined += line;
+    }
+    std::smatch quoted_match;
+    ASSERT_TRUE(std::regex_search(joined, quoted_match, std::regex(f.quote)))
+        << "the README no longer quotes /" << f.quote << "/ after " << f.command << ":\n" << joined.substr(0, 600);
+    figures quoted;
+    for (size_t g = 1; g < quoted_match.size(); g++) quoted.push_back(quoted_match[g]);
+    if (f.list) quoted = list_items(quoted.at(0));
+
+    figures printed;
+    if (f.figures_of) {
+        printed = f.figures_of(printed_text);
+    } else {
+        ASSERT_NE(f.printed, nullptr) << "a row needs a pattern or a function for what the command printed";
+        std::regex pattern(f.printed);
+        for (auto it = std::sregex_iterator(printed_text.begin(), printed_text.end(), pattern);
+             it != std::sregex_iterator(); ++it)
+            for (size_t g = 1; g < it->size(); g++) printed.push_back((*it)[g]);
+    }
+    ASSERT_EQ(quoted.size(), printed.size()) << "the README's figures and what the command printed:\n"
+                                             << testing::PrintToString(quoted) << "\n" << printed_text;
+    for (size_t i = 0; i < quoted.size(); i++)
+        EXPECT_TRUE(same_figure(quoted[i], printed[i]))
+            << "the README says \"" << quoted[i] << "\", the command printed \"" << printed[i] << "\"\n" << printed_text;
+}
+
+INSTANTIATE_TEST_SUITE_P(tools_readme, readme_figures, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<readme_figure> &info) { return std::string(info.param.name); });
