@@ -47,10 +47,16 @@ file(GENERATE OUTPUT "${ZR_TEST_WRAPPER}" CONTENT "${wrapper_text}"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                       WORLD_READ WORLD_EXECUTE)
 
-# zr_test_program(folder LIBS targets...): test_<folder> from tests/<folder>/*.cpp, each TEST a
-# ctest test of its own (one process per test), labelled with the folder's name.
+# zr_test_program(folder LIBS targets... [COST seconds]): test_<folder> from tests/<folder>/*.cpp,
+# each TEST a ctest test of its own (one process per test), labelled with the folder's name. COST
+# guesses a test's seconds for a build tree that has not run its tests yet, so that a parallel
+# run starts the slow programs' tests first rather than leaving them for its end; once the tests
+# have run, ctest goes by their measured times.
 function(zr_test_program folder)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "COST" "LIBS" ${ARGN})
+  if(NOT T_COST)
+    set(T_COST 0)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
   if(NOT srcs)
     return()
@@ -62,5 +68,5 @@ function(zr_test_program folder)
   gtest_discover_tests(test_${folder}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${folder} TIMEOUT 300)
+    PROPERTIES LABELS ${folder} TIMEOUT 300 COST ${T_COST})
 endfunction()

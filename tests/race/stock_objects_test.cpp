@@ -355,7 +355,9 @@ TEST(race_track_files, StockCamerasSeeTheCourseClearOfTrees) {
             datagen_xz at = datagen_course_feet(t, by);
             double room = half + 48;
             bool along_edge = at.x < room || at.z < room || at.x > extent - room || at.z > extent - room;
-            if (!along_edge) EXPECT_LT(std::fabs(winding), 1.0) << "inside the course at " << cam.x << " " << cam.z;
+            if (!along_edge) {
+                EXPECT_LT(std::fabs(winding), 1.0) << "inside the course at " << cam.x << " " << cam.z;
+            }
             std::vector<std::pair<long, long>> stretches = {{by - 50, by + 50}};
             for (const shown_stretch &s : shown)
                 if (s.camera == c) stretches.push_back({s.from, s.to});

@@ -28,7 +28,8 @@ using figures = std::vector<std::string>;
 
 // One quoted figure set: the README's command line (a unique part of it, searched from the first
 // line holding `after` when given), the first line of its code block to run besides the block's
-// exports and definitions (null: the whole block up to the command), the README's quote of the
+// exports and definitions (null: the command alone; `whole_block`: every line of the block up to
+// the command, for a command that reads what those left), the README's quote of the
 // figures (a regex whose groups are the figures, searched from the comment lines just above the
 // command on, prose and comment lines joined as one line) and what the command printed: a regex
 // over its output, every match's groups in turn, or a function of the output.
@@ -52,6 +53,9 @@ std::vector<std::string> lines_of(const std::string &text) {
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
 }
+
+// A row's `from` that runs its block from the first line: the empty text every line holds.
+const char *const whole_block = "";
 
 figures line_count(const std::string &out) {
     size_t n = 0;
@@ -87,21 +91,21 @@ const std::vector<readme_figure> &cases() {
                              *const terrain = "terrain-info @tracks/practice --reshade-check";
     static const std::vector<readme_figure> table = {
         // Track editor.
-        {"editor_gradient_saved", nullptr, "tail -4 \"$T/edinfo\"", nullptr,
+        {"editor_gradient_saved", nullptr, "tail -4 \"$T/edinfo\"", whole_block,
          R"~(ends with the new gradient \("(add_gradient [^"]+)" and its points at (\d+), (\d+) \((\d+) ft high\) and (\d+) ft)~",
          R"~((add_gradient [^\n]+)\nadd_point \S+ (\S+) \S+\nadd_point \S+ (\S+) (\S+)\nadd_point \S+ (\S+))~"},
-        {"editor_scene_exported", nullptr, "grep -c '^#declare' \"$T/track.pov\"", nullptr,
+        {"editor_scene_exported", nullptr, "grep -c '^#declare' \"$T/track.pov\"", whole_block,
          R"~("track.pov" has (\w+) declarations)~", R"~((\d+))~"},
-        {"editor_save_finished", nullptr, "grep \"Finished the save\"", nullptr,
+        {"editor_save_finished", nullptr, "grep \"Finished the save\"", whole_block,
          R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
          R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
          nullptr, false, editor},
-        {"editor_save_files", nullptr, "ls \"$H/tracks/practice\"", nullptr, R"~("Saved!", with the (\w+) files)~",
+        {"editor_save_files", nullptr, "ls \"$H/tracks/practice\"", whole_block, R"~("Saved!", with the (\w+) files)~",
          nullptr, line_count},
-        {"editor_ridge_heights", nullptr, "for x in 128 140 152", nullptr, R"~(The heights are (\d+), (\d+) and (\d+))~",
+        {"editor_ridge_heights", nullptr, "for x in 128 140 152", whole_block, R"~(The heights are (\d+), (\d+) and (\d+))~",
          R"~(height=(\S+))~", nullptr, false, editor},
         // The console, the command line and the menus.
-        {"zr_drive_runs_files", nullptr, "ls \"$H\"        #", nullptr, R"~(ls "\$H" +# after the four runs: (.*?) *\n)~",
+        {"zr_drive_runs_files", nullptr, "ls \"$H\"        #", whole_block, R"~(ls "\$H" +# after the four runs: (.*?) *\n)~",
          nullptr, each_line, true},
         {"zr_drive_quit_page", nullptr, "--type x@300 --quit 1000", "--type x@300 --quit 1000",
          R"~("(zr-drive: the game ended at tick \d+)")~", R"~((zr-drive: the game ended at tick \d+))~"},
@@ -113,7 +117,7 @@ const std::vector<readme_figure> &cases() {
          R"~(# (\w+) line of (\d+) places)~", nullptr, standings_lines},
         {"menus_series_reset", "# E: keys", "cat \"$H/series/sample.series_standings\"", "d --move 512,210@100",
          R"~(# (empty))~", nullptr, nothing_printed},
-        {"settings_bike_setup", nullptr, "grep -E '^(number|stability|roll_damping|rider_texture)='", nullptr,
+        {"settings_bike_setup", nullptr, "grep -E '^(number|stability|roll_damping|rider_texture)='", whole_block,
          R"~(# (number=\d+), (rider_texture=\S+), (stability=[\d.]+), roll_damping about ([\d.]+) \(80 at 100\))~",
          R"~((number=\d+)\n(rider_texture=\S+)\n(stability=[\d.]+)\nroll_damping=([\d.]+))~"},
         {"settings_key_bound", "# Customize Controls", "grep throttle_key", "drive $(keys 8 down down down down down down down enter down enter) --shot 88",
@@ -335,12 +339,14 @@ TEST_P(readme_figures, AreWhatTheCommandPrints) {
         while (s > 0 && readme.code[s - 1]) s--;
         for (; s < count && readme.code[s] && setup_line(readme.lines[s]); s++) script += readme.lines[s] + "\n";
     }
-    size_t from = first;
+    size_t from = at;
     if (f.from) {
+        from = first;
         while (from <= at && readme.lines[from].find(f.from) == std::string::npos) from++;
         ASSERT_LE(from, at) << "no line holding " << f.from << " up to the command";
-        for (size_t i = first; i < from && setup_line(readme.lines[i]); i++) script += readme.lines[i] + "\n";
     }
+    for (size_t i = first; i < from && (setup_line(readme.lines[i]) || comment_line(readme.lines[i])); i++)
+        if (setup_line(readme.lines[i])) script += readme.lines[i] + "\n";
     for (size_t i = from; i < at; i++)
         if (!comment_line(readme.lines[i])) script += without_comment(readme.lines[i]) + "\n";
     script += "echo '@@figures@@'\n";
