@@ -45,6 +45,9 @@ struct readme_figure {
     std::function<figures(const std::string &)> figures_of = nullptr;
     bool list = false;   // the quote's one group is a list: "a, b and c", "x001.png .. x003.png"
     const char *setup = nullptr;
+    // A later command of the same block whose figures this run checks too (its `after` searched
+    // from this command on, its `from` unused), so that the block's runs are not made twice.
+    const readme_figure *then = nullptr;
 };
 
 std::vector<std::string> lines_of(const std::string &text) {
@@ -86,16 +89,25 @@ figures nothing_printed(const std::string &out) {
 }
 
 const std::vector<readme_figure> &cases() {
-    // Rows: name, after, command, from, quote, printed, figures_of, list, setup.
+    // Rows: name, after, command, from, quote, printed, figures_of, list, setup, then.
     static const char *const gfx = "gfxshot --out text.png", *const editor = "X='xvfb-run",
                              *const terrain = "terrain-info @tracks/practice --reshade-check";
+    // Commands checked in the run of an earlier one of their block.
+    static const readme_figure scene_exported = {"editor_scene_exported", nullptr,
+                                                 "grep -c '^#declare' \"$T/track.pov\"", nullptr,
+                                                 R"~("track.pov" has (\w+) declarations)~", R"~((\d+))~"};
+    static const readme_figure playback_refused = {"menus_playback_refused", "# B: Playback", "grep -c Resetting",
+                                                   nullptr, R"~(# (\d+), the refusal)~",
+                                                   R"~((\d+)\n[^\n]*Can't record)~"};
+    static const readme_figure series_reset = {"menus_series_reset", "# E: keys",
+                                               "cat \"$H/series/sample.series_standings\"", nullptr,
+                                               R"~(# (empty))~", nullptr, nothing_printed};
     static const std::vector<readme_figure> table = {
         // Track editor.
-        {"editor_gradient_saved", nullptr, "tail -4 \"$T/edinfo\"", whole_block,
+        {"editor_gradient_saved_then_scene_exported", nullptr, "tail -4 \"$T/edinfo\"", whole_block,
          R"~(ends with the new gradient \("(add_gradient [^"]+)" and its points at (\d+), (\d+) \((\d+) ft high\) and (\d+) ft)~",
-         R"~((add_gradient [^\n]+)\nadd_point \S+ (\S+) \S+\nadd_point \S+ (\S+) (\S+)\nadd_point \S+ (\S+))~"},
-        {"editor_scene_exported", nullptr, "grep -c '^#declare' \"$T/track.pov\"", whole_block,
-         R"~("track.pov" has (\w+) declarations)~", R"~((\d+))~"},
+         R"~((add_gradient [^\n]+)\nadd_point \S+ (\S+) \S+\nadd_point \S+ (\S+) (\S+)\nadd_point \S+ (\S+))~", nullptr,
+         false, nullptr, &scene_exported},
         {"editor_save_finished", nullptr, "grep \"Finished the save\"", whole_block,
          R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
          R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
@@ -109,14 +121,12 @@ const std::vector<readme_figure> &cases() {
          nullptr, each_line, true},
         {"zr_drive_quit_page", nullptr, "--type x@300 --quit 1000", "--type x@300 --quit 1000",
          R"~("(zr-drive: the game ended at tick \d+)")~", R"~((zr-drive: the game ended at tick \d+))~"},
-        {"menus_new_race_recorded", "# A: keys only", "head -c 4 \"$H/demos/default.zrdemo\"", "d --key enter@100",
-         R"~(# (ZR\d\d), (track=\S+), (record=\w+))~", R"~((ZR\d\d)(track=\S+)\n(record=\w+))~"},
-        {"menus_playback_refused", "# B: Playback", "grep -c Resetting", "d --key enter@100",
-         R"~(# (\d+), the refusal)~", R"~((\d+)\n[^\n]*Can't record)~"},
-        {"menus_series_scored", "# D: the mouse", "cat \"$H/series/sample.series_standings\"", "d --move 512,210@100",
-         R"~(# (\w+) line of (\d+) places)~", nullptr, standings_lines},
-        {"menus_series_reset", "# E: keys", "cat \"$H/series/sample.series_standings\"", "d --move 512,210@100",
-         R"~(# (empty))~", nullptr, nothing_printed},
+        {"menus_new_race_recorded_then_playback_refused", "# A: keys only", "head -c 4 \"$H/demos/default.zrdemo\"",
+         "d --key enter@100", R"~(# (ZR\d\d), (track=\S+), (record=\w+))~", R"~((ZR\d\d)(track=\S+)\n(record=\w+))~",
+         nullptr, false, nullptr, &playback_refused},
+        {"menus_series_scored_then_reset", "# D: the mouse", "cat \"$H/series/sample.series_standings\"",
+         "d --move 512,210@100", R"~(# (\w+) line of (\d+) places)~", nullptr, standings_lines, false, nullptr,
+         &series_reset},
         {"settings_bike_setup", nullptr, "grep -E '^(number|stability|roll_damping|rider_texture)='", whole_block,
          R"~(# (number=\d+), (rider_texture=\S+), (stability=[\d.]+), roll_damping about ([\d.]+) \(80 at 100\))~",
          R"~((number=\d+)\n(rider_texture=\S+)\n(stability=[\d.]+)\nroll_damping=([\d.]+))~"},
@@ -300,15 +310,14 @@ void PrintTo(const readme_figure &f, std::ostream *out) {
 
 class readme_figures : public testing::TestWithParam<readme_figure> {};
 
-}  // namespace
+// Where a row's command stands in the README: its first line, its last (a command going on over
+// lines ending in "\\") and the first line of its code block; `begin` where the search starts.
+struct command_place {
+    size_t at = 0, last = 0, first = 0;
+};
 
-TEST_P(readme_figures, AreWhatTheCommandPrints) {
-    const readme_figure &f = GetParam();
-    readme_text readme;
+void find_command(const readme_text &readme, const readme_figure &f, size_t begin, command_place *place) {
     const size_t count = readme.lines.size();
-
-    // The command's line in a code block (unique unless searched after an anchor) and its block.
-    size_t begin = 0;
     if (f.after) {
         while (begin < count && readme.lines[begin].find(f.after) == std::string::npos) begin++;
         ASSERT_LT(begin, count) << "the README has no line holding: " << f.after;
@@ -324,53 +333,22 @@ TEST_P(readme_figures, AreWhatTheCommandPrints) {
         }
     }
     ASSERT_LT(at, count) << "the README has no example command holding: " << f.command;
-    size_t last = at;
-    while (last + 1 < count && !readme.lines[last].empty() && readme.lines[last].back() == '\\') last++;
-    size_t first = at;
-    while (first > 0 && readme.code[first - 1]) first--;
+    place->at = place->last = place->first = at;
+    while (place->last + 1 < count && !readme.lines[place->last].empty() && readme.lines[place->last].back() == '\\')
+        place->last++;
+    while (place->first > 0 && readme.code[place->first - 1]) place->first--;
+}
 
-    // The script: the block's set-up, its commands from `from` (or its first line), a mark, then
-    // the command itself.
-    std::string script;
-    if (f.setup) {
-        size_t s = 0;
-        while (s < count && !(readme.code[s] && readme.lines[s].find(f.setup) != std::string::npos)) s++;
-        ASSERT_LT(s, count) << "the README has no code line holding: " << f.setup;
-        while (s > 0 && readme.code[s - 1]) s--;
-        for (; s < count && readme.code[s] && setup_line(readme.lines[s]); s++) script += readme.lines[s] + "\n";
-    }
-    size_t from = at;
-    if (f.from) {
-        from = first;
-        while (from <= at && readme.lines[from].find(f.from) == std::string::npos) from++;
-        ASSERT_LE(from, at) << "no line holding " << f.from << " up to the command";
-    }
-    for (size_t i = first; i < from && (setup_line(readme.lines[i]) || comment_line(readme.lines[i])); i++)
-        if (setup_line(readme.lines[i])) script += readme.lines[i] + "\n";
-    for (size_t i = from; i < at; i++)
-        if (!comment_line(readme.lines[i])) script += without_comment(readme.lines[i]) + "\n";
-    script += "echo '@@figures@@'\n";
-    for (size_t i = at; i <= last; i++) script += without_comment(readme.lines[i]) + "\n";
-
-    temp_dir work;
-    test_make_dirs(work.file("tmp"));
-    std::string run = "cd '" + work.path + "' && ln -s '" + test_binary_dir() + "' build && ln -s '" +
-                      test_source_dir() + "/tests' tests || exit 99\n" + script;
-    std::string out;
-    test_run({"sh", "-c", run},
-             {"TMPDIR=" + work.file("tmp"), "HOME=" + work.file("home"), "-DISPLAY", "-WAYLAND_DISPLAY", "-ZR_HOME",
-              "-XDG_DATA_HOME"},
-             &out, 290);
-    size_t mark = out.find("@@figures@@\n");
-    ASSERT_NE(mark, std::string::npos) << script << "\n" << out;
-    std::string printed_text = out.substr(mark + 12);
-
-    // The README's quote, from the comment lines just above the command on: a comment going on
-    // in the next line, and a paragraph, joined into one line.
-    size_t quote_from = at;
-    while (quote_from > first && comment_line(readme.lines[quote_from - 1])) quote_from--;
+// The README's quote of the row's figures against what its command printed.
+void expect_figures(const readme_text &readme, const readme_figure &f, const command_place &place,
+                    const std::string &printed_text) {
+    const size_t count = readme.lines.size();
+    // The quote, from the comment lines just above the command on: a comment going on in the next
+    // line, and a paragraph, joined into one line.
+    size_t quote_from = place.at;
+    while (quote_from > place.first && comment_line(readme.lines[quote_from - 1])) quote_from--;
     std::string joined;
-    for (size_t i = quote_from; i < count && i < at + 60; i++) {
+    for (size_t i = quote_from; i < count && i < place.at + 60; i++) {
         std::string line = readme.lines[i];
         if (i > quote_from) {
             const std::string &before = readme.lines[i - 1];
@@ -400,11 +378,80 @@ TEST_P(readme_figures, AreWhatTheCommandPrints) {
              it != std::sregex_iterator(); ++it)
             for (size_t g = 1; g < it->size(); g++) printed.push_back((*it)[g]);
     }
-    ASSERT_EQ(quoted.size(), printed.size()) << "the README's figures and what the command printed:\n"
+    ASSERT_EQ(quoted.size(), printed.size()) << f.name << ": the README's figures and what the command printed:\n"
                                              << testing::PrintToString(quoted) << "\n" << printed_text;
     for (size_t i = 0; i < quoted.size(); i++)
-        EXPECT_TRUE(same_figure(quoted[i], printed[i]))
-            << "the README says \"" << quoted[i] << "\", the command printed \"" << printed[i] << "\"\n" << printed_text;
+        EXPECT_TRUE(same_figure(quoted[i], printed[i])) << f.name << ": the README says \"" << quoted[i]
+                                                        << "\", the command printed \"" << printed[i] << "\"\n"
+                                                        << printed_text;
+}
+
+// The lines from..to of the README as script lines: comment lines left out, comments cut off.
+std::string script_lines(const readme_text &readme, size_t from, size_t to) {
+    std::string script;
+    for (size_t i = from; i <= to && i < readme.lines.size(); i++)
+        if (!comment_line(readme.lines[i])) script += without_comment(readme.lines[i]) + "\n";
+    return script;
+}
+
+}  // namespace
+
+TEST_P(readme_figures, AreWhatTheCommandPrints) {
+    const readme_figure &f = GetParam();
+    readme_text readme;
+    const size_t count = readme.lines.size();
+    command_place place;
+    ASSERT_NO_FATAL_FAILURE(find_command(readme, f, 0, &place));
+    const size_t first = place.first, at = place.at;
+    command_place then;
+    if (f.then) {
+        ASSERT_NO_FATAL_FAILURE(find_command(readme, *f.then, place.last + 1, &then));
+        ASSERT_EQ(then.first, first) << f.then->name << " is not in the block of " << f.name;
+    }
+
+    // The script: the block's set-up, its commands from `from` (or the command alone), a mark,
+    // the command itself and a mark after it; then the block on to the next command checked, a
+    // mark and that command.
+    std::string script;
+    if (f.setup) {
+        size_t s = 0;
+        while (s < count && !(readme.code[s] && readme.lines[s].find(f.setup) != std::string::npos)) s++;
+        ASSERT_LT(s, count) << "the README has no code line holding: " << f.setup;
+        while (s > 0 && readme.code[s - 1]) s--;
+        for (; s < count && readme.code[s] && setup_line(readme.lines[s]); s++) script += readme.lines[s] + "\n";
+    }
+    size_t from = at;
+    if (f.from) {
+        from = first;
+        while (from <= at && readme.lines[from].find(f.from) == std::string::npos) from++;
+        ASSERT_LE(from, at) << "no line holding " << f.from << " up to the command";
+    }
+    for (size_t i = first; i < from && (setup_line(readme.lines[i]) || comment_line(readme.lines[i])); i++)
+        if (setup_line(readme.lines[i])) script += readme.lines[i] + "\n";
+    if (from < at) script += script_lines(readme, from, at - 1);
+    script += "echo '@@figures@@'\n" + script_lines(readme, at, place.last) + "echo '@@end@@'\n";
+    if (f.then) {
+        if (place.last + 1 < then.at) script += script_lines(readme, place.last + 1, then.at - 1);
+        script += "echo '@@then@@'\n" + script_lines(readme, then.at, then.last);
+    }
+
+    temp_dir work;
+    test_make_dirs(work.file("tmp"));
+    std::string run = "cd '" + work.path + "' && ln -s '" + test_binary_dir() + "' build && ln -s '" +
+                      test_source_dir() + "/tests' tests || exit 99\n" + script;
+    std::string out;
+    test_run({"sh", "-c", run},
+             {"TMPDIR=" + work.file("tmp"), "HOME=" + work.file("home"), "-DISPLAY", "-WAYLAND_DISPLAY", "-ZR_HOME",
+              "-XDG_DATA_HOME"},
+             &out, 290);
+    size_t mark = out.find("@@figures@@\n"), end = out.find("@@end@@\n");
+    ASSERT_TRUE(mark != std::string::npos && end != std::string::npos && mark < end) << script << "\n" << out;
+    expect_figures(readme, f, place, out.substr(mark + 12, end - mark - 12));
+    if (f.then) {
+        size_t then_mark = out.find("@@then@@\n", end);
+        ASSERT_NE(then_mark, std::string::npos) << script << "\n" << out;
+        expect_figures(readme, *f.then, then, out.substr(then_mark + 9));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(tools_readme, readme_figures, testing::ValuesIn(cases()),
