@@ -1,9 +1,9 @@
 // A whole race of 40 robots at Expert on the hillside, 5 laps, ticked as the frame loop ticks
-// under --warp, from three race clocks: the real-time factor over the race and over the start,
-// the mean and 99th percentile tick, where the time goes, the laps and falls, and the falls over
-// the clocks with the worst race's; one 8-row line choice over rows of 45 connected lines; and
-// the quality table of both stock tracks at every level judged over the same race clocks. Given
-// race clocks as arguments, it runs only the whole race from each.
+// under --warp, from the six race clocks the robot tests judge over: the real-time factor over
+// the race and over the start, the mean and 99th percentile tick, where the time goes, the laps
+// and falls, and the falls over the clocks with the worst race's; one 8-row line choice over
+// rows of 45 connected lines; and the quality table of both stock tracks at every level judged
+// over three race clocks. Given race clocks as arguments, it runs only the whole race from each.
 #include <sched.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "bench/bench.h"
@@ -251,7 +252,9 @@ int main(int argc, char **argv) {
     if (!clocks.empty()) {
         failed = whole_races(clocks);
     } else {
-        failed = whole_races({0, 1000, 2000});
+        // The falls of a 40-robot race swing from 0 to 0.035 a robot-lap with the race clock:
+        // three neighbouring clocks are too few to judge them by.
+        failed = whole_races(std::vector<int>(std::begin(RACE_JUDGE_TEST_CLOCKS), std::end(RACE_JUDGE_TEST_CLOCKS)));
         failed |= choice_cost();
         failed |= quality_table({0, 1000, 2000});
     }

@@ -684,7 +684,9 @@ TEST(race_robot_judge, PoolsTheRacesAndShowsOneBadRace) {
         ASSERT_GE(r.figures.size(), 2u);
         EXPECT_NEAR(r.figures[0].pooled, c.near, 1e-9) << c.what;
         EXPECT_NEAR(r.figures[0].worst, c.worst_near, 1e-9) << c.what;
-        if (c.worst_near < c.near) EXPECT_EQ(r.figures[0].worst_clock, c.worst_clock) << c.what;
+        if (c.worst_near < c.near) {
+            EXPECT_EQ(r.figures[0].worst_clock, c.worst_clock) << c.what;
+        }
         EXPECT_NEAR(r.figures[1].pooled, c.falls, 1e-9) << c.what;
         EXPECT_EQ(r.met, c.met) << c.what;
     }
