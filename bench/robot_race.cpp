@@ -209,15 +209,9 @@ static int quality_table(const std::vector<int> &clocks) {
            "ratio", "med race");
     for (int k = 0; k < 6; k++) {
         const race_judge_result &r = by_level[k / 3][k % 3];
-        race_run_options o;
-        o.track = k < 3 ? "tracks/practice" : "tracks/hillside";
-        o.level = k % 3;
-        if (!race_run_reset(o)) return 1;   // the level's plan
-        float lines_first = 0, lines_lap = 0;
-        race_run_plan_laps(o.level, &lines_first, &lines_lap);
-        float ratio = lines_lap > 0 ? r.median_lap / lines_lap : 0;
-        printf("%-9s %-8s %9.2f %9.2f %9.2f %9.2f %6.2f %9.2f\n", r.track.c_str(), race_run_level_name(o.level),
-               r.median_first, r.median_lap, lines_first, lines_lap, ratio, r.median_race);
+        float ratio = r.lines_lap > 0 ? r.median_lap / r.lines_lap : 0;
+        printf("%-9s %-8s %9.2f %9.2f %9.2f %9.2f %6.2f %9.2f\n", r.track.c_str(), race_run_level_name(r.level),
+               r.median_first, r.median_lap, r.lines_first_lap, r.lines_lap, ratio, r.median_race);
         if (!(ratio >= 0.95f && ratio <= 1.25f)) failed = 1;
     }
     bool ordered = race_judge_skill_order(by_level[0]) && race_judge_skill_order(by_level[1]);

@@ -154,8 +154,8 @@ double share(double part, double whole) {
 }
 
 // A figure from each race's value and the pooled one.
-race_judge_figure figure(const char *name, const race_judge_result &r, double pooled, double (*of)(const race_judge_race &),
-                         double bar, double floor, int at_most, int digits = 3) {
+race_judge_figure figure(const char *name, const std::vector<race_judge_race> &races, double pooled,
+                         double (*of)(const race_judge_race &), double bar, double floor, int at_most, int digits = 3) {
     race_judge_figure g;
     g.name = name;
     g.pooled = pooled;
@@ -164,7 +164,7 @@ race_judge_figure figure(const char *name, const race_judge_result &r, double po
     g.at_most = at_most;
     g.digits = digits;
     bool first = true;
-    for (const race_judge_race &race : r.races) {
+    for (const race_judge_race &race : races) {
         double v = of(race);
         if (first || (at_most ? v > g.worst : v < g.worst)) g.worst = v, g.worst_clock = race.clock;
         first = false;
@@ -179,11 +179,9 @@ static double falls_per_lap(const race_judge_race &x) {
 }
 
 race_judge_figure race_judge_falls(const std::vector<race_judge_race> &races, double bar, double floor) {
-    race_judge_result r;
-    r.races = races;
     double falls = 0, laps = 0;
     for (const race_judge_race &x : races) falls += x.falls, laps += x.laps;
-    return figure("falls per robot-lap", r, laps > 0 ? falls / laps : falls, falls_per_lap, bar, floor, 1);
+    return figure("falls per robot-lap", races, laps > 0 ? falls / laps : falls, falls_per_lap, bar, floor, 1);
 }
 
 void race_judge_pool(race_judge_result *r, const race_judge_bars &bars) {
@@ -214,28 +212,28 @@ void race_judge_pool(race_judge_result *r, const race_judge_bars &bars) {
     r->median_first = race_run_median(firsts);
     r->median_lap = race_run_median(normals);
     r->figures.clear();
-    r->figures.push_back(figure("within 4 ft of the line", *r, share(near, normal),
+    r->figures.push_back(figure("within 4 ft of the line", r->races, share(near, normal),
                                 [](const race_judge_race &x) { return share((double)x.near_ticks, (double)x.normal_ticks); },
                                 bars.near, bars.near_floor, 0));
     r->figures.push_back(race_judge_falls(r->races, bars.falls, bars.falls_floor));
-    r->figures.push_back(figure("laps within 1.5 x best", *r, share(laps - slow, laps),
+    r->figures.push_back(figure("laps within 1.5 x best", r->races, share(laps - slow, laps),
                                 [](const race_judge_race &x) { return share(x.laps - x.slow_laps, x.laps); }, bars.laps,
                                 bars.laps_floor, 0));
-    r->figures.push_back(figure("rated segments passed", *r, share(passes, rated),
+    r->figures.push_back(figure("rated segments passed", r->races, share(passes, rated),
                                 [](const race_judge_race &x) { return share(x.passes, x.passes + x.failures); },
                                 bars.passed, bars.passed_floor, 0));
-    // Every race must meet these: its floor is its bar.
-    r->figures.push_back(figure("finished within the bound", *r, share(finished, robots),
+    r->figures.push_back(figure("finished within the bound", r->races, share(finished, robots),
                                 [](const race_judge_race &x) { return share(x.finished, x.robots); }, bars.finished,
                                 bars.finished_floor, 0));
-    r->figures.push_back(figure("ft along the start straight at drop + 5 s", *r, along,
+    // Every race must meet these: its floor is its bar.
+    r->figures.push_back(figure("ft along the start straight at drop + 5 s", r->races, along,
                                 [](const race_judge_race &x) { return (double)x.least_along; }, RACE_JUDGE_ALONG,
                                 RACE_JUDGE_ALONG, 0, 1));
-    r->figures.push_back(figure("early moves", *r, early, [](const race_judge_race &x) { return (double)x.early; }, 0, 0,
+    r->figures.push_back(figure("early moves", r->races, early, [](const race_judge_race &x) { return (double)x.early; }, 0, 0,
                                 1, 0));
-    r->figures.push_back(figure("bike resets", *r, resets, [](const race_judge_race &x) { return (double)x.resets; }, 0,
+    r->figures.push_back(figure("bike resets", r->races, resets, [](const race_judge_race &x) { return (double)x.resets; }, 0,
                                 0, 1, 0));
-    r->figures.push_back(figure("solver messages", *r, messages,
+    r->figures.push_back(figure("solver messages", r->races, messages,
                                 [](const race_judge_race &x) { return (double)x.solver_messages; }, 0, 0, 1, 0));
     r->met = !r->races.empty();
     for (const race_judge_figure &g : r->figures) r->met = r->met && g.pooled_met() && g.worst_met();
@@ -254,6 +252,7 @@ race_judge_result race_judge_run(race_run_options o, const std::vector<int> &clo
         if (!race_judge_ride(o, &race)) race.robots = o.robots;   // nobody finished
         r.races.push_back(race);
     }
+    race_run_plan_laps(o.level, &r.lines_first_lap, &r.lines_lap);   // the level's plan, as the last reset made it
     race_judge_pool(&r, race_judge_bars_of(o.track, o.level));
     return r;
 }

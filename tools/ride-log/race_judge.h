@@ -60,6 +60,7 @@ struct race_judge_result {
     bool met = false;                // every figure met its bar and floor
     float median_race = 0;           // s: the median finish over every race (a robot not finished the slowest)
     float median_first = 0, median_lap = 0;   // s: the median first lap and later lap over the races
+    float lines_first_lap = 0, lines_lap = 0; // s: the level's plan's recorded laps, as the races ride it
 };
 
 // Resets and rides one race of the options (their start_tick the race clock) and gathers its
