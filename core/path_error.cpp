@@ -14,6 +14,8 @@ const char *path_error_reason(int err) {
     case PATH_ERROR_OUTSIDE_HOME: return "outside the home folder";
     case PATH_ERROR_SAVE_UNFINISHED: return "an earlier save is unfinished";
     case PATH_ERROR_FOLDER_BUSY: return "another game is saving there";
+    case PATH_ERROR_UNREAD: return "it could not be read";
+    case PATH_ERROR_TOO_LARGE: return "too large to read";
     case ENOSPC: return "no space left";
     case EDQUOT: return "disk quota exceeded";
     case EROFS: return "read-only";

@@ -217,6 +217,11 @@ static std::string target_of_temporary(const std::string &temporary) {
 file_stream *path_temporary_open(const char *name) {
     std::string path, folder, base;
     if (!temporary_parts(name, &path, &folder, &base)) return nullptr;
+    // A file that could not be read is the player's still: what would replace it never does.
+    if (path_unreadable(path.c_str())) {
+        path_note_error(PATH_ERROR_UNREAD);
+        return nullptr;
+    }
     temporary_holds_prune();
     // O_EXCL with O_NOFOLLOW never opens what is already there, a link least of all.
     path_make_dirs(path.c_str());

@@ -42,6 +42,9 @@ int util_parse_number(const char *text, double *out, const char **end) {
     char *after;
     double v = strtod(text, &after);
     if (after == text || !std::isfinite(v)) return 0;
+    // Decimal only: strtod also reads hexadecimal ("0x5A"), which no file or player writes.
+    for (const char *p = text; p < after; p++)
+        if (!strchr("0123456789.eE+- \t\n\v\f\r", *p)) return 0;
     *out = v;
     if (end) *end = after;
     return 1;

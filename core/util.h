@@ -12,8 +12,9 @@ void util_intern_free_all();
 // the int range: 1, or 0 when the text does not start with a number. With end, *end is set past
 // the number read.
 int util_parse_int(const char *text, int *out, const char **end = nullptr);
-// Reads a number as "%f" does: 1, or 0 when the text does not start with a number or the number
-// is not finite ("nan", "inf", "1e999"). With end, *end is set past the number read.
+// Reads a decimal number as "%f" does: 1, or 0 when the text does not start with one (a
+// hexadecimal "0x5A" does not) or the number is not finite ("nan", "inf", "1e999"). With end,
+// *end is set past the number read.
 int util_parse_number(const char *text, double *out, const char **end = nullptr);
 // Sorts in place so that compare(a, b) <= 0 for every a before b. Not stable.
 void util_heapsort(void *base, int count, size_t element_size,

@@ -137,6 +137,24 @@ const char *path_last_failure();
 constexpr int PATH_ERROR_OUTSIDE_HOME = -1;   // a noted cause: "outside the home folder"
 constexpr int PATH_ERROR_SAVE_UNFINISHED = -2;   // "an earlier save is unfinished"
 constexpr int PATH_ERROR_FOLDER_BUSY = -3;       // "another game is saving there"
+constexpr int PATH_ERROR_UNREAD = -4;            // "it could not be read": a write over it refused
+constexpr int PATH_ERROR_TOO_LARGE = -5;         // "too large to read"
+
+// A file that is there but could not be read (a real path; the cause an errno value or
+// PATH_ERROR_*, why the words that say it when given) is said once, "Warning: can't read
+// '<path>' (<cause>); it is not written over", and remembered: path_temporary_open (so every
+// save) refuses to write over it with PATH_ERROR_UNREAD until a later read of it opens it.
+// The resolver notes every file it finds that does not open (one missing is no such file).
+void path_note_unreadable(const char *path, int err, const char *why = nullptr);
+// The cause noted for the real path, or 0 when it was read (or never refused).
+int path_unreadable(const char *path);
+void path_forget_unreadable(const char *path);
+// Test hook: every read of a file that is there and named so (without its folder) fails to open
+// with path_fail_read_errno (zr-drive's --fail-read), as a file of another user with mode 000.
+extern std::vector<std::string> path_fail_reads;
+extern int path_fail_read_errno;
+// The errno a read of the real path fails with by the hook above, or 0.
+int path_read_fails(const char *path);
 
 // Builds the index on the first call; returns the sorted list of unique names.
 const char **vfs_build_index();

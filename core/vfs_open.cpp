@@ -26,8 +26,14 @@ static bool vfs_write_mode(const char *mode) {
 // open does not wait for a fifo's writer.
 static FILE *vfs_fopen(const char *path, const char *mode, bool write) {
     if (write) return fopen(path, mode);
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    int failed = path_read_fails(path);
+    int fd = failed ? -1 : open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // A file that is there but does not open is said, never taken for a missing one.
+        int err = failed ? failed : errno;
+        if (err != ENOENT && err != ENOTDIR) path_note_unreadable(path, err);
+        return nullptr;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
@@ -36,6 +42,7 @@ static FILE *vfs_fopen(const char *path, const char *mode, bool write) {
     }
     FILE *f = fdopen(fd, mode);
     if (!f) close(fd);
+    else if (path_unreadable(path) > 0) path_forget_unreadable(path);   // readable again
     return f;
 }
 

@@ -31,7 +31,9 @@ const char *choice_shown_text(const choice_widget *c, int i) {
 
 int widget_slider_parse(slider_widget *s, const char *text) {
     double v;
-    if (!util_parse_number(text, &v)) return 0;
+    const char *end;
+    // The whole text, blanks around the number at most: "90deg" is no number of degrees.
+    if (!util_parse_number(text, &v, &end) || end[strspn(end, " \t\r\n")]) return 0;
     double lo = (float)s->minimum, hi = (float)s->maximum;
     s->value = v < lo ? lo : v > hi ? hi : v;
     return 1;

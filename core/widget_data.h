@@ -59,7 +59,7 @@ int widget_choice_select(choice_widget *c, const char *text);
 // option; "" for an index outside the options or a missing text.
 const char *choice_shown_text(const choice_widget *c, int i);
 // Reads one number into the slider, clamped to its range (bounds in single precision): 1, or 0
-// with the slider unchanged when the text does not start with a finite number.
+// with the slider unchanged when the text is not one finite number (blanks around it at most).
 int widget_slider_parse(slider_widget *s, const char *text);
 // Copies at most the field's maximum length of the text into it, the caret at its end: 1.
 int widget_text_set(text_field_widget *f, const char *text);

@@ -18,7 +18,8 @@
 
 int config_read_line(file_stream *s, char *line, const char *kind, int number) {
     int n = 0, c, cut = 0, nul = -1;
-    while ((c = stream_getc(s)) >= 0 && c != '\n') {
+    // No line reads on past the most a file may hold (gzip data may unpack to far more).
+    while (s->position <= CONFIG_FILE_MAX && (c = stream_getc(s)) >= 0 && c != '\n') {
         if (c == 0 && nul < 0) nul = n;
         if (n < CONFIG_LINE_MAX)
             line[n++] = (char)c;
@@ -37,7 +38,36 @@ int config_read_line(file_stream *s, char *line, const char *kind, int number) {
                        nul > 40 ? "..." : "");
         return CONFIG_LINE_REFUSED;
     }
+    if (s->position > CONFIG_FILE_MAX) return 0;
     return c >= 0 || n > 0;
+}
+
+file_stream *config_open(const char *name, bool *found_empty) {
+    file_stream *s = stream_open_unless_empty(name, found_empty);
+    if (!s) return nullptr;
+    // Refused by its size before a byte is read: a line reader would take a huge file whole.
+    int64_t size = stream_remaining(s);
+    if (size <= CONFIG_FILE_MAX) return s;
+    char why[96];
+    snprintf(why, sizeof why, "%lld bytes, more than %d", (long long)size, CONFIG_FILE_MAX);
+    path_note_unreadable(s->name, PATH_ERROR_TOO_LARGE, why);
+    stream_close(s);
+    return nullptr;
+}
+
+int config_read_past_end(file_stream *s) {
+    if (s->position <= CONFIG_FILE_MAX) return 0;
+    char why[96];
+    snprintf(why, sizeof why, "more than %d bytes", CONFIG_FILE_MAX);
+    path_note_unreadable(s->name, PATH_ERROR_TOO_LARGE, why);
+    return 1;
+}
+
+void config_note_key(config_key_lines *lines, const char *kind, const char *key, int number) {
+    auto [at, first] = lines->try_emplace(key, number);
+    if (first) return;
+    console_printf("Warning: %s line %d: %.64s: given again on line %d: not used\n", kind, at->second, key, number);
+    at->second = number;
 }
 
 char *config_split_line(char *line) {
@@ -60,7 +90,7 @@ static int config_track_line = 0;
 
 // One line of "@config" (its number counted from 1): a line that cannot be taken is named with
 // the reason, and the setting stays as it was; a value taken changed says what was used.
-static void config_apply_line(char *line, int number) {
+static void config_apply_line(char *line, int number, config_key_lines *keys) {
     char *value = config_split_line(line);
     if (!value) {
         if (line[strspn(line, " \t\r")])
@@ -68,9 +98,12 @@ static void config_apply_line(char *line, int number) {
         return;
     }
     config_outcome o = {};
-    if (!setup_parse_key(line, value, &o)) {
+    if (setup_parse_key(line, value, &o)) {
+        config_note_key(keys, "config", line, number);
+    } else {
         const setting_key *k = settings_find(line);
         if (k) {
+            config_note_key(keys, "config", line, number);
             o = config_apply(*k, value);
             if (k->kind == SETTING_TRACK) config_track_line = number;
         } else {
@@ -83,11 +116,13 @@ static void config_apply_line(char *line, int number) {
 
 void config_read() {
     config_track_line = 0;
-    file_stream *s = stream_open_unless_empty("@config");
+    file_stream *s = config_open("@config");
     if (!s) return;
     char line[CONFIG_LINE_MAX + 1];
+    config_key_lines keys;
     for (int number = 1, got; (got = config_read_line(s, line, "config", number)); number++)
-        if (got != CONFIG_LINE_REFUSED) config_apply_line(line, number);
+        if (got != CONFIG_LINE_REFUSED) config_apply_line(line, number, &keys);
+    config_read_past_end(s);
     stream_close(s);
 }
 
@@ -350,7 +385,20 @@ static int config_write_all(file_stream *s) {
 
 int config_write() {
     path_note_error(0);
-    int good = path_replace_file("@config", [](file_stream *s, void *) { return config_write_all(s); }, nullptr);
+    auto write = [](file_stream *s, void *) { return config_write_all(s); };
+    char target[VFS_NAME_MAX + 1];
+    // A configuration that could not be read stays as it is: the settings go beside it.
+    if (path_write_target("@config", target, sizeof target) && path_unreadable(target)) {
+        std::string kept = std::string("@") + CONFIG_KEPT_NAME;
+        int good = path_replace_file(kept.c_str(), write, nullptr);
+        if (good)
+            console_printf("Warning: '%s' could not be read and is not written over; the settings are kept in '%s'\n",
+                           target, CONFIG_KEPT_NAME);
+        else
+            console_printf("Warning: couldn't write '%s' (%s)\n", CONFIG_KEPT_NAME, path_last_failure());
+        return good;
+    }
+    int good = path_replace_file("@config", write, nullptr);
     if (!good) console_printf("Warning: couldn't write config (%s)\n", path_last_failure());
     return good;
 }

@@ -2,6 +2,9 @@
 // modes behind the Video Mode choice and the fingerprint of the stock collision shapes.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "core/settings.h"
 #include "core/stream.h"
 #include "game/settings_table.h"
@@ -31,8 +34,20 @@ void config_build_video_modes(const display_mode *rows);
 // The window size of a Video Mode option; 0 x 0 for the first two and for an unknown index.
 void config_video_mode_size(int index, int *width, int *height);
 
-// Reads "@config" when it exists (an empty one passed over for the one it shadows).
+// Reads "@config" when it exists (an empty one passed over for the one it shadows). One that is
+// there but can't be read (or is larger than CONFIG_FILE_MAX) is said and not written over.
 void config_read();
+// Opens a file of key=value lines ("@config", a setup) as stream_open_unless_empty does; one
+// larger than CONFIG_FILE_MAX is refused by its size, unread, and noted as a file that could not
+// be read (path_note_unreadable), so no save writes over it.
+file_stream *config_open(const char *name, bool *found_empty = nullptr);
+// After the last line: 1 when the reading stopped at CONFIG_FILE_MAX bytes (data that unpacks
+// larger than it is), noted as config_open notes a file too large.
+int config_read_past_end(file_stream *s);
+// The line each key of a file was last given on: a key given again names the line it
+// replaces ("Warning: <kind> line N: <key>: given again on line M: not used"), the last kept.
+using config_key_lines = std::map<std::string, int>;
+void config_note_key(config_key_lines *lines, const char *kind, const char *key, int number);
 // One line of at most CONFIG_LINE_MAX bytes into line (CONFIG_LINE_MAX + 1 bytes), without its
 // line feed: 1 for a line (the last one with or without its line feed), 0 at the end of the file
 // (an empty last line after the last line feed is no line). A longer line gives CONFIG_LINE_REFUSED,
@@ -43,7 +58,8 @@ int config_read_line(file_stream *s, char *line, const char *kind, int number);
 // Splits a "key=value" line at its first '=', the value's carriage returns and line feeds cut
 // from its end: the value, or null for a line without '='.
 char *config_split_line(char *line);
-// Rewrites "@config" through "@config.tmp": 1, or 0 with the old file kept and a warning.
+// Rewrites "@config" through a temporary: 1, or 0 with the old file kept and a warning. When
+// "@config" could not be read it is left as it is and the settings go to "@config.kept" (said).
 int config_write();
 // What became of a value read for a key.
 struct config_outcome {
@@ -79,4 +95,6 @@ void util_stock_models_digest(char out[41]);
 void util_check_stock_models();
 
 constexpr int CONFIG_LINE_MAX = 2048;   // bytes of a line read; a longer line is not used
+constexpr int CONFIG_FILE_MAX = 1 << 20;   // bytes of a configuration or setup file read
+constexpr const char *CONFIG_KEPT_NAME = "config.kept";   // beside a "config" that can't be read
 constexpr int CONFIG_LINE_REFUSED = 2;  // config_read_line: a line too long, or holding a NUL byte

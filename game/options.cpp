@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "core/util.h"
+#include "game/settings_table.h"
 #include "net/client.h"
 #include "platform/plyx.h"
 #include "race/track.h"
@@ -96,10 +97,10 @@ static option_status read_unchecked(const char *value, int *out) {
     return OPTION_OK;
 }
 
-// A window size: also a negative one leaves the value as it is.
+// A window size: one outside the configuration's range leaves the value as it is.
 static option_status read_size(const char *value, int *out) {
     int v;
-    if (util_parse_int(value, &v) && v >= 0) *out = v;
+    if (util_parse_int(value, &v) && v >= SETTING_WINDOW_SIZE_MIN && v <= SETTING_WINDOW_SIZE_MAX) *out = v;
     return OPTION_OK;
 }
 

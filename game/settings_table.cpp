@@ -253,8 +253,8 @@ static void add_graphics_keys(table_builder &t, setting_records &s) {
 static std::vector<setting_key> build_table() {
     setting_records &s = settings;
     table_builder t;
-    t.integer("xres", &s.xres, 640, SETTING_OUT_OF_RANGE_DEFAULT, 0, INT_MAX);
-    t.integer("yres", &s.yres, 480, SETTING_OUT_OF_RANGE_DEFAULT, 0, INT_MAX);
+    t.integer("xres", &s.xres, 640, SETTING_OUT_OF_RANGE_DEFAULT, SETTING_WINDOW_SIZE_MIN, SETTING_WINDOW_SIZE_MAX);
+    t.integer("yres", &s.yres, 480, SETTING_OUT_OF_RANGE_DEFAULT, SETTING_WINDOW_SIZE_MIN, SETTING_WINDOW_SIZE_MAX);
     t.integer("draw_fps", &s.draw_fps, 0);
     t.integer("draw_time", &s.draw_time, 0);
     t.integer("draw_ping", &s.draw_ping, 1);

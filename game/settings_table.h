@@ -72,3 +72,7 @@ int settings_graphics_preset_matches(int column);
 void settings_derive();
 
 constexpr int GRAPHICS_PRESET_COLUMNS = 4;
+// A window's width or height ("xres", "yres", --width, --height): a window the menus can be drawn
+// in, at most what a window system places.
+constexpr int SETTING_WINDOW_SIZE_MIN = 64;
+constexpr int SETTING_WINDOW_SIZE_MAX = 32767;

@@ -93,9 +93,10 @@ int setup_write(file_stream *s) {
 
 int setup_read_file(const char *name) {
     bool empty = false;
-    file_stream *s = stream_open_unless_empty(name, &empty);
+    file_stream *s = config_open(name, &empty);
     if (!s) return empty ? 0 : -1;
     char line[CONFIG_LINE_MAX + 1];
+    config_key_lines keys;
     int taken = 0;
     for (int number = 1, got; (got = config_read_line(s, line, "setup", number)); number++) {
         if (got == CONFIG_LINE_REFUSED) continue;
@@ -105,11 +106,15 @@ int setup_read_file(const char *name) {
             continue;
         }
         config_outcome o = {};
-        if (!setup_parse_key(line, value, &o)) o.refused = "not a setup setting";
+        if (setup_parse_key(line, value, &o))
+            config_note_key(&keys, "setup", line, number);
+        else
+            o.refused = "not a setup setting";
         if (const char *note = config_outcome_note(o))
             console_printf("Warning: setup line %d: %.64s=%.60s: %s\n", number, line, value, note);
         if (!o.refused) taken++;
     }
+    config_read_past_end(s);
     stream_close(s);
     return taken;
 }
@@ -260,7 +265,7 @@ void setup_change_report() {
             memcpy(p->data + p->length, text, (size_t)payload);
             p->length += payload;
         }
-    } else {
+    } else if (!console_hides_spam(text)) {
         console_print(text);
     }
     setup_mark_reported();

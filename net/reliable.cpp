@@ -157,7 +157,8 @@ void net_handle_reliable(const unsigned char *data, int length) {
     text[n] = 0;
     switch (type) {
     case NET_MSG_TEXT:
-        net_print(text);
+        // The server's chat, where the spam filter applies.
+        if (!console_hides_spam(text)) net_print(text);
         net_race.demo_record(DEMO_FRAME_TEXT, payload, n);
         break;
     case NET_MSG_RIDER_VALUES: take_rider_values(payload, n); break;

@@ -229,7 +229,8 @@ static bool read_frame() {
         read_text(text, length);
         char shown[2 * sizeof text];
         console_clean_text(shown, sizeof shown, text);
-        console_print(shown);
+        // The race server's chat as it came, under the same spam filter.
+        if (!console_hides_spam(shown)) console_print(shown);
     } else if (f.type == DEMO_FRAME_ERODE_COMMAND) {
         if (read_text(text, length) == (int)length) apply_erode_command(text);
     } else if (f.type == DEMO_FRAME_ERODE_DATA && length <= 1023 && play.next_position > play.last_erode_position) {

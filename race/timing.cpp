@@ -18,6 +18,7 @@
 #include "race/robots.h"
 #include "race/statue.h"
 #include "race/track.h"
+#include "race/track_hash.h"
 #include "terrain/terrain.h"
 
 timing_gates_record timing_gates = {0, {}, {nullptr, 0, 0, sizeof(int)}, 0, 0, 0, 0};
@@ -244,6 +245,10 @@ void track_read_timing_gates(const char *path) {
     // An empty file in the home (a save cut short) must not hide the track's own gates.
     file_stream *s = stream_open_unless_empty(path);
     if (!s) return;
+    if (track_file_too_large(s)) {
+        stream_close(s);
+        return;
+    }
     char word[TIMING_WORD_MAX + 1] = "";
     if (stream_scanf(s, " %80s", word) != 1) word[0] = 0;
     int checkpoints_follow = strcmp(word, "checkpoints:") == 0;

@@ -15,9 +15,23 @@
 uint8_t track_hash[20];
 const char *track_description = nullptr;
 
+int track_file_too_large(file_stream *s) {
+    int64_t size = stream_remaining(s);
+    if (size <= TRACK_FILE_SIZE_MAX) return 0;
+    char why[96];
+    snprintf(why, sizeof why, "%lld bytes, more than a track file may hold, %lld", (long long)size,
+             (long long)TRACK_FILE_SIZE_MAX);
+    path_note_unreadable(s->name, PATH_ERROR_TOO_LARGE, why);
+    return 1;
+}
+
 void track_hash_file(ripemd160_state *s, const char *name) {
     file_stream *f = stream_open(name, "rb");
     if (!f) return;
+    if (track_file_too_large(f)) {
+        stream_close(f);
+        return;
+    }
     char buffer[16384];
     int n;
     while ((n = stream_read(f, buffer, (int)sizeof buffer)) > 0) ripemd160_update(s, buffer, (size_t)n);

@@ -35,6 +35,10 @@ static void read_object_file(const char *file, const char *status, Read read) {
     partial_read_begin(name.c_str());
     file_stream *s = stream_open(name.c_str(), "rb");
     if (!s) return;
+    if (track_file_too_large(s)) {
+        stream_close(s);
+        return;
+    }
     if (status) loading_begin(status);
     read(s, name.c_str());
     stream_close(s);

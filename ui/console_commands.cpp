@@ -36,8 +36,13 @@ int console_scan(const char *text, const char *kinds, double *out) {
     int n = 0;
     for (; kinds[n]; n++) {
         int i;
-        if (kinds[n] == 'd' ? !util_parse_int(text, &i, &text) : !util_parse_number(text, &out[n], &text)) break;
-        if (kinds[n] == 'd') out[n] = i;
+        double v;
+        const char *end;
+        if (kinds[n] == 'd' ? !util_parse_int(text, &i, &end) : !util_parse_number(text, &v, &end)) break;
+        // A number read whole: "90deg" or "5x" is no number.
+        if (*end && !console_is_blank(*end)) break;
+        out[n] = kinds[n] == 'd' ? i : v;
+        text = end;
     }
     return n;
 }
@@ -130,7 +135,16 @@ static int cmd_camangle(const char *argument) {
 static int cmd_fov(const char *argument) {
     // The word may run on in letters ("/fovx 90"): the number follows them.
     while (isalpha((unsigned char)*argument)) argument++;
-    console_print(widget_slider_parse(&settings.fov, argument) ? "fov set" : "Usage: fov <degrees>");
+    double v;
+    if (!util_parse_number(argument, &v) || !widget_slider_parse(&settings.fov, argument)) {
+        console_print("Usage: fov <degrees>");
+        return 1;
+    }
+    const slider_widget &f = settings.fov;
+    if ((float)v == (float)f.value)
+        console_print("fov set");
+    else
+        console_printf("fov set to %g: outside %g to %g", f.value, f.minimum, f.maximum);
     return 1;
 }
 

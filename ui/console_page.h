@@ -44,7 +44,8 @@ int console_is_blank(char c);
 // The argument a row leaves of the command text, or null when the row does not match.
 const char *console_match(const console_command &c, const char *text);
 // Reads numbers one after the other, as scanf's "%f" (kind 'f') and "%d" (kind 'd') do, into
-// out (one per kind): how many were read before the first that is missing or not finite.
+// out (one per kind): how many were read before the first that is missing, not finite or not
+// read whole (a number runs on into more than a blank: "90deg").
 int console_scan(const char *text, const char *kinds, double *out);
 // The name of a setup or key-frame file in the argument: blanks trimmed, 1..255 characters,
 // no '/', '\' or control character, not starting with '.'. 1, or 0 after "Warning: bad file

@@ -33,20 +33,53 @@ TEST(core_console, LogFileLines) {
     console_print("ends\n");
     console_print("\033[31mred");
     console_print("100% sure");
+    // The spam filter is the chat's: any other line is printed whatever it holds.
     console_print("a [SPAM] line");
-    spam_filter = 0;
-    console_print("b [SPAM] line");
     std::string text = test_read_file(log);
     EXPECT_NE(text.find("] plain\n"), std::string::npos);
     EXPECT_NE(text.find("] ends\n"), std::string::npos);
     EXPECT_EQ(text.find("ends\n\n"), std::string::npos);
     EXPECT_NE(text.find("\033[31mred\033[0m\n"), std::string::npos);
     EXPECT_NE(text.find("] 100% sure\n"), std::string::npos);
-    EXPECT_EQ(text.find("a [SPAM]"), std::string::npos);
-    EXPECT_NE(text.find("b [SPAM]"), std::string::npos);
-    // The filtered line never reached the ring either.
+    EXPECT_NE(text.find("] a [SPAM] line\n"), std::string::npos);
     EXPECT_STREQ(console_log.lines[3], "100% sure");
-    EXPECT_STREQ(console_log.lines[4], "b [SPAM] line");
+    EXPECT_STREQ(console_log.lines[4], "a [SPAM] line");
+    EXPECT_TRUE(console_hides_spam("Joe: [SPAM] Setup change ---p"));
+    EXPECT_FALSE(console_hides_spam("Joe: setup changed"));
+    spam_filter = 0;
+    EXPECT_FALSE(console_hides_spam("Joe: [SPAM] Setup change ---p"));
+}
+
+// A line longer than the ring's 255 bytes keeps what it says: the names it quotes are shortened
+// to their first and last bytes around "...", the longest first, never a UTF-8 character cut;
+// the log holds the line whole.
+TEST(core_console, LongNamesAreShortenedAndTheReasonKept) {
+    temp_dir dir;
+    std::string log = dir.file("log.txt");
+    setenv("PLYX_LOGFILE", log.c_str(), 1);
+    const std::string x(200, 'x'), y(150, 'y'), accents = "\xc3\xa9" + std::string(300, 'a') + "\xc3\xa9\xc3\xa9";
+    const struct {
+        std::string line;
+        std::string kept;   // the ring's line
+    } cases[] = {
+        {"Warning: line 3 in 'series/" + x + "': track '" + y + "' is not installed; event 2 can't be raced\n",
+         "Warning: line 3 in 'series/" + std::string(47, 'x') + "..." + std::string(47, 'x') + "': track '" +
+             y.substr(0, 16) + "..." + y.substr(0, 16) + "' is not installed; event 2 can't be raced\n"},
+        {"Warning: can't open demo '" + x + x + "'\n",
+         "Warning: can't open demo '" + std::string(111, 'x') + "..." + std::string(112, 'x') + "'\n"},
+        {"Warning: demo track '" + accents + "' is not installed\n",
+         "Warning: demo track '\xc3\xa9" + std::string(100, 'a') + "..." + std::string(104, 'a') +
+             "\xc3\xa9\xc3\xa9' is not installed\n"},
+        // Nothing quoted: cut as ever.
+        {std::string(300, 'z'), std::string(255, 'z')},
+    };
+    for (const auto &c : cases) {
+        console_clear();
+        console_printf("%s", c.line.c_str());
+        EXPECT_EQ(std::string(console_log.lines[0]), c.kept);
+        EXPECT_LE(c.kept.size(), 255u);
+        EXPECT_NE(test_read_file(log).find(c.line), std::string::npos);
+    }
 }
 
 // Texts from outside show their control bytes as caret pairs; only a final newline stays, and a

@@ -2,6 +2,7 @@
 // write, the Video Mode options, the stock-shape fingerprint and the C locale.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,7 +324,7 @@ TEST(game_config, HostileFilesLeaveSaneSettings) {
         // Past an int: out of range as much as past the key's own bounds.
         {"xres=99999999999\nspy=12abc\n",
          [] { return settings.xres == 640 && settings.spy == 0; },
-         "Warning: config line 1: xres=99999999999: outside 0 to 2147483647: 640 used"},
+         "Warning: config line 1: xres=99999999999: outside 64 to 32767: 640 used"},
         {"fov=90\r\nlaps=7\r\nname=Bob\r\r\n",
          [] {
              return settings.fov.value == 90 && settings.laps.value == 7 &&
@@ -334,8 +335,8 @@ TEST(game_config, HostileFilesLeaveSaneSettings) {
          nullptr},
         // Many editors save without a last line end: the last line is read all the same.
         {"laps=9", [] { return settings.laps.value == 9; }, nullptr},
-        {"laps=9\nxres=6", [] { return settings.laps.value == 9 && settings.xres == 6; }, nullptr},
-        {"laps=9\r\nxres=6\r", [] { return settings.laps.value == 9 && settings.xres == 6; }, nullptr},
+        {"laps=9\nxres=600", [] { return settings.laps.value == 9 && settings.xres == 600; }, nullptr},
+        {"laps=9\r\nxres=600\r", [] { return settings.laps.value == 9 && settings.xres == 600; }, nullptr},
         {"throttle_key=(k)(", [&] { return strcmp(throttle.key_name, "(") == 0 && !throttle.axis_name; }, nullptr},
     };
     for (auto &c : cases) {
@@ -450,8 +451,11 @@ TEST(game_config, ValuesChangedToFitAreSaid) {
         const char *warning;   // after "Warning: config line 1: <key>=<value>: "; null: none
         const char *written;   // the line the next write holds
     } cases[] = {
-        {"xres=99999999999", "outside 0 to 2147483647: 640 used", "xres=640"},
-        {"yres=-5", "outside 0 to 2147483647: 480 used", "yres=480"},
+        {"xres=99999999999", "outside 64 to 32767: 640 used", "xres=640"},
+        {"yres=-5", "outside 64 to 32767: 480 used", "yres=480"},
+        // A window of no size, or past any screen: not kept to be written back.
+        {"xres=0", "outside 64 to 32767: 640 used", "xres=640"},
+        {"xres=2147483647", "outside 64 to 32767: 640 used", "xres=640"},
         {"fov=1e30", "outside 10 to 170: 170 used", "fov=170.000000"},
         {"fov=-1e30", "outside 10 to 170: 10 used", "fov=10.000000"},
         {"message_lines=99999", "outside 0 to 1000: 1000 used", "message_lines=1000"},
@@ -468,7 +472,8 @@ TEST(game_config, ValuesChangedToFitAreSaid) {
         {"fov=170", nullptr, "fov=170.000000"},
         {"rider_mass_distribution=0.330000", nullptr, "rider_mass_distribution=0.330000"},
         {"map_scale=8", nullptr, "map_scale=8.000000"},
-        {"xres=2147483647", nullptr, "xres=2147483647"},
+        {"xres=32767", nullptr, "xres=32767"},
+        {"yres=64", nullptr, "yres=64"},
         {"demo_backups=100", nullptr, "demo_backups=100"},
         {"number=123", nullptr, "number=123"},
     };
@@ -502,9 +507,11 @@ template <size_t N> static std::string bytes(const char (&text)[N]) {
 }
 
 // A value is taken only when it reads whole, in "@config" and in setup files alike: a number
-// with more after it ("xres=1024x768", "volume=5,5") and a line holding a NUL byte leave every
-// setting as it was, and the line is named with why. Blanks around a number are no part of it.
-// A track the configuration names that is not installed is named too.
+// with more after it ("xres=1024x768", "volume=5,5"), a number in hexadecimal and a line holding
+// a NUL byte leave every setting as it was, and the line is named with why. Blanks around a
+// number are no part of it. A key given twice keeps its last value and names the line it
+// replaces. A track the configuration names that is not installed is named too. No text in a
+// line hides its warning.
 TEST(game_config, ValuesNotReadWholeAreNotTaken) {
     temp_dir t;
     config_fixture(t);
@@ -517,6 +524,14 @@ TEST(game_config, ValuesNotReadWholeAreNotTaken) {
     } cases[] = {
         {"xres=1024x768", nullptr, "xres=1024x768: more than a whole number", false},
         {"xres=1e3", nullptr, "xres=1e3: more than a whole number", false},
+        {"xres=0x400", nullptr, "xres=0x400: more than a whole number", false},
+        {"fov=0x5A", nullptr, "fov=0x5A: not a number", false},
+        {"map_scale=0x1p1", nullptr, "map_scale=0x1p1: not a number", false},
+        {"fov=9[SPAM]0", nullptr, "fov=9[SPAM]0: more than a number", false},
+        {"xres=1024[SPAM]", nullptr, "xres=1024[SPAM]: more than a whole number", false},
+        {"fov=90\nfov=100", [] { return settings.fov.value == 100; }, "fov: given again on line 2: not used", false},
+        {"leveling=30\nleveling=40", [] { return settings.leveling.value == 40; },
+         "leveling: given again on line 2: not used", true},
         {"spy=12abc", nullptr, "spy=12abc: more than a whole number", false},
         {"message_lines=7 lines", nullptr, "message_lines=7 lines: more than a whole number", false},
         {"fov=90deg", nullptr, "fov=90deg: more than a number", false},
@@ -600,6 +615,72 @@ TEST(game_config, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(config_write(), 0);
     EXPECT_TRUE(console_holds("Warning: couldn't write config (create failed: read-only)"));
     EXPECT_EQ(test_read_file(home_file(t, "config")), old);
+}
+
+// The bytes this process has read from files so far (the kernel's count).
+static long long bytes_read() {
+    std::string io = test_read_file("/proc/self/io");
+    size_t at = io.find("rchar: ");
+    return at == std::string::npos ? -1 : atoll(io.c_str() + at + 7);
+}
+
+// A configuration that is there but can't be read (a file of another user with mode 000, made
+// so by the read hook since tests may run as root; or one of 2 GiB, refused by its size before
+// a byte of it is read) is said with its cause, the game starts on the defaults, and the write
+// at the end leaves it as it is: the settings go to "config.kept", and the log says where. Once
+// the file reads again, it is read and written as ever. Setup files alike.
+TEST(game_config, AConfigThatCannotBeReadIsNeverWrittenOver) {
+    const std::string player = "xres=800\nyres=600\nvideo_mode=Windowed\n";
+    for (bool huge : {false, true}) {
+        SCOPED_TRACE(huge ? "2 GiB" : "unreadable");
+        temp_dir t;
+        config_fixture(t);
+        std::string config = home_file(t, "config"), setup = home_file(t, "setups/mine");
+        for (const std::string &path : {config, setup}) {
+            ASSERT_TRUE(test_write_file(path, huge ? "" : path == config ? player : "leveling=30\n"));
+            if (huge) ASSERT_EQ(truncate(path.c_str(), 2147483648LL), 0);
+        }
+        if (!huge) path_fail_reads = {"config", "mine"};
+        settings_reset();
+        console_clear();
+        long long before = bytes_read();
+        config_read();
+        EXPECT_EQ(setup_read_file("@setups/mine"), -1);
+        EXPECT_LT(bytes_read() - before, 1 << 20);
+        const char *cause = huge ? "2147483648 bytes, more than 1048576" : "permission denied";
+        for (const std::string &path : {config, setup})
+            EXPECT_TRUE(console_holds(("Warning: can't read '" + path + "' (" + cause + "); it is not written over").c_str()))
+                << path;
+        EXPECT_EQ(settings.xres, 640);
+        EXPECT_EQ(settings.leveling.value, 20);
+
+        settings.fov.value = 95;   // the player's change of this run
+        console_clear();
+        ASSERT_EQ(config_write(), 1);
+        EXPECT_TRUE(console_holds(("Warning: '" + config + "' could not be read and is not written over; the settings "
+                                   "are kept in 'config.kept'").c_str()));
+        EXPECT_NE(test_read_file(home_file(t, "config.kept")).find("\nfov=95.000000\n"), std::string::npos);
+        EXPECT_EQ(setup_write_file("@setups/mine"), 0);
+        EXPECT_EQ(path_last_error_code(), PATH_ERROR_UNREAD);
+        struct stat st;
+        for (const std::string &path : {config, setup}) {
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            if (huge)
+                EXPECT_EQ(st.st_size, 2147483648LL);
+            else
+                EXPECT_EQ(test_read_file(path), path == config ? player : "leveling=30\n");
+        }
+        EXPECT_EQ(test_temporaries(t.path), std::vector<std::string>{});
+        if (huge) continue;
+
+        // Readable again: read, and written over as ever.
+        path_fail_reads.clear();
+        settings_reset();
+        config_read();
+        EXPECT_EQ(settings.xres, 800);
+        ASSERT_EQ(config_write(), 1);
+        EXPECT_EQ(test_read_file(config).rfind("xres=800\nyres=600\n", 0), 0u);
+    }
 }
 
 TEST(game_config, VideoModesFromTheDisplayModes) {

@@ -152,6 +152,12 @@ int parse_option(const std::string &a, const std::string &v, drive_script *s,
         s->fail_writes.push_back({name, step});
         return 1;
     }
+    if (a == "--fail-read") {
+        // A file name (in any folder) that is there but can't be read, as one of another user.
+        if (v.empty() || v.find('/') != std::string::npos) return 0;
+        s->fail_reads.push_back(v);
+        return 1;
+    }
     if (a == "--kill-save") {
         // NAME:STEP, a track file written or renamed by the Save, or the journal put in place
         // ("terrain.journal:write"), flushed to the disk in its folder ("terrain.journal:flush")

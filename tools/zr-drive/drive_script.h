@@ -44,6 +44,7 @@ struct drive_script {
     std::vector<drive_axis_step> axis_steps;         // in tick order
     std::vector<path_fail_rule> fail_writes;         // writes made to fail (--fail-write)
     int fail_errno = ENOSPC;                         // the cause they fail with (--fail-cause)
+    std::vector<std::string> fail_reads;             // files that can't be read (--fail-read)
     int kill_step = -1;                              // the track Save's step the game dies at
     int kill_file = -1;                              // (--kill-save): TERRAIN_JOURNAL_STEP_*, file
     int game_argument = 0;   // index of "--" in argv (argc without one): the game's options follow

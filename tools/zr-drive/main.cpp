@@ -5,7 +5,8 @@
 //            [--glide X0,Y0:X1,Y1@A-B]... [--click BUTTON@T]... [--press BUTTON@A-B]...
 //            [--drag BUTTON:X0,Y0:X1,Y1@A-B]... [--wheel N@T]... [--type TEXT@T]...
 //            [--shot T]... [--hide-slot SLOT] [--stick NAME [--axis A=V@T]...]
-//            [--fail-write NAME[:STEP]]... [--fail-cause CAUSE] [--kill-save NAME:STEP]
+//            [--fail-write NAME[:STEP]]... [--fail-cause CAUSE] [--fail-read NAME]...
+//            [--kill-save NAME:STEP]
 //            --quit T [-- ZR-OPTIONS]
 //
 // Each pass of the frame loop advances the clock by exactly N ticks (default 4): it draws, reads
@@ -29,7 +30,9 @@
 // the pass that holds tick T, and the platform reads it as it reads any joystick. --fail-write
 // makes every write of a file named NAME (in any folder) fail at its STEP (create, write, flush or
 // rename; create when none is given) as on a full disk, or with the cause --fail-cause names
-// (no-space, read-only or permission). --kill-save kills the game (SIGKILL) as the track's Save
+// (no-space, read-only or permission). --fail-read makes every file named NAME that is there fail
+// to open for reading ("permission denied"), as a file of another user with mode 000 does.
+// --kill-save kills the game (SIGKILL) as the track's Save
 // reaches the step: a file of the track written to its temporary or renamed into place
 // ("statues:write", "terrain.hf:rename"), or its journal put in place, flushed in its folder or
 // removed ("terrain.journal:write", "terrain.journal:flush", "terrain.journal:remove").
@@ -147,7 +150,8 @@ int usage() {
             "[--move X,Y@T]... [--glide X0,Y0:X1,Y1@A-B]... [--click BUTTON@T]... "
             "[--press BUTTON@A-B]... [--drag BUTTON:X0,Y0:X1,Y1@A-B]... [--wheel N@T]... "
             "[--type TEXT@T]... [--shot T]... [--hide-slot SLOT] [--stick NAME [--axis A=V@T]...] "
-            "[--fail-write NAME[:STEP]]... [--fail-cause CAUSE] [--kill-save NAME:STEP] --quit T [-- ZR-OPTIONS]\n");
+            "[--fail-write NAME[:STEP]]... [--fail-cause CAUSE] [--fail-read NAME]... [--kill-save NAME:STEP] "
+            "--quit T [-- ZR-OPTIONS]\n");
     return 2;
 }
 
@@ -248,6 +252,7 @@ int main(int argc, char **argv) {
     // Writes made to fail fail as on a full disk.
     path_fail_rules = s.fail_writes;
     path_fail_errno = s.fail_errno;
+    path_fail_reads = s.fail_reads;
     // A Save killed at its step, as by a crash or a power cut: no shutdown, no flush.
     if (s.kill_step >= 0)
         terrain_journal_step_hook = [](int step, int file) {
