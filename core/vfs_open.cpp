@@ -115,8 +115,13 @@ int stream_open_file(file_stream *s, const char *path, const char *mode) {
 }
 
 int vfs_open_entry(file_stream *s, const file_index_entry *e, bool gzip) {
-    FILE *f = fopen(e->containing_file, "rb");
-    if (!f) return 0;
+    int failed = path_read_fails(e->containing_file);
+    FILE *f = failed ? nullptr : fopen(e->containing_file, "rb");
+    if (!f) {
+        int err = failed ? failed : errno;
+        if (err != ENOENT && err != ENOTDIR) path_note_unreadable(e->containing_file, err);
+        return 0;
+    }
     if (fseeko(f, e->offset, SEEK_SET) != 0) {
         fclose(f);
         return 0;

@@ -17,7 +17,7 @@
 #include "race/track.h"
 
 int config_read_line(file_stream *s, char *line, const char *kind, int number) {
-    int n = 0, c, cut = 0, nul = -1;
+    int n = 0, c = -1, cut = 0, nul = -1;
     // No line reads on past the most a file may hold (gzip data may unpack to far more).
     while (s->position <= CONFIG_FILE_MAX && (c = stream_getc(s)) >= 0 && c != '\n') {
         if (c == 0 && nul < 0) nul = n;

@@ -54,6 +54,7 @@ void config_note_key(config_key_lines *lines, const char *kind, const char *key,
 // its first CONFIG_LINE_MAX bytes in line and the rest read past, and one warning naming the
 // file by kind ("config", "setup") and the line by its number: its value is not to be used. A
 // line holding a NUL byte is refused alike (a text would end there, what follows it lost).
+// Nothing past CONFIG_FILE_MAX bytes of the file is read: 0 there.
 int config_read_line(file_stream *s, char *line, const char *kind, int number);
 // Splits a "key=value" line at its first '=', the value's carriage returns and line feeds cut
 // from its end: the value, or null for a line without '='.

@@ -617,13 +617,6 @@ TEST(game_config, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(test_read_file(home_file(t, "config")), old);
 }
 
-// The bytes this process has read from files so far (the kernel's count).
-static long long bytes_read() {
-    std::string io = test_read_file("/proc/self/io");
-    size_t at = io.find("rchar: ");
-    return at == std::string::npos ? -1 : atoll(io.c_str() + at + 7);
-}
-
 // A configuration that is there but can't be read (a file of another user with mode 000, made
 // so by the read hook since tests may run as root; or one of 2 GiB, refused by its size before
 // a byte of it is read) is said with its cause, the game starts on the defaults, and the write
@@ -643,10 +636,10 @@ TEST(game_config, AConfigThatCannotBeReadIsNeverWrittenOver) {
         if (!huge) path_fail_reads = {"config", "mine"};
         settings_reset();
         console_clear();
-        long long before = bytes_read();
+        long long before = test_bytes_read();
         config_read();
         EXPECT_EQ(setup_read_file("@setups/mine"), -1);
-        EXPECT_LT(bytes_read() - before, 1 << 20);
+        EXPECT_LT(test_bytes_read() - before, 1 << 20);
         const char *cause = huge ? "2147483648 bytes, more than 1048576" : "permission denied";
         for (const std::string &path : {config, setup})
             EXPECT_TRUE(console_holds(("Warning: can't read '" + path + "' (" + cause + "); it is not written over").c_str()))

@@ -169,7 +169,7 @@ TEST(game_program, AWindowLargerThanTheScreenOpensAtTheScreensSize) {
         {"video_mode=Windowed\nyres=20000\nxres=800\n", "Window 800x20000 bounded to the screen: 800x768",
          "xres=800\nyres=768\n"},
         {"video_mode=Windowed\nxres=99999999999\nyres=600\n",
-         "Warning: config line 2: xres=99999999999: outside 0 to 2147483647: 640 used", "xres=640\nyres=600\n"},
+         "Warning: config line 2: xres=99999999999: outside 64 to 32767: 640 used", "xres=640\nyres=600\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.config);
@@ -186,6 +186,59 @@ TEST(game_program, AWindowLargerThanTheScreenOpensAtTheScreensSize) {
             << out;
         EXPECT_NE(test_read_file(folder + "lastlog.txt").find(c.said), std::string::npos) << test_read_file(folder + "lastlog.txt");
         EXPECT_EQ(test_read_file(folder + "config").rfind(c.written, 0), 0u) << test_read_file(folder + "config").substr(0, 40);
+    }
+}
+
+// A home whose configuration can't be read (a file of another user with mode 000, made so by
+// zr-drive's --fail-read since tests may run as root), or whose configuration and a track's
+// statues are 2 GiB each: the game starts (on the practice track, for the second), says what it
+// could not read and why, and at its end leaves those files as they were, the settings kept in
+// "config.kept".
+TEST(game_program, AHomeThatCantBeReadStartsAndLosesNothing) {
+    const std::string player = "video_mode=Windowed\nxres=800\nyres=600\n";
+    for (bool huge : {false, true}) {
+        SCOPED_TRACE(huge ? "2 GiB files" : "config unreadable");
+        temp_dir home;
+        const std::string folder = home.path + "/ZR Simulator/", statues = folder + "tracks/practice/statues";
+        ASSERT_TRUE(test_write_file(folder + "config", huge ? "" : player));
+        if (huge) {
+            ASSERT_TRUE(test_write_file(statues, ""));
+            for (const std::string &path : {folder + "config", statues})
+                ASSERT_EQ(truncate(path.c_str(), 2147483648LL), 0);
+        }
+        std::vector<std::string> run = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
+                                        test_binary_dir() + "/tools/zr-drive", "--quit", "32"};
+        if (huge) run.insert(run.end(), {"--", "--track", "practice"});
+        else run.insert(run.end() - 2, {"--fail-read", "config"});
+        std::string out;
+        ASSERT_EQ(test_run(run,
+                           {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + home.path, "HOME=" + home.path,
+                            "-PLYX_LOGFILE", "-PLYX_OPTIONS"},
+                           &out, 300),
+                  0)
+            << out;
+        std::string log = test_read_file(folder + "lastlog.txt");
+        std::vector<std::string> said = {"Warning: can't read '" + folder + "config' (" +
+                                         (huge ? "2147483648 bytes, more than 1048576" : "permission denied") +
+                                         "); it is not written over",
+                                         "Warning: '" + folder + "config' could not be read and is not written over; "
+                                         "the settings are kept in 'config.kept'"};
+        if (huge)
+            said.push_back("Warning: can't read '" + statues +
+                           "' (2147483648 bytes, more than a track file may hold, 67108864); it is not written over");
+        for (const std::string &line : said) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+        if (huge) {
+            EXPECT_NE(log.find("Max loading delay was"), std::string::npos) << log;
+            struct stat st;
+            for (const std::string &path : {folder + "config", statues}) {
+                ASSERT_EQ(stat(path.c_str(), &st), 0);
+                EXPECT_EQ(st.st_size, 2147483648LL) << path;
+            }
+        } else {
+            EXPECT_EQ(test_read_file(folder + "config"), player);
+        }
+        EXPECT_EQ(test_read_file(folder + "config.kept").rfind("xres=640\nyres=480\n", 0), 0u);
+        EXPECT_EQ(test_temporaries(home.path), std::vector<std::string>{});
     }
 }
 

@@ -231,6 +231,51 @@ TEST(race_partial_files, SavesKeepWhatWasNotRead) {
     }
 }
 
+// A series file or a series' standings in the home folder that are there but can't be read (a file
+// of another user with mode 000, made so by the read hook since tests may run as root) are said
+// with their cause, never passed over as missing; the standings are never written over (the save
+// says why), and once they read again they are read and saved as ever.
+TEST(race_partial_files, FilesThatCantBeReadAreSaidAndNeverWrittenOver) {
+    temp_dir t;
+    test_isolate_home(t);
+    std::string home = t.file("xdg/ZR Simulator/"), game = t.file("game/");
+    ASSERT_TRUE(test_write_file(game + "tracks/one/terrain.hf", ""));
+    ASSERT_TRUE(test_write_file(game + "series/cup.series", cup_series()));
+    ASSERT_TRUE(test_write_file(home + "series/mine.series", cup_series()));
+    const std::string standings = "1 2 3 4\n";
+    ASSERT_TRUE(test_write_file(home + "series/cup.series_standings", standings));
+    path_fail_reads = {"mine.series", "cup.series_standings"};
+    vfs_shutdown();
+    console_clear();
+    ASSERT_EQ(track_scan_catalogue(), 1);
+    series_read_all();
+    ASSERT_EQ(series_list.count, 1);
+    EXPECT_EQ(series_list.items[0].completed, 0);
+    for (const char *file : {"series/mine.series", "series/cup.series_standings"})
+        EXPECT_EQ(console_lines_holding("Warning: can't read '" + home + file + "' (permission denied); it is not "
+                                        "written over"),
+                  1)
+            << file;
+    console_clear();
+    EXPECT_EQ(series_write_standings(&series_list.items[0]), 0);
+    EXPECT_EQ(console_lines_holding("Warning: couldn't write '@series/cup.series_standings' (it could not be read)"), 1);
+    EXPECT_EQ(test_read_file(home + "series/cup.series_standings"), standings);
+    EXPECT_EQ(test_temporaries(t.path), std::vector<std::string>{});
+
+    path_fail_reads.clear();
+    series_free_all();
+    series_read_all();
+    ASSERT_EQ(series_list.count, 2);
+    for (int i = 0; i < series_list.count; i++)
+        if (strcmp(series_list.items[i].file, "@series/cup.series") == 0) {
+            EXPECT_EQ(series_list.items[i].completed, 1);
+            EXPECT_EQ(series_write_standings(&series_list.items[i]), 1);
+        }
+    series_free_all();
+    track_catalogue_free();
+    vfs_shutdown();
+}
+
 // A damaged file whose write-back fails for want of space, or is killed at its rename: the file
 // stays in place, so the next run reads the player's own lines and standings again (not the
 // stock lines, not a series back at its first event); the failure says the file stays in use,

@@ -2,6 +2,8 @@
 // placed arrives without a warning, the statue and billboard files written back by the game are
 // the generator's bytes, and every file the object files name is in the stock data.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +143,45 @@ TEST(race_track_files, StockTracksLoadWithEveryObject) {
         EXPECT_EQ(memcmp(first_hash, track_hash, sizeof first_hash), 0);
         track_unload();
     }
+}
+
+// A home copy of a track file of 2 GiB is refused by its size before a byte of it is read (the
+// track's hash and its reader alike) and one that can't be read (a file of another user with mode
+// 000, made so by the read hook since tests may run as root) is said, never passed over
+// silently for the stock file; neither is written over by a save.
+TEST(race_track_files, HomeCopiesTooLargeOrUnreadableAreSaidAndNotWrittenOver) {
+    stock_track_env env;
+    const char *name = "tracks/practice";
+    std::string folder = env.home + name + "/", mine = "[1 2 3] 4 5 @mine.png\n";
+    ASSERT_TRUE(test_write_file(folder + "statues", ""));
+    ASSERT_EQ(truncate((folder + "statues").c_str(), 2147483648LL), 0);
+    ASSERT_TRUE(test_write_file(folder + "billboards", mine));
+    path_fail_reads = {"billboards"};
+    vfs_shutdown();
+    vfs_build_index();
+    console_clear();
+    track_name = util_intern(name);
+    long long before = test_bytes_read();
+    ASSERT_EQ(track_load(), 1);
+    EXPECT_LT(test_bytes_read() - before, 1LL << 30);
+    std::string said = console_text();
+    EXPECT_NE(said.find("Warning: can't read '" + folder + "statues' (2147483648 bytes, more than a track file may "
+                        "hold, 67108864); it is not written over"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Warning: can't read '" + folder + "billboards' (permission denied); it is not written over"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(track_statues.count, track_first_file_statue);
+    EXPECT_EQ(track_write_statues(), 0);
+    EXPECT_EQ(track_write_billboards(), 0);
+    struct stat st;
+    ASSERT_EQ(stat((folder + "statues").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 2147483648LL);
+    EXPECT_EQ(test_read_file(folder + "billboards"), mine);
+    EXPECT_EQ(test_temporaries(env.t.path), std::vector<std::string>{});
+    path_fail_reads.clear();
+    track_unload();
 }
 
 namespace {

@@ -202,3 +202,9 @@ int test_free_udp_port() {
     close(fd);
     return ntohs(a.sin_port);
 }
+
+long long test_bytes_read() {
+    std::string io = test_read_file("/proc/self/io");
+    size_t at = io.find("rchar: ");
+    return at == std::string::npos ? -1 : atoll(io.c_str() + at + 7);
+}

@@ -45,6 +45,10 @@ int test_free_udp_port();
 bool test_watch_allocations();
 size_t test_largest_allocation();
 
+// The bytes this process has read from files and pipes so far (the kernel's count, "rchar" of
+// /proc/self/io): a file refused by its size adds nothing to it.
+long long test_bytes_read();
+
 // A loopback UDP port that was free a moment ago (for a server program a test starts).
 int test_free_udp_port();
 
