@@ -21,6 +21,11 @@ static bool vfs_write_mode(const char *mode) {
     return !strchr(mode, 'r') || strchr(mode, '+');
 }
 
+// Whether a failed open's cause says the file is there (not missing, nor a name no file can have).
+static bool vfs_file_is_there(int err) {
+    return err != ENOENT && err != ENOTDIR && err != ENAMETOOLONG;
+}
+
 // Opens for reading regular files only: a folder (which fopen would open on Linux), a fifo, a
 // terminal or a device named by a file could block a read, or the open itself, for ever. The
 // open does not wait for a fifo's writer.
@@ -31,7 +36,7 @@ static FILE *vfs_fopen(const char *path, const char *mode, bool write) {
     if (fd < 0) {
         // A file that is there but does not open is said, never taken for a missing one.
         int err = failed ? failed : errno;
-        if (err != ENOENT && err != ENOTDIR) path_note_unreadable(path, err);
+        if (vfs_file_is_there(err)) path_note_unreadable(path, err);
         return nullptr;
     }
     struct stat st;
@@ -119,7 +124,7 @@ int vfs_open_entry(file_stream *s, const file_index_entry *e, bool gzip) {
     FILE *f = failed ? nullptr : fopen(e->containing_file, "rb");
     if (!f) {
         int err = failed ? failed : errno;
-        if (err != ENOENT && err != ENOTDIR) path_note_unreadable(e->containing_file, err);
+        if (vfs_file_is_there(err)) path_note_unreadable(e->containing_file, err);
         return 0;
     }
     if (fseeko(f, e->offset, SEEK_SET) != 0) {

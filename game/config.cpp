@@ -10,6 +10,7 @@
 
 #include "core/console.h"
 #include "core/empty_files.h"
+#include "core/stream_size.h"
 #include "core/util.h"
 #include "core/vfs.h"
 #include "game/setup.h"
@@ -46,7 +47,7 @@ file_stream *config_open(const char *name, bool *found_empty) {
     file_stream *s = stream_open_unless_empty(name, found_empty);
     if (!s) return nullptr;
     // Refused by its size before a byte is read: a line reader would take a huge file whole.
-    int64_t size = stream_remaining(s);
+    int64_t size = stream_size(s);
     if (size <= CONFIG_FILE_MAX) return s;
     char why[96];
     snprintf(why, sizeof why, "%lld bytes, more than %d", (long long)size, CONFIG_FILE_MAX);

@@ -6,6 +6,7 @@
 
 #include "bike/shape.h"
 #include "core/stream.h"
+#include "core/stream_size.h"
 #include "core/vfs.h"
 #include "platform/plyx.h"
 #include "race/catalogue.h"
@@ -16,7 +17,7 @@ uint8_t track_hash[20];
 const char *track_description = nullptr;
 
 int track_file_too_large(file_stream *s) {
-    int64_t size = stream_remaining(s);
+    int64_t size = stream_size(s);
     if (size <= TRACK_FILE_SIZE_MAX) return 0;
     char why[96];
     snprintf(why, sizeof why, "%lld bytes, more than a track file may hold, %lld", (long long)size,

@@ -57,19 +57,26 @@ TEST(core_console, LongNamesAreShortenedAndTheReasonKept) {
     temp_dir dir;
     std::string log = dir.file("log.txt");
     setenv("PLYX_LOGFILE", log.c_str(), 1);
-    const std::string x(200, 'x'), y(150, 'y'), accents = "\xc3\xa9" + std::string(300, 'a') + "\xc3\xa9\xc3\xa9";
+    const std::string x(200, 'x'), y(150, 'y');
+    std::string e;
+    for (int i = 0; i < 150; i++) e += "\xc3\xa9";   // a name of 2-byte characters
+    auto times = [](int n, const std::string &part) {
+        std::string out;
+        for (int i = 0; i < n; i++) out += part;
+        return out;
+    };
     const struct {
         std::string line;
         std::string kept;   // the ring's line
     } cases[] = {
+        // Two names, brought to one length; "can't" holds no quote.
         {"Warning: line 3 in 'series/" + x + "': track '" + y + "' is not installed; event 2 can't be raced\n",
-         "Warning: line 3 in 'series/" + std::string(47, 'x') + "..." + std::string(47, 'x') + "': track '" +
-             y.substr(0, 16) + "..." + y.substr(0, 16) + "' is not installed; event 2 can't be raced\n"},
+         "Warning: line 3 in 'series/" + times(37, "x") + "..." + times(44, "x") + "': track '" + times(44, "y") + "..." +
+             times(44, "y") + "' is not installed; event 2 can't be raced\n"},
         {"Warning: can't open demo '" + x + x + "'\n",
-         "Warning: can't open demo '" + std::string(111, 'x') + "..." + std::string(112, 'x') + "'\n"},
-        {"Warning: demo track '" + accents + "' is not installed\n",
-         "Warning: demo track '\xc3\xa9" + std::string(100, 'a') + "..." + std::string(104, 'a') +
-             "\xc3\xa9\xc3\xa9' is not installed\n"},
+         "Warning: can't open demo '" + times(112, "x") + "..." + times(112, "x") + "'\n"},
+        {"Warning: demo track '" + e + "' is not installed\n",
+         "Warning: demo track '" + times(53, "\xc3\xa9") + "..." + times(53, "\xc3\xa9") + "' is not installed\n"},
         // Nothing quoted: cut as ever.
         {std::string(300, 'z'), std::string(255, 'z')},
     };

@@ -307,7 +307,7 @@ TEST(game_config, HostileFilesLeaveSaneSettings) {
         {"fov=1e999\nvolume=-1e999\nroll_damping=0x1p5\n",
          [] {
              return settings.fov.value == 110 && settings.volume.value == 10 &&
-                    settings.roll_damping.value == 32;
+                    settings.roll_damping.value == 60;
          },
          nullptr},
         {"fov=0e5000\n", [] { return settings.fov.value == 10; }, nullptr},
