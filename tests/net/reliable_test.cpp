@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bike/riding.h"
+#include "core/console.h"
 #include "core/vfs.h"
 #include "race/race.h"
 #include "race/track.h"
@@ -62,6 +63,20 @@ TEST_F(net_loopback, ServerSequencesAreHandledInOrderOnce) {
     EXPECT_EQ(net_client.expected_sequence, 68u);
     EXPECT_EQ(lines_with("near").size(), 1u);
     EXPECT_EQ(lines_with("far").size(), 0u);
+}
+
+// The spam filter is the chat's: a server text marked "[SPAM]" (another rider's setup change
+// report) is hidden while it is on and shown once it is off; any other text is shown.
+TEST_F(net_loopback, TheSpamFilterHidesMarkedChatOnly) {
+    online(NET_STATE_RACING);
+    spam_filter = 1;
+    from_server(reliable(0, 19, "Joe: [SPAM] Setup change ---p"));
+    from_server(reliable(1, 19, "Joe: hello"));
+    spam_filter = 0;
+    from_server(reliable(2, 19, "Ann: [SPAM] Setup change -l--"));
+    spam_filter = 1;
+    EXPECT_EQ(lines_with("Setup change"), (std::vector<std::string>{"Ann: [SPAM] Setup change -l--"}));
+    EXPECT_EQ(lines_with("hello"), (std::vector<std::string>{"Joe: hello"}));
 }
 
 TEST_F(net_loopback, OutgoingQueueOneInFlight) {
