@@ -122,6 +122,9 @@ TEST(game_cmdline, ValueOptionsInBothFormsWithTheirClamps) {
         {"--width", "1024", [] { return settings.xres == 1024; }},
         {"--width", "abc", [] { return settings.xres == 640; }},
         {"--width", "-5", [] { return settings.xres == 640; }},
+        // A size the configuration would refuse at the next start is not taken either.
+        {"--width", "0", [] { return settings.xres == 640; }},
+        {"--height", "40000", [] { return settings.yres == 480; }},
         {"--height", "768", [] { return settings.yres == 768; }},
         {"--depth", "24", [] { return R.colour_bits == 24; }},
         {"--depth", "32", [] { return R.colour_bits == 32; }},
