@@ -301,6 +301,11 @@ terrain_journal_outcome terrain_journal_settle(const char *folder) {
             return journal_refuse(folder, REFUSED_RENAME,
                                   std::string("can't replace '") + e.name + "' (" + path_last_failure() + ")");
     }
+    // A save of this game's own, cut short here: its files are the ones this game last saved.
+    long long process = -1;
+    if (journal_temporary_of(j.entries[0].temporary, &process) >= 0 && process == (long long)getpid() &&
+        terrain_journal_noted.folder == folder)
+        terrain_journal_noted = terrain_journal_marks(folder);
     if (waiting > 0)
         console_printf("Finished the save of '%.600s' that was cut short (%d of its %d files put in place now, each "
                        "checked by %s)\n", folder, waiting, j.count, checked);

@@ -24,8 +24,11 @@
 #include "terrain/terrain.h"
 #include "terrain/tile.h"
 
+void (*terrain_open_file_hook)(const char *folder, const char *name) = nullptr;
+
 file_stream *terrain_open_track_file(const char *folder, const char *name, const char *mode,
                                      int complain) {
+    if (terrain_open_file_hook) terrain_open_file_hook(folder, name);
     char path[1100];
     snprintf(path, sizeof path, "%s/%s", folder, name);
     file_stream *s = stream_open(path, mode);
