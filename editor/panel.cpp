@@ -21,6 +21,7 @@
 #include "race/track.h"
 #include "terrain/journal.h"
 #include "terrain/terrain.h"
+#include "ui/menu_start.h"
 #include "ui/widget.h"
 
 int editor_item_shown(int item, int mode) {
@@ -46,6 +47,14 @@ static int warn_refused_laps() {
     return 1;
 }
 
+// The player chose, on the save-over page, to save over another game's save.
+static int save_over_chosen = 0;
+static void editor_save_over() {
+    save_over_chosen = 1;
+    editor_save();
+    save_over_chosen = 0;
+}
+
 int editor_save() {
     terrain_field *f = editor_state.terrain;
     if (!f) return 0;
@@ -66,6 +75,15 @@ int editor_save() {
         }
         console_print("Warning: the track was not saved: its last save can't be finished (see above)\n");
         editor_set_status("Not saved: last save unfinished");
+        return 0;
+    }
+    // Another game's save since this game read the track is never written over unasked.
+    if (!folder.empty() && !save_over_chosen && terrain_journal_changed_since_noted(folder.c_str())) {
+        terrain_journal_abandon();
+        console_print("Warning: the track was not saved: another game has saved it since it was loaded here; "
+                      "saving now would put this game's track over that save");
+        editor_set_status("Not saved: saved elsewhere since");
+        menu_ask_save_over(editor_save_over);
         return 0;
     }
     // In this order, each on its own: one that fails is left out, and keeps none of the others

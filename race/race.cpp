@@ -31,6 +31,7 @@
 #include "race/timing.h"
 #include "race/track.h"
 #include "terrain/erode.h"
+#include "terrain/journal.h"
 #include "terrain/terrain.h"
 
 static race_state_record race_state_initial() {
@@ -287,6 +288,9 @@ int race_reset(const int *roles, int play_demo, int record_demo, int race_time, 
     }
     race_state.time_trial = roles == nullptr;
 
+    // The last refusal's lines belong to the load that made them: every load, or none, starts
+    // without them.
+    terrain_journal_refusal[0] = 0;
     const char *folder = race_track_folder(play_demo, server_race);
     if (race_hooks.script_unload) race_hooks.script_unload();
     if (race_hooks.script_free_sounds) race_hooks.script_free_sounds();

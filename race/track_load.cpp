@@ -4,11 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/console.h"
 #include "core/digest.h"
 #include "core/loading.h"
 #include "core/partial_read.h"
 #include "core/settings.h"
 #include "core/stream.h"
+#include "core/vfs.h"
 #include "gfx/texture.h"
 #include "race/contacts.h"
 #include "race/flaggers.h"
@@ -18,6 +20,7 @@
 #include "race/timing.h"
 #include "race/track.h"
 #include "race/track_hash.h"
+#include "terrain/journal.h"
 #include "terrain/terrain.h"
 
 uint32_t track_map_texture = 0;
@@ -66,10 +69,20 @@ int track_load() {
     track_map_texture = 0;
 
     if (game_settings.debug_level >= 1) plyx_log("Loading '%s'\n", track_name);
-    track_read_lighting();
-    // The terrain's load settles a save of the folder cut short before any track file is read,
-    // so the hash describes the files the race runs on.
+    // A save of the folder cut short is settled before any track file is read, and the folder
+    // is held for the whole read, so the hash describes the files the race runs on and no other
+    // game's save changes them part-way.
     std::string folder = std::string("@") + track_name;
+    terrain_track_read reading(folder.c_str());
+    if (!reading.ok) {
+        console_printf("Error: '%.600s' not loaded: %s\n", folder.c_str(),
+                       path_last_error_code() == PATH_ERROR_FOLDER_BUSY ? "another game is saving it"
+                                                                         : "its last save can't be finished");
+        track_name = nullptr;
+        track_description = nullptr;
+        return 0;
+    }
+    track_read_lighting();
     if (!terrain_load(terrain_current, folder.c_str(), track_render_mode())) {
         track_name = nullptr;
         track_description = nullptr;

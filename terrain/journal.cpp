@@ -8,13 +8,11 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "core/console.h"
 #include "core/vfs.h"
 
 const char *const terrain_journal_files[TERRAIN_JOURNAL_FILES_MAX] = {
@@ -150,9 +148,7 @@ int terrain_journal_parse(const char *text, size_t length, terrain_journal *out,
     }
 }
 
-// The journal's bytes (regular file, never through a link, at most the limit): 1; 0 when there
-// is none; -1 when it cannot be read (the cause noted); -2 when it is no file a save writes.
-static int journal_read(const char *path, std::string *text) {
+int terrain_journal_read(const char *path, std::string *text) {
     int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return 0;   // no journal, or no folder
@@ -226,10 +222,10 @@ int terrain_journal_file_is(const char *path, const terrain_journal_entry *e) {
     return journal_file_matches(path, *e);
 }
 
-int terrain_journal_holds(const char *folder, const std::string &text) {
+int terrain_journal_text_stands(const char *folder, const std::string &text) {
     char path[VFS_NAME_MAX + 1];
     std::string name = std::string(folder) + "/" + TERRAIN_JOURNAL_NAME, now;
-    return path_write_target(name.c_str(), path, sizeof path) && journal_read(path, &now) == 1 && now == text;
+    return path_write_target(name.c_str(), path, sizeof path) && terrain_journal_read(path, &now) == 1 && now == text;
 }
 
 int terrain_journal_pending(const char *folder) {
@@ -239,161 +235,34 @@ int terrain_journal_pending(const char *folder) {
     return path_write_target(name.c_str(), path, sizeof path) && lstat(path, &st) == 0;
 }
 
-int terrain_journal_in_folder(const char *folder) {
-    struct stat st;
-    return lstat((std::string(folder) + "/" + TERRAIN_JOURNAL_NAME).c_str(), &st) == 0;
+
+terrain_track_marks terrain_journal_noted;
+
+bool terrain_track_marks::operator==(const terrain_track_marks &o) const {
+    if (noted != o.noted || folder != o.folder) return false;
+    for (int i = 0; i < TERRAIN_JOURNAL_FILES_MAX; i++)
+        if (files[i].device != o.files[i].device || files[i].number != o.files[i].number ||
+            files[i].size != o.files[i].size || files[i].changed_ns != o.files[i].changed_ns)
+            return false;
+    return true;
 }
 
-char terrain_journal_refusal[TERRAIN_JOURNAL_REFUSAL_MAX];
-
-// What a settling that leaves the track stuck tells: its cause, and the player's way out with
-// the path it concerns ("" for none).
-struct journal_refusal {
-    std::string why, cause, way_out, path;
-};
-
-// A settling that leaves the track stuck: the console's warning (kept short enough for a console
-// line), the way out on a line of its own, and the screen's lines. The outcome.
-static terrain_journal_outcome journal_stuck(const char *folder, const std::string &warning,
-                                             const journal_refusal &r) {
-    console_print(warning.c_str());
-    std::string way_out = r.way_out + (r.path.empty() ? "" : " '" + r.path + "'");
-    if (!r.way_out.empty()) console_print(way_out.c_str());
-    std::string text = "Track '" + std::string(folder[0] == '@' ? folder + 1 : folder) + "' is not read or saved: " + r.why;
-    for (const std::string &line : {r.cause, r.way_out, r.path})
-        if (!line.empty()) text += "\n" + line;
-    snprintf(terrain_journal_refusal, sizeof terrain_journal_refusal, "%s", text.c_str());
-    return TERRAIN_JOURNAL_STUCK;
-}
-
-static const char *const JOURNAL_UNFINISHED = "its last save can't be finished";
-static const char *const JOURNAL_TAKE_AS_THEY_ARE = "Remove 'terrain.journal' to take the track's files as they are:";
-
-namespace {
-// This game's hold on a folder for as long as the settling runs.
-struct hold_scope {
-    const char *folder;
-    int held;
-    explicit hold_scope(const char *f) : folder(f), held(terrain_journal_hold(f)) {}
-    ~hold_scope() {
-        if (held) terrain_journal_release(folder);
-    }
-    hold_scope(const hold_scope &) = delete;
-    hold_scope &operator=(const hold_scope &) = delete;
-};
-}  // namespace
-
-// A printf-formatted text.
-static std::string journal_format(const char *format, ...) __attribute__((format(printf, 1, 2)));
-static std::string journal_format(const char *format, ...) {
-    char text[CONSOLE_LINE_SIZE];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
-terrain_journal_outcome terrain_journal_settle(const char *folder) {
-    terrain_journal_refusal[0] = 0;
-    std::string name = std::string(folder) + "/" + TERRAIN_JOURNAL_NAME;
-    char path[VFS_NAME_MAX + 1];
-    if (!path_write_target(name.c_str(), path, sizeof path)) return TERRAIN_JOURNAL_NONE;
-    std::string text;
-    if (journal_read(path, &text) == 0) return TERRAIN_JOURNAL_NONE;
-    // Another game on this home may be saving the track right now: its save is waited for,
-    // never joined or finished under it.
-    hold_scope hold(folder);
-    if (!hold.held)
-        return journal_stuck(folder,
-                             journal_format("Warning: another game is saving '%.200s' and still held it after %g s: "
-                                            "the track is not read or saved now", folder, terrain_journal_hold_wait),
-                             {"another game is saving it", "", "Try again once that game has saved.", ""});
-    int read = journal_read(path, &text);   // as any save before left it
-    if (read == 0) return TERRAIN_JOURNAL_NONE;
-    if (read == -1)
-        return journal_stuck(folder,
-                             journal_format("Warning: can't read 'terrain.journal' of '%.200s' (%s): the save it "
-                                            "describes can't be finished now; the track is not read or saved until it "
-                                            "is", folder, path_last_error()),
-                             {JOURNAL_UNFINISHED, std::string("Can't read 'terrain.journal' (") + path_last_error() + ").",
-                              JOURNAL_TAKE_AS_THEY_ARE, path});
-    std::string real(path, strlen(path) - strlen(TERRAIN_JOURNAL_NAME));   // the folder, ending in '/'
-    terrain_journal j;
-    int bad = 0;
-    if (read == -2 || !terrain_journal_parse(text.data(), text.size(), &j, &bad)) {
-        // A journal stands only once a save's temporaries are whole, so a save was cut short
-        // here; which of its files are in place, nothing tells: the folder is kept as it is.
-        std::string what = read == -2 ? "not a file a save writes" : "bad line " + std::to_string(bad);
-        return journal_stuck(folder,
-                             journal_format("Warning: 'terrain.journal' of '%.200s' (%s) does not read: the save it "
-                                            "describes can't be finished, and the track's files may be part old, part "
-                                            "saved; the journal and the folder's temporaries are kept, and the track "
-                                            "is not read or saved", folder, what.c_str()),
-                             {JOURNAL_UNFINISHED, "'terrain.journal' does not read (" + what + ").",
-                              "Restore the folder from a backup, or remove 'terrain.journal' to take the files as they "
-                              "are:", path});
-    }
-    const char *checked = j.earlier_form ? "name and size" : "name, size and checksum";
-    // Every temporary is whole and waits for its rename, or was renamed and its file is in place.
-    bool pending[TERRAIN_JOURNAL_FILES_MAX] = {};
-    int waiting = 0;
-    for (int i = 0; i < j.count; i++) {
-        const terrain_journal_entry &e = j.entries[i];
+terrain_track_marks terrain_journal_marks(const char *folder) {
+    terrain_track_marks m = {};
+    m.noted = 1;
+    m.folder = folder;
+    for (int i = 0; i < TERRAIN_JOURNAL_FILES_MAX; i++) {
+        char path[VFS_NAME_MAX + 1];
+        std::string name = std::string(folder) + "/" + terrain_journal_files[i];
         struct stat st;
-        std::string temporary = real + e.temporary;
-        if (lstat(temporary.c_str(), &st) == 0) {
-            if (!journal_file_matches(temporary, e))
-                return journal_stuck(folder,
-                                     journal_format("Warning: can't finish the save of '%.200s' that was cut short: "
-                                                    "its new '%s' ('%s') is not the file it saved (checked by %s); the "
-                                                    "journal and its files are kept, and the track is not read or saved",
-                                                    folder, e.name, e.temporary, checked),
-                                     {JOURNAL_UNFINISHED, std::string("Its new '") + e.name + "' is not the file it saved.",
-                                      JOURNAL_TAKE_AS_THEY_ARE, path});
-            pending[i] = true;
-            waiting++;
-        } else if (!journal_file_matches(real + e.name, e)) {
-            return journal_stuck(folder,
-                                 journal_format("Warning: can't finish the save of '%.200s' that was cut short: '%s' is "
-                                                "not the file it saved (checked by %s) and its new bytes ('%s') are gone; "
-                                                "the journal and its files are kept, and the track is not read or saved",
-                                                folder, e.name, checked, e.temporary),
-                                 {JOURNAL_UNFINISHED,
-                                  std::string("'") + e.name + "' is not the file it saved, and its new bytes are gone.",
-                                  JOURNAL_TAKE_AS_THEY_ARE, path});
-        }
+        if (!path_write_target(name.c_str(), path, sizeof path) || lstat(path, &st) != 0) continue;
+        m.files[i] = {(uint64_t)st.st_dev, (uint64_t)st.st_ino, (int64_t)st.st_size,
+                      (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec};
     }
-    for (int i = 0; i < j.count; i++) {
-        if (!pending[i]) continue;
-        const terrain_journal_entry &e = j.entries[i];
-        if (!path_rename_file((real + e.temporary).c_str(), (real + e.name).c_str())) {
-            std::string failure = path_last_failure();
-            return journal_stuck(folder,
-                                 journal_format("Warning: can't finish the save of '%.200s' that was cut short: can't "
-                                                "replace '%s' (%s); the track is not read or saved until it is, tried "
-                                                "again at the next load", folder, e.name, failure.c_str()),
-                                 {JOURNAL_UNFINISHED, std::string("Can't replace '") + e.name + "' (" + failure + ").",
-                                  "It is tried again at the next load.", ""});
-        }
-    }
-    if (waiting > 0)
-        console_printf("Finished the save of '%.600s' that was cut short (%d of its %d files put in place now, each "
-                       "checked by %s)\n", folder, waiting, j.count, checked);
-    else
-        console_printf("The last save of '%.600s' was whole (its %d files checked by %s); its journal is removed now\n",
-                       folder, j.count, checked);
-    if (!path_sync_folder(name.c_str())) {
-        console_printf("Warning: the folder of '%.600s' was not flushed to the disk (%s); its journal is kept for the "
-                       "next load to check\n", folder, path_last_failure());
-        return TERRAIN_JOURNAL_FINISHED;
-    }
-    if (unlink(path) != 0) {
-        int err = errno;
-        console_printf("Warning: can't remove '%.600s' (%s); the next load checks the track's files again\n", path,
-                       path_error_reason(err));
-        return TERRAIN_JOURNAL_FINISHED;
-    }
-    path_sync_folder(name.c_str());
-    return TERRAIN_JOURNAL_FINISHED;
+    return m;
+}
+
+int terrain_journal_changed_since_noted(const char *folder) {
+    if (!terrain_journal_noted.noted || terrain_journal_noted.folder != folder) return 0;
+    return !(terrain_journal_marks(folder) == terrain_journal_noted);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "core/stream.h"
 
@@ -18,6 +19,7 @@ constexpr int TERRAIN_JOURNAL_FILE_TERRAIN = 2;         // the terrain's files s
 constexpr int TERRAIN_JOURNAL_TERRAIN_FILES = 6;        // "terrain.png" to "decals"
 constexpr size_t TERRAIN_JOURNAL_BYTES_MAX = 4096;      // of a journal file
 constexpr size_t TERRAIN_JOURNAL_TEMPORARY_MAX = 200;   // bytes of a temporary's name
+constexpr const char *TERRAIN_JOURNAL_KEPT_PREFIX = "unsaved-";   // + the process: new files kept aside
 constexpr double TERRAIN_JOURNAL_HOLD_WAIT = 5;         // seconds another game's save is waited for
 
 struct terrain_journal_entry {
@@ -64,37 +66,113 @@ enum terrain_journal_outcome {
 // Finds the journal of a save of the track folder ("@tracks/name") that was cut short and puts
 // every temporary it names in place: a journal stands only once all its temporaries are whole,
 // so a save is never undone. A journal that stands but does not read (empty, cut short, a
-// folder or a link, a line missing) tells of a save nobody can finish: it is stuck, never taken
-// for no save. So is a folder another game holds past terrain_journal_hold_wait. The console
-// says what was done and checked, or why the track is not read and what the player can do.
+// folder or a link, a line missing, or leaving out a file its own save wrote: a temporary of its
+// process that no line names) tells of a save nobody can finish: it is stuck, never taken for
+// no save. So is a folder another game holds past terrain_journal_hold_wait. Without a journal,
+// the new files of a save cut short that no journal names (temporaries of track files whose
+// writers are gone) are kept aside in "unsaved-<process>" of the folder, never removed. The
+// console says what was done and checked, or why the track is not read and what the player can
+// do.
 terrain_journal_outcome terrain_journal_settle(const char *folder);
 // Why the last settling left its track stuck and what the player can do, in short lines ('\n'
 // between them) for the screen: the track, the cause, the way out and the journal's path; ""
 // after a settling that did not.
 constexpr size_t TERRAIN_JOURNAL_REFUSAL_MAX = 1024;
 extern char terrain_journal_refusal[TERRAIN_JOURNAL_REFUSAL_MAX];
+// Refuses the track whose terrain files disagree (the detail says how) as a stuck one is
+// refused: the console's warning and terrain_journal_refusal's lines, whose way out is the new
+// files a save cut short left kept aside, where there are some.
+void terrain_journal_refuse_torn(const char *folder, const char *detail);
+// The journal's bytes at the real path (a regular file, never through a link, at most
+// TERRAIN_JOURNAL_BYTES_MAX): 1; 0 when there is none; -1 when it cannot be read (the cause
+// noted); -2 when it is no file a save writes.
+int terrain_journal_read(const char *path, std::string *text);
 // The size and CRC-32 of a regular file (never through a link): 1, or 0 with the cause noted.
 int terrain_journal_file_check(const char *path, int64_t *size, uint32_t *checksum);
 // 1 when the file at the real path is the entry's bytes, by size and (where the journal holds
 // one) checksum; a larger file than the entry's is never read.
 int terrain_journal_file_is(const char *path, const terrain_journal_entry *e);
-// 1 when the track folder's journal holds exactly the text (the one a save wrote is still there).
-int terrain_journal_holds(const char *folder, const std::string &text);
+// 1 when the track folder's journal reads exactly as the text (the one a save wrote is still there).
+int terrain_journal_text_stands(const char *folder, const std::string &text);
 // 1 when the track folder ("@tracks/name") holds a journal (a save to settle before reading it).
 int terrain_journal_pending(const char *folder);
-// 1 when the folder (a real path) holds a journal: the temporaries there whose writer is gone
-// may be those of a save cut short, finished from them at the next load. The game sets core's
+// 1 when the folder (a real path) holds a journal or a temporary of a track file: the
+// temporaries there whose writer is gone may be those of a save cut short, finished from them at
+// the next load or kept aside by it. The game sets core's
 // path_temporaries_needed_hook to it, so that the start-up sweep leaves them.
 int terrain_journal_in_folder(const char *folder);
 
-// This game's hold on the track folder ("@tracks/name", made when missing) for a save or a
-// settling, so that two games on one home never join one save: 1 once held (a hold this game
-// has already is shared; where the folder's file system has no locks, 1 unheld), or 0 with the
-// cause noted (PATH_ERROR_FOLDER_BUSY) when another game still holds it after the wait. Every 1
-// is paired with a release.
-int terrain_journal_hold(const char *folder);
-void terrain_journal_release(const char *folder);
+// The track files of a folder as this game last read or saved them: each file's number, size and
+// time of change in the home folder (all 0 for one not there), so that a Save finds whether
+// another game has saved the track since.
+struct terrain_track_marks {
+    int noted;
+    std::string folder;
+    struct mark {
+        uint64_t device, number;
+        int64_t size, changed_ns;
+    } files[TERRAIN_JOURNAL_FILES_MAX];
+    bool operator==(const terrain_track_marks &o) const;
+};
+// The marks of the folder's files now.
+terrain_track_marks terrain_journal_marks(const char *folder);
+// Those noted at this game's last read of a track (terrain_track_read) or its last save there.
+extern terrain_track_marks terrain_journal_noted;
+// 1 when the folder's files are no longer the ones this game last read or saved there (another
+// game saved it since); 0 also for a folder this game has not read.
+int terrain_journal_changed_since_noted(const char *folder);
+
+// How a game holds a track folder: shared by every game reading the track's files, exclusive for
+// a save or a settling, so that no game reads a track while another game's save changes it.
+enum terrain_folder_mode { TERRAIN_FOLDER_SHARED, TERRAIN_FOLDER_EXCLUSIVE };
+// Takes this game's lock (flock) on the track folder ("@tracks/name", made when missing), waited
+// for terrain_journal_hold_wait seconds: 1 once taken (where the folder's file system has no
+// locks, 1 unlocked), or 0 with the cause noted (PATH_ERROR_FOLDER_BUSY) when another game still
+// holds it against this mode. A lock this game has already is shared by its holders (an
+// exclusive one covers a read); an exclusive one asked for while this game reads the folder is
+// waited for as another game's. Every 1 is paired with terrain_folder_unlock: hold it with
+// terrain_folder_hold.
+int terrain_folder_lock(const char *folder, terrain_folder_mode mode);
+void terrain_folder_unlock(const char *folder);
 extern double terrain_journal_hold_wait;   // seconds, TERRAIN_JOURNAL_HOLD_WAIT (tests shorten it)
+// 1 while this game holds the folder, in either mode.
+int terrain_folder_locked(const char *folder);
+
+// A lock on a track folder held for as long as the record lives (moved, it goes with it).
+struct terrain_folder_hold {
+    std::string folder;
+    int held = 0;
+    terrain_folder_hold() = default;
+    terrain_folder_hold(const char *f, terrain_folder_mode mode) : folder(f), held(terrain_folder_lock(f, mode)) {}
+    terrain_folder_hold(terrain_folder_hold &&o) noexcept : folder(std::move(o.folder)), held(o.held) { o.held = 0; }
+    terrain_folder_hold &operator=(terrain_folder_hold &&o) noexcept {
+        if (this != &o) {
+            let_go();
+            folder = std::move(o.folder);
+            held = o.held;
+            o.held = 0;
+        }
+        return *this;
+    }
+    terrain_folder_hold(const terrain_folder_hold &) = delete;
+    terrain_folder_hold &operator=(const terrain_folder_hold &) = delete;
+    ~terrain_folder_hold() { let_go(); }
+    void let_go() {
+        if (held) terrain_folder_unlock(folder.c_str());
+        held = 0;
+    }
+};
+
+// A read of a track's files ("@tracks/name"): the folder settled (a save cut short finished,
+// exclusively held), then held shared for as long as the record lives, so that another game's
+// save waits until the read is done. ok is 0 when the track must not be read: its last save
+// can't be finished, or another game still holds it after the wait (terrain_journal_refusal says
+// why). A read within a read of the same folder by this game shares it.
+struct terrain_track_read {
+    terrain_folder_hold hold;
+    int ok = 0;
+    explicit terrain_track_read(const char *folder);
+};
 
 // A Save of several track files of one folder that change together. begin holds the folder for
 // the whole save, settles it and opens the save: 1, or 0 (with a warning on the console and the
@@ -105,8 +183,8 @@ int terrain_journal_begin(const char *folder);
 // 1 when a save of the folder is open.
 int terrain_journal_open(const char *folder);
 // Writes "<folder>/<file>" through write: into the open save's temporary when a save of the
-// folder is open (a file written twice keeps the later one), else on its own through a
-// temporary renamed into place, once the folder is settled. 1; or 0 with the step and cause
+// folder is open (a file written twice keeps the later one), else in a save of its own
+// (terrain_journal_begin and terrain_journal_commit with this file alone). 1; or 0 with the step and cause
 // noted (path_last_failure) and nothing left behind. opened is set to 1 once a temporary was
 // made.
 int terrain_journal_write(const char *folder, const char *file, int (*write)(file_stream *s, void *context),

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
@@ -23,11 +24,12 @@ struct journal_file {
     terrain_journal_entry entry;
 };
 
-// The save in progress, if any.
+// The save in progress, if any, and its exclusive lock on the folder.
 struct journal_save {
     int open;
     std::string folder;
     std::vector<journal_file> files;
+    terrain_folder_hold hold;
 };
 journal_save current;
 }  // namespace
@@ -59,7 +61,7 @@ void terrain_journal_drop(int mark) {
 
 // Closes the open save, its files taken back or handed over, and lets its folder go.
 static void journal_close() {
-    if (current.open) terrain_journal_release(current.folder.c_str());
+    current.hold.let_go();
     current.open = 0;
     current.folder.clear();
 }
@@ -71,23 +73,25 @@ void terrain_journal_abandon() {
 
 // Says that another game holds the folder, and notes it: 0.
 static int journal_busy(const char *folder) {
-    console_printf("Warning: another game is saving '%.600s' and still held it after %g s; save again once it has "
-                   "saved\n", folder, terrain_journal_hold_wait);
+    console_printf("Warning: another game is saving or reading '%.600s' and still held it after %g s; save again "
+                   "once it is done\n", folder, terrain_journal_hold_wait);
     path_note_error(PATH_ERROR_FOLDER_BUSY);
     return 0;
 }
 
 int terrain_journal_begin(const char *folder) {
     terrain_journal_abandon();
-    // Held from here to the end of the commit: no other game settles or saves the folder between.
-    if (!terrain_journal_hold(folder)) return journal_busy(folder);
+    // Held from here to the end of the commit: no other game reads, settles or saves the folder
+    // between; let go on every way out.
+    terrain_folder_hold hold(folder, TERRAIN_FOLDER_EXCLUSIVE);
+    if (!hold.held) return journal_busy(folder);
     if (terrain_journal_settle(folder) == TERRAIN_JOURNAL_STUCK) {
-        terrain_journal_release(folder);
         path_note_error(PATH_ERROR_SAVE_UNFINISHED);
         return 0;
     }
     current.open = 1;
     current.folder = folder;
+    current.hold = std::move(hold);
     return 1;
 }
 
@@ -110,7 +114,9 @@ static int journal_stage(const std::string &name, int (*write)(file_stream *s, v
     int good = write(s, context);
     if (!path_temporary_close(s, good, temporary, sizeof temporary)) return 0;
     terrain_journal_entry &e = out->entry;
-    // The bytes read back from the disk are the ones the journal vouches for.
+    // The size and checksum the journal vouches for, read back through the file as the system
+    // now gives it (its page cache after the flush, not the disk's surface): a write the stream
+    // got wrong shows here, a disk that loses the bytes later does not.
     errno = 0;
     if (path_test_step_fails(PATH_STEP_CHECK, e.name) || !terrain_journal_file_check(temporary, &e.size, &e.checksum)) {
         path_note_failure(PATH_STEP_CHECK, errno ? errno : EIO);
@@ -137,7 +143,8 @@ static int journal_stage(const std::string &name, int (*write)(file_stream *s, v
     return 1;
 }
 
-// The file on its own, through a temporary renamed into place: as path_replace_close.
+// A file of no save's (not a track file), through a temporary renamed into place: as
+// path_replace_close.
 static int journal_replace(const std::string &name, int (*write)(file_stream *s, void *context), void *context,
                            int *opened) {
     file_stream *s = path_replace_open(name.c_str());
@@ -151,18 +158,20 @@ int terrain_journal_write(const char *folder, const char *file, int (*write)(fil
     std::string name = std::string(folder) + "/" + file;
     int index = journal_file_index(file);
     path_note_error(0);
-    if (index < 0 || !terrain_journal_open(folder)) {
-        // On its own: a track file only once an earlier save of the folder is settled, since
-        // finishing that save later would put its file over this one.
-        if (index < 0) return journal_replace(name, write, context, opened);
-        if (!terrain_journal_hold(folder)) return journal_busy(folder);
-        int written = 0;
-        if (terrain_journal_settle(folder) == TERRAIN_JOURNAL_STUCK)
-            path_note_error(PATH_ERROR_SAVE_UNFINISHED);
-        else
-            written = journal_replace(name, write, context, opened);
-        terrain_journal_release(folder);
-        return written;
+    if (index < 0) return journal_replace(name, write, context, opened);
+    if (!terrain_journal_open(folder)) {
+        // A track file outside an open save is a save of its own, settled, held and journaled
+        // as any other, since finishing an earlier save later would put its file over this one.
+        if (current.open || !terrain_journal_begin(folder)) {
+            if (current.open) path_note_error(PATH_ERROR_FOLDER_BUSY);
+            return 0;
+        }
+        int written = terrain_journal_write(folder, file, write, context, opened);
+        if (!written) {
+            terrain_journal_abandon();
+            return 0;
+        }
+        return terrain_journal_commit() == TERRAIN_JOURNAL_COMMITTED;
     }
     journal_step(TERRAIN_JOURNAL_STEP_WRITE, index);
     journal_file staged = {};
@@ -237,7 +246,7 @@ static terrain_journal_commit_outcome journal_commit_files(const std::string &fo
     }
     // Only the journal this save wrote: one of another save (where the folder could not be held)
     // stays for that save to finish, and one already gone was removed by whoever finished this.
-    if (terrain_journal_holds(folder.c_str(), text) && !path_remove(journal.c_str())) {
+    if (terrain_journal_text_stands(folder.c_str(), text) && !path_remove(journal.c_str())) {
         console_printf("Warning: can't remove '%s' of '%.600s' after the save (%s); the next load removes it\n",
                        TERRAIN_JOURNAL_NAME, folder.c_str(), path_error_reason(errno));
     }
@@ -250,11 +259,12 @@ terrain_journal_commit_outcome terrain_journal_commit() {
     std::vector<journal_file> files;
     files.swap(current.files);
     std::string folder = current.folder;
-    int held = current.open;
+    // The folder stays held until its journal is gone: no other game's save comes between.
+    terrain_folder_hold hold = std::move(current.hold);
     current.open = 0;
     current.folder.clear();
-    // The folder stays held until its journal is gone: no other game's save comes between.
     terrain_journal_commit_outcome done = files.empty() ? TERRAIN_JOURNAL_COMMITTED : journal_commit_files(folder, files);
-    if (held) terrain_journal_release(folder.c_str());
+    // The files this game saved, for its next Save to find whether another game saved since.
+    if (done != TERRAIN_JOURNAL_NOT_WRITTEN) terrain_journal_noted = terrain_journal_marks(folder.c_str());
     return done;
 }

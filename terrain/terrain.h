@@ -237,6 +237,8 @@ void terrain_read_tile_map(terrain_field *f, file_stream *s);
 // Opens folder + "/" + name; on failure with complain set: "Can't open '...'" on the console.
 file_stream *terrain_open_track_file(const char *folder, const char *name, const char *mode,
                                      int complain);
+// Test hook: called as terrain_open_track_file begins (a test holds a load there); null for none.
+extern void (*terrain_open_file_hook)(const char *folder, const char *name);
 
 // ---- Surface (terrain_surface.cpp, shared with the stock-data generator) --------------------
 

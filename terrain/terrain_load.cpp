@@ -24,8 +24,11 @@
 #include "terrain/terrain.h"
 #include "terrain/tile.h"
 
+void (*terrain_open_file_hook)(const char *folder, const char *name) = nullptr;
+
 file_stream *terrain_open_track_file(const char *folder, const char *name, const char *mode,
                                      int complain) {
+    if (terrain_open_file_hook) terrain_open_file_hook(folder, name);
     char path[1100];
     snprintf(path, sizeof path, "%s/%s", folder, name);
     file_stream *s = stream_open(path, mode);
@@ -175,24 +178,30 @@ static void terrain_heights_row_done() {
 
 // A picture saved by the game names the range its samples were scaled to: one that disagrees
 // with "terrain.hf" was saved with other heights (its save cut short, or a file put back by
-// hand), and the heights read are not the saved ones.
-static void terrain_check_png_range(const char *folder, const char *range, float lo, float hi) {
-    if (!range[0]) return;   // a picture from elsewhere, or saved before pictures held a range
+// hand), and the heights read are not the saved ones: the track is refused, as one whose save
+// can't be finished is. 1 when they agree (or the picture names no range).
+static int terrain_check_png_range(const char *folder, const char *range, float lo, float hi) {
+    if (!range[0]) return 1;   // a picture from elsewhere, or saved before pictures held a range
     float saved_lo = 0, saved_hi = 0;
     if (stream_scan_text(range, "%f %f", &saved_lo, &saved_hi) != 2) {
         console_printf("Warning: 'terrain.png' of '%.600s' names a range that can't be read; the heights may be "
                        "wrong\n", folder);
-        return;
+        return 1;
     }
-    if (saved_lo == lo && saved_hi == hi) return;
+    if (saved_lo == lo && saved_hi == hi) return 1;
     console_printf("Warning: 'terrain.png' of '%.600s' was saved for heights %f to %f, but 'terrain.hf' gives %f to "
                    "%f: the picture and the range disagree, and every height may be wrong\n",
                    folder, saved_lo, saved_hi, lo, hi);
+    char detail[200];
+    snprintf(detail, sizeof detail, "'terrain.png' was saved for heights %g to %g, 'terrain.hf' gives %g to %g",
+             saved_lo, saved_hi, lo, hi);
+    terrain_journal_refuse_torn(folder, detail);
+    return 0;
 }
 
 // Step 4 without a ':' block: the samples of "terrain.png" (repeating its last row and column),
-// else a flat field that must not be saved.
-static void terrain_read_heights_png(terrain_field *f, const char *folder, float lo, float hi) {
+// else a flat field that must not be saved. 0 when the picture and "terrain.hf" disagree.
+static int terrain_read_heights_png(terrain_field *f, const char *folder, float lo, float hi) {
     int n = f->n;
     char path[1100];
     snprintf(path, sizeof path, "%s/terrain.png", folder);
@@ -206,7 +215,7 @@ static void terrain_read_heights_png(terrain_field *f, const char *folder, float
         snprintf(line, sizeof line,
                  "Warning: can't read heights from '%.900s'; this terrain will not be saved", path);
         console_print(line);
-        return;
+        return 1;
     }
     ripemd160_state digest;
     ripemd160_init(&digest);
@@ -225,7 +234,7 @@ static void terrain_read_heights_png(terrain_field *f, const char *folder, float
     mem_free(row);
     mem_free(samples);
     terrain_log_height_digest(&digest);
-    terrain_check_png_range(folder, range, lo, hi);
+    return terrain_check_png_range(folder, range, lo, hi);
 }
 
 // Step 6: the render mode and the slot texture size; the console names the mode.
@@ -429,10 +438,14 @@ int terrain_load(terrain_field *f, const char *folder, int requested_mode) {
     if (strlen(folder) <= VFS_NAME_MAX) memcpy(f->folder, folder, strlen(folder) + 1);
     loading_begin("Loading terrain");
     // A save of the folder cut short is finished before any of its files is read; one that
-    // can't be finished leaves a mix of old and saved files, which is not read.
-    if (terrain_journal_settle(folder) == TERRAIN_JOURNAL_STUCK) {
+    // can't be finished leaves a mix of old and saved files, which is not read. The folder is
+    // held for the whole read: another game's save waits until it is done.
+    terrain_track_read reading(folder);
+    if (!reading.ok) {
         char line[800];
-        snprintf(line, sizeof line, "Error: '%.600s' not loaded: its last save can't be finished", folder);
+        snprintf(line, sizeof line, "Error: '%.600s' not loaded: %s", folder,
+                 path_last_error_code() == PATH_ERROR_FOLDER_BUSY ? "another game is saving it"
+                                                                   : "its last save can't be finished");
         return terrain_fail(f, nullptr, line);
     }
     file_stream *s = terrain_open_track_file(folder, "terrain.hf", "rb", 1);
@@ -450,7 +463,12 @@ int terrain_load(terrain_field *f, const char *folder, int requested_mode) {
     int taken = terrain_take_prepared(f, folder, s);
     int heights = taken ? 1 : terrain_read_heights(f, s, lo, hi, terrain_heights_row_done);
     if (heights == 0) return terrain_fail(f, s, "Error reading heights");
-    if (heights < 0) terrain_read_heights_png(f, folder, lo, hi);
+    if (heights < 0 && !terrain_read_heights_png(f, folder, lo, hi)) {
+        stream_close(s);
+        char line[800];
+        snprintf(line, sizeof line, "Error: '%.600s' not loaded: its terrain files disagree", folder);
+        return terrain_fail(f, nullptr, line);
+    }
     if (!taken) terrain_heights_read(f);
     stream_close(s);
 

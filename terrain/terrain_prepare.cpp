@@ -1,5 +1,7 @@
 // Reading a track's heights ahead on another thread: the samples and their level-of-detail
 // errors worked out while the program starts, for the track's first load to take.
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@ struct prepared_heights {
     char folder[VFS_NAME_MAX + 1];
     terrain_field *field;        // header and heights read, loaded copy made, LOD pass done
     int64_t remaining;           // of "terrain.hf" after the header, as the load will find it
+    struct stat file;            // the file read (a save puts a new one in its place)
     log_held_lines log;          // what reading said to the log, for the load to write in place
 };
 
@@ -36,14 +39,25 @@ void prepared_free(prepared_heights *p) {
     delete p;
 }
 
+// The file under the stream, by its number and times: 1, or 0 for none.
+bool prepared_file(file_stream *s, struct stat *st) {
+    return s && s->file && fstat(fileno(s->file), st) == 0;
+}
+
 // Reads the heights of the folder's "terrain.hf" into the prepared record's field and does the
 // field's first LOD pass, as terrain_load does: 1, or 0 when anything went otherwise than
 // plainly (no file, a bad header, no ':' block, anything said on the console).
 int prepared_read(prepared_heights *p, const char *folder) {
-    // A folder a save was cut short in is settled by the load first.
-    if (terrain_journal_pending(folder)) return 0;
+    // Read as any read of the track, the folder held shared; a folder a save was cut short in is
+    // settled by the load first.
+    terrain_folder_hold hold(folder, TERRAIN_FOLDER_SHARED);
+    if (!hold.held || terrain_journal_pending(folder)) return 0;
     file_stream *s = terrain_open_track_file(folder, "terrain.hf", "rb", 0);
     if (!s) return 0;
+    if (!prepared_file(s, &p->file)) {
+        stream_close(s);
+        return 0;
+    }
     float lo = 0, hi = 0;
     int ok = terrain_read_header(p->field, s, &lo, &hi) > 0;
     p->remaining = stream_remaining(s);
@@ -82,6 +96,11 @@ int terrain_take_prepared(terrain_field *f, const char *folder, file_stream *s) 
                 g->min_height == f->min_height && g->max_height == f->max_height &&
                 g->detail_factor == f->detail_factor && g->edit_generation == f->edit_generation &&
                 p->remaining == stream_remaining(s);
+    // The very file read ahead: another game's save since then put a new one in its place.
+    struct stat now;
+    same = same && prepared_file(s, &now) && now.st_dev == p->file.st_dev && now.st_ino == p->file.st_ino &&
+           now.st_size == p->file.st_size && now.st_mtim.tv_sec == p->file.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == p->file.st_mtim.tv_nsec;
     if (!same) {
         prepared_free(p);
         return 0;

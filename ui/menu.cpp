@@ -40,6 +40,7 @@ const menu_page_row menu_pages[MENU_PAGE_COUNT] = {
     /* 16 */ {menu_draw_console, console_edit_key, menu_console_items},
     /* 17 */ {menu_draw_unsaved_start, menu_keys_unsaved_start, nullptr},
     /* 18 */ {menu_draw_quit, menu_keys_quit, nullptr},
+    /* 19 */ {menu_draw_save_over, menu_keys_save_over, nullptr},
 };
 
 // The pointer where the last hover test saw it; unknown until the first test.

@@ -116,4 +116,5 @@ constexpr int MENU_MULTIPLAYER = 13;
 constexpr int MENU_CHAT = 16;
 constexpr int MENU_UNSAVED_START = 17;
 constexpr int MENU_QUIT = 18;
-constexpr int MENU_PAGE_COUNT = 19;   // pages 0..18; the rows of 14 and 15 are empty
+constexpr int MENU_SAVE_OVER = 19;
+constexpr int MENU_PAGE_COUNT = 20;   // pages 0..19; the rows of 14 and 15 are empty

@@ -136,9 +136,9 @@ void menu_keys_main(int code) {
     if (menu_page == MENU_QUIT) menu_page_changed = 1;
 }
 
-// The quit page's look: the title, the line saying what a key does, and while the editor holds
-// changes not saved the red warning, blinking twice a second.
-static void draw_leave_page(const char *keys) {
+// The quit page's look: the title, the line saying what a key does (below the question, if any),
+// and while the editor holds changes not saved the red warning, blinking twice a second.
+static void draw_leave_page(const char *keys, const char *question = nullptr) {
     menu_draw_backdrop();
     layout_pen pen;
     layout_cell cell;
@@ -150,6 +150,10 @@ static void draw_leave_page(const char *keys) {
     font_draw_centered_shadowed(1, 1, 1, 1, -width / 4, width / 4, "ZR Simulator");
     glPopMatrix();
     glTranslatef(0, -14, 0);
+    if (question) {
+        font_draw_centered_shadowed(1, 1, 1, 1, 0, width, question);
+        glTranslatef(0, -2, 0);
+    }
     font_draw_centered_shadowed(0.9f, 0.9f, 0.9f, 1, 0, width, keys);
     double t = frame_io.now();
     if (menu_track_unsaved() && 2 * t - (long long)(2 * t) > 0.5) {
@@ -166,6 +170,11 @@ void menu_draw_quit() {
 
 void menu_draw_unsaved_start() {
     draw_leave_page("Press any key to start the race or ESC to keep editing");
+}
+
+void menu_draw_save_over() {
+    draw_leave_page("Press any key to save over it or ESC to keep editing",
+                    "Another game has saved this track since it was loaded here.");
 }
 
 void menu_keys_quit(int code) {

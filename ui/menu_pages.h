@@ -34,6 +34,11 @@ extern const widget_rect *const menu_main_items[];
 extern widget menu_main_buttons[9];
 extern const int menu_main_targets[9];   // the page each button opens
 
+// Page 19, at the editor's Save when another game has saved the track since this game read it:
+// the question; any key saves over that game's save (Esc closes the menus before it gets here).
+void menu_draw_save_over();
+void menu_keys_save_over(int code);
+
 // Page 18, the quit page: any key ends the program (Esc closes the menus before it gets here).
 void menu_draw_quit();
 void menu_keys_quit(int code);

@@ -81,6 +81,25 @@ void menu_keys_unsaved_start(int code) {
     if (start) start();
 }
 
+// The save the save-over page holds back.
+static void (*held_save)() = nullptr;
+
+void menu_ask_save_over(void (*save)()) {
+    held_save = save;
+    menu_open(MENU_SAVE_OVER);
+    // No further key of this frame (the Save key's typed character) reaches the page.
+    menu_page_changed = 1;
+}
+
+void menu_keys_save_over(int code) {
+    // A drag is no key: only a pressed key or button saves.
+    if (code == WIDGET_DRAG_KEY) return;
+    void (*save)() = held_save;
+    held_save = nullptr;
+    menu_page = MENU_NONE;
+    if (save) save();
+}
+
 int menu_choice_index(const choice_widget *c) {
     if (c->option_count <= 0 || c->current < 0) return 0;
     return c->current < c->option_count ? c->current : c->option_count - 1;

@@ -18,6 +18,9 @@ int menu_track_unsaved();
 // Starts a race from the menus: at once, or while the editor holds changes not saved, after
 // the warning page (a key there starts it from the page it came from; Esc keeps the changes).
 void menu_start_after_warning(void (*start)());
+// Asks whether to save over another game's save of the track (the save-over page): a key there
+// runs save; Esc keeps editing, nothing saved.
+void menu_ask_save_over(void (*save)());
 // A count from a setting's value, truncated: 0 for NaN and values not above 0, at most
 // MENU_RACE_TICKS_MAX (also for +infinity).
 int menu_slider_count(double value);

@@ -11,6 +11,7 @@
 
 #include "core/vfs.h"
 #include "race/objects.h"
+#include "terrain/journal.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -119,6 +120,7 @@ TEST(editor_save, AFileReadInPartIsLeftAsItIs) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(track_read_statues(s, "@tracks/practice/statues"), 2);
     stream_close(s);
+    terrain_journal_noted = terrain_journal_marks("@tracks/practice");   // the file as this game read it
     terrain_current->modified_flags = TERRAIN_CHANGED_ALL;
     console_clear();
     EXPECT_EQ(editor_save(), 0);

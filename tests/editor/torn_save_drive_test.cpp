@@ -21,7 +21,7 @@ namespace {
 std::map<std::string, std::string> track_files(const drive_run &r) {
     std::map<std::string, std::string> out;
     for (const auto &entry : std::filesystem::directory_iterator(r.folder() + "tracks/practice"))
-        out[entry.path().filename()] = test_read_file(entry.path());
+        out[entry.path().filename()] = entry.is_regular_file() ? test_read_file(entry.path()) : "";
     return out;
 }
 
@@ -72,10 +72,18 @@ struct killed_save {
 TEST(editor_torn_save_drive, KilledBeforeTheJournalLeavesTheOldTrack) {
     killed_save k;
     k.run("terrain.journal:write");
-    // The temporaries of the dead save are left to the start-up sweep.
-    for (auto it = k.after.begin(); it != k.after.end();)
-        it = path_is_temporary(it->first.c_str()) ? k.after.erase(it) : std::next(it);
+    // The new files of the dead save, which no journal names, are kept aside, never swept.
+    std::string kept;
+    for (auto it = k.after.begin(); it != k.after.end();) {
+        if (it->first.rfind(TERRAIN_JOURNAL_KEPT_PREFIX, 0) == 0) kept = it->first;
+        it = it->first == kept ? k.after.erase(it) : std::next(it);
+    }
     EXPECT_EQ(k.after, k.before);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(k.r.folder() + "tracks/practice/" + kept),
+                            std::filesystem::directory_iterator()),
+              10);
+    EXPECT_TRUE(k.said(("are kept aside in '" + k.r.folder() + "tracks/practice/" + kept + "'").c_str())) << k.r.log();
     EXPECT_FALSE(k.said("Finished the save")) << k.r.log();
 }
 
@@ -190,7 +198,7 @@ struct damaged_journal : ::testing::Test {
         EXPECT_NE(log.find("Main menu: Track 'tracks/practice' is not read or saved: its last save can't be "
                            "finished\n'terrain.journal' does not read " + cause +
                            ".\nRestore the folder from a backup, or remove 'terrain.journal' to take the files as "
-                           "they are:\n" + journal),
+                           "they are, part old, part saved (its new files then kept aside):\n" + journal),
                   std::string::npos)
             << at << "\n" << log;
         png_shot plain(r.file(1)), shot(r.file(++shots));
@@ -205,18 +213,54 @@ struct damaged_journal : ::testing::Test {
 }  // namespace
 
 // The journal emptied (as a disk error or a backup tool may leave it), as the README shows: two
-// starts refuse the track and say so, and once the player removes the journal the next start
-// sweeps the temporaries and the editor opens the track as its files are.
-TEST_F(damaged_journal, AnEmptyJournalKeepsTheSaveWaitingUntilRemoved) {
+// starts refuse the track and say so. The player removes the journal as the message says: the
+// next start keeps the save's new files aside (none swept), and refuses the track, whose terrain
+// files disagree, on the screen, saying where they are; the player moves them into the folder
+// as it says, and the next start loads the track whole as saved, as a whole Save leaves it.
+TEST_F(damaged_journal, AnEmptyJournalsWayOutKeepsTheSave) {
+    drive_run whole;
+    whole.run(editor_drive_options(SAVE_AS_IT_IS));
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    whole.run(raise_and_save());
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    std::map<std::string, std::string> saved = track_files(whole);
+
     test_write_file(journal, "");
     start_refused("(bad line 1)", "start 1");
     start_refused("(bad line 1)", "start 2");
     std::filesystem::remove(journal);
+    r.run(editor_drive_options(START_AND_SAVE));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string log = r.log();
+    EXPECT_EQ(test_temporaries(r.folder() + "tracks/practice"), std::vector<std::string>{});
+    std::string kept;
+    for (const auto &[name, bytes] : track_files(r))
+        if (name.rfind(TERRAIN_JOURNAL_KEPT_PREFIX, 0) == 0) kept = name;
+    ASSERT_FALSE(kept.empty()) << log;
+    std::string kept_path = r.folder() + "tracks/practice/" + kept;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(kept_path), std::filesystem::directory_iterator()), 7);
+    EXPECT_NE(log.find("are kept aside in '" + kept_path + "'"), std::string::npos) << log;
+    EXPECT_NE(log.find("Main menu: Track 'tracks/practice' is not read or saved: its terrain files disagree\n"
+                       "'terrain.png' was saved for heights "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\nMove the files of '" + kept + "' into the folder to finish its last save, or restore the "
+                       "folder from a backup:\n" + kept_path),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Saved!"), std::string::npos) << log;
+    png_shot shot(r.file(++shots));
+    ASSERT_TRUE(editor_screen_size(shot));
+    EXPECT_GT(message_red(shot), 0.01);
+
+    for (const auto &entry : std::filesystem::directory_iterator(kept_path))
+        std::filesystem::rename(entry.path(), r.folder() + "tracks/practice/" + entry.path().filename().string());
+    std::filesystem::remove(kept_path);
     r.run(editor_drive_options(START_AGAIN));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.log().find("not loaded"), std::string::npos) << r.log();
-    EXPECT_NE(r.log().find("the picture and the range disagree"), std::string::npos) << r.log();
-    EXPECT_EQ(test_temporaries(r.folder() + "tracks/practice"), std::vector<std::string>{});
+    EXPECT_EQ(r.log().find("disagree"), std::string::npos) << r.log();
+    EXPECT_EQ(track_files(r), saved);
 }
 
 // The journal cut in half, a folder or a link in its place, or the line of "terrain.hf" taken
@@ -247,6 +291,19 @@ TEST_F(damaged_journal, EveryDamageIsRefusedAlike) {
              test_write_file(journal, text.substr(0, at) + text.substr(text.find('\n', at) + 1));
          },
          "(bad line 11)"},
+        // A save's own file that its journal leaves out: the new decals, or statues, never put in place.
+        {"the line of decals taken out",
+         [&] {
+             size_t at = text.find("\ndecals ") + 1;
+             test_write_file(journal, text.substr(0, at) + text.substr(text.find('\n', at) + 1));
+         },
+         "(it leaves out the new 'decals')"},
+        {"the line of statues taken out",
+         [&] {
+             size_t at = text.find("\nstatues ") + 1;
+             test_write_file(journal, text.substr(0, at) + text.substr(text.find('\n', at) + 1));
+         },
+         "(it leaves out the new 'statues')"},
     };
     for (const damage &d : damages) {
         std::filesystem::remove_all(journal);

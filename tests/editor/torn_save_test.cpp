@@ -19,6 +19,8 @@
 #include "race/track_hash.h"
 #include "terrain/journal.h"
 #include "tests/editor/editor_fixture.h"
+#include "ui/menu.h"
+#include "ui/menu_pages.h"
 
 namespace {
 
@@ -27,15 +29,19 @@ std::map<std::string, std::string> track_files(const std::string &folder) {
     std::map<std::string, std::string> out;
     for (const auto &entry : std::filesystem::directory_iterator(folder)) {
         std::string name = entry.path().filename();
-        if (!path_is_temporary(name.c_str())) out[name] = test_read_file(entry.path());
+        // The new files of a save no journal names, which a load keeps aside, are no track file.
+        if (!path_is_temporary(name.c_str()) && name.rfind(TERRAIN_JOURNAL_KEPT_PREFIX, 0) != 0)
+            out[name] = test_read_file(entry.path());
     }
     return out;
 }
 
-// Puts the folder back as the map has it: every other file removed.
+// Puts the folder back as the map has it: every other file removed; this game takes the files
+// put back for the ones it read (a Save then writes over them unasked).
 void put_back(const std::string &folder, const std::map<std::string, std::string> &files) {
     std::filesystem::remove_all(folder);
     for (const auto &[name, bytes] : files) ASSERT_TRUE(test_write_file(folder + name, bytes)) << name;
+    terrain_journal_noted = terrain_journal_marks("@tracks/practice");
 }
 
 // An edit of every file: a billboard moved, the ground raised, a statue turned, a checkpoint
@@ -201,4 +207,30 @@ TEST_F(editor_torn_save, TheHashIsTakenAfterTheSaveIsFinished) {
     EXPECT_EQ(track_files(t.saved), new_files);
     ASSERT_EQ(reload(), 1);
     EXPECT_EQ(memcmp(first, track_hash, sizeof track_hash), 0);
+}
+
+// Another game saves the track after this one loaded it: this game's Save writes nothing over
+// that save unasked. It asks on the save-over page; Esc keeps editing with nothing written, a
+// key there saves over it, and the next Save goes through without asking.
+TEST_F(editor_torn_save, ASaveOverAnotherGamesSaveIsAsked) {
+    ASSERT_TRUE(save_in_child(-1, -1));   // the other game's Save
+    terrain_track_marks theirs = terrain_journal_marks("@tracks/practice");
+    for (int asked = 1; asked <= 2; asked++) {
+        console_clear();
+        EXPECT_EQ(editor_save(), 0) << asked;
+        EXPECT_STREQ(editor_state.status, "Not saved: saved elsewhere since");
+        EXPECT_EQ(menu_page, MENU_SAVE_OVER) << asked;
+        EXPECT_NE(editor_console_text().find("another game has saved it since it was loaded here"), std::string::npos);
+        EXPECT_TRUE(terrain_journal_marks("@tracks/practice") == theirs) << asked;
+        EXPECT_EQ(test_temporaries(t.saved), std::vector<std::string>{});
+        menu_page = MENU_NONE;   // Esc: back to the editor
+    }
+    EXPECT_EQ(editor_save(), 0);
+    ASSERT_EQ(menu_page, MENU_SAVE_OVER);
+    menu_pages[MENU_SAVE_OVER].keys('y');
+    EXPECT_EQ(menu_page, MENU_NONE);
+    EXPECT_STREQ(editor_state.status, "Saved!");
+    EXPECT_FALSE(terrain_journal_marks("@tracks/practice") == theirs);
+    EXPECT_EQ(editor_save(), 1);
+    EXPECT_EQ(menu_page, MENU_NONE);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "race/statue.h"
 #include "race/timing.h"
 #include "race/track.h"
+#include "terrain/journal.h"
 #include "tests/support/test_support.h"
 #include "ui/widget.h"
 
@@ -158,4 +160,24 @@ TEST(race_personality, ByNameWithTheUnknownOnRowOne) {
         EXPECT_EQ(s.autopilot_personality, c.row) << c.name;
     }
     EXPECT_FALSE(console_has("not found"));   // the robots' lines stay off the console
+}
+
+// The screen's lines of a track refused by one load belong to that load: the next reset clears
+// them before anything else, also one that loads no track (no track chosen), so the main menu
+// never shows the previous track's refusal for it.
+TEST(race_reset, ARefusalIsClearedWhenTheNextLoadBegins) {
+    temp_dir home;
+    test_isolate_home(home);
+    setenv("ZR_HOME", (test_binary_dir() + "/game").c_str(), 1);
+    setenv("PLYX_LOGFILE", home.file("log.txt").c_str(), 1);
+    vfs_build_index();
+    window_context *w = plyx_gl_open("race reset", 64, 48, 24 | OPEN_NO_MODE_SWITCH, 0, 16, 0, 0);
+    ASSERT_NE(w, nullptr) << plyx_last_error();
+    snprintf(terrain_journal_refusal, sizeof terrain_journal_refusal,
+             "Track 'tracks/old' is not read or saved: its last save can't be finished");
+    settings.track.options = nullptr;
+    settings.track.option_count = 0;
+    EXPECT_EQ(race_reset(nullptr, 0, 0, 0, 1, 0), 0);
+    EXPECT_STREQ(terrain_journal_refusal, "");
+    plyx_gl_close(w);
 }

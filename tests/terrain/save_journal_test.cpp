@@ -34,6 +34,13 @@ std::map<std::string, std::string> folder_files(const std::string &path) {
         out[entry.path().filename()] = entry.is_regular_file() ? test_read_file(entry.path()) : "";
     return out;
 }
+// The track's files: the folder's, the new files a load kept aside apart.
+std::map<std::string, std::string> track_files_of(const std::string &path) {
+    std::map<std::string, std::string> out = folder_files(path);
+    for (auto it = out.begin(); it != out.end();)
+        it = it->first.rfind(TERRAIN_JOURNAL_KEPT_PREFIX, 0) == 0 ? out.erase(it) : std::next(it);
+    return out;
+}
 
 const char *const save_order[] = {"terrain.png", "terrain.hf", "shading.ppm", "shadingx2.ppm", "tilemap"};
 // Their places in the table of the track's files.
@@ -91,6 +98,12 @@ struct torn_save : ::testing::Test {
         edit();
         console_clear();
     }
+    // The folder of new files the last load kept aside ("unsaved-<process>"), "" for none.
+    std::string kept_folder() {
+        for (const auto &[name, bytes] : folder_files(home))
+            if (name.rfind(TERRAIN_JOURNAL_KEPT_PREFIX, 0) == 0) return name;
+        return "";
+    }
     // The start-up's sweep: the index built afresh, removing what dead saves left.
     void next_start() {
         vfs_shutdown();
@@ -102,7 +115,7 @@ struct torn_save : ::testing::Test {
     int next_load() {
         next_start();
         if (env.load("tear") != 1) return -1;
-        std::map<std::string, std::string> files = folder_files(home);
+        std::map<std::string, std::string> files = track_files_of(home);
         std::vector<float> now = heights();
         if (files == new_files && now == new_heights) return 1;
         if (files == old_files && now == old_heights) return 0;
@@ -345,19 +358,15 @@ TEST_F(torn_save, AnotherGamesSaveIsNeverJoined) {
         EXPECT_EQ(terrain_save(env.f.get()), 0) << where;
         EXPECT_TRUE(test_console_has("Terrain not saved: another game is saving '@tracks/tear'")) << where;
         EXPECT_EQ(folder_files(home), during) << where;
-        // A load finds the old files untouched before the other's journal stands, and is refused
-        // while it does.
+        // A load is refused while the other's save holds the folder, before its journal stands
+        // as after: no file is read as that save changes them.
         console_clear();
-        int journal = a.step > TERRAIN_JOURNAL_STEP_JOURNAL;
-        EXPECT_EQ(env.load("tear"), !journal) << where;
-        if (journal) {
-            EXPECT_TRUE(test_console_has("Warning: another game is saving '@tracks/tear' and still held it after 0 s: "
-                                         "the track is not read or saved now"))
-                << where;
-            EXPECT_TRUE(test_console_has("Try again once that game has saved.")) << where;
-        } else {
-            EXPECT_EQ(heights(), old_heights) << where;
-        }
+        EXPECT_EQ(env.load("tear"), 0) << where;
+        EXPECT_TRUE(test_console_has("Warning: another game is saving '@tracks/tear' and still held it after 0 s: "
+                                     "the track is not read or saved now"))
+            << where;
+        EXPECT_TRUE(test_console_has("Try again once that game has saved.")) << where;
+        EXPECT_TRUE(test_console_has("Error: '@tracks/tear' not loaded: another game is saving it")) << where;
         EXPECT_EQ(folder_files(home), during) << where;
         EXPECT_EQ(other.finish(), 0) << where;
         console_clear();
@@ -428,6 +437,113 @@ TEST_F(torn_save, TwoGamesSavingOneTrackTakeTurns) {
     EXPECT_EQ(test_temporaries(home), std::vector<std::string>{});
 }
 
+namespace {
+int held_at[2], go_on[2];   // the held load's pipes: "it stands at the file", "go on"
+const char *held_file = "tilemap";
+
+// Another game on the same home loading the track, in a child process held as it opens the
+// file until let go: its exit code is 0 once its load read the old track whole.
+pid_t load_held(terrain_env &env, const std::vector<float> &old_heights, unsigned char old_tile) {
+    if (pipe(held_at) != 0 || pipe(go_on) != 0) return -1;
+    pid_t child = fork();
+    if (child != 0) {
+        close(held_at[1]);
+        close(go_on[0]);
+        char byte = 0;
+        return read(held_at[0], &byte, 1) == 1 ? child : -1;
+    }
+    terrain_open_file_hook = [](const char *, const char *name) {
+        if (strcmp(name, held_file) != 0) return;
+        char byte = 1;
+        if (write(held_at[1], &byte, 1) != 1 || read(go_on[0], &byte, 1) != 1) _exit(4);
+    };
+    terrain_field *f = env.f.get();
+    int whole = env.load("tear") == 1 && f->tile_map[0] == old_tile &&
+                std::equal(old_heights.begin(), old_heights.end(), f->heights);
+    _exit(whole ? 0 : 3);
+}
+int load_let_go(pid_t child) {
+    char byte = 1;
+    if (write(go_on[1], &byte, 1) != 1) return -1;
+    close(go_on[1]);
+    close(held_at[0]);
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+}  // namespace
+
+// Two games on one home: one loads the track, held as it opens a file, while the other saves
+// it. The folder is held for the whole read, so the save waits (here refused at once) and the
+// load reads the old track whole; once the read is done the save goes through.
+TEST_F(torn_save, AReadHoldsTheFolderAgainstAnotherGamesSave) {
+    terrain_journal_hold_wait = 0;
+    for (const char *file : {"terrain.hf", "shadingx2.ppm", "tilemap"}) {
+        restore();
+        held_file = file;
+        std::map<std::string, std::string> before = folder_files(home);
+        ASSERT_EQ(env.load("tear"), 1);
+        unsigned char old_tile = env.f->tile_map[0];
+        edit();
+        pid_t loading = load_held(env, old_heights, old_tile);
+        ASSERT_GT(loading, 0) << file;
+        console_clear();
+        EXPECT_EQ(terrain_save(env.f.get()), 0) << file;
+        EXPECT_TRUE(test_console_has("another game is saving or reading '@tracks/tear'")) << file;
+        EXPECT_EQ(folder_files(home), before) << file;
+        EXPECT_EQ(load_let_go(loading), 0) << file;
+        EXPECT_EQ(terrain_save(env.f.get()), 1) << file;
+        EXPECT_EQ(next_load(), 1) << file;
+    }
+}
+
+// Every way a save, a settling or a load is refused lets the folder go: another game takes it
+// exclusively at once after each.
+TEST_F(torn_save, EveryRefusalLetsTheFolderGo) {
+    ASSERT_TRUE(save_killed_at(env.f.get(), TERRAIN_JOURNAL_STEP_RENAME, HF));
+    const std::string journal = home + "/" + TERRAIN_JOURNAL_NAME;
+    struct refusal {
+        const char *what;
+        std::function<int()> refused;
+    } const refusals[] = {
+        {"a save over a journal that does not read",
+         [&] {
+             test_write_file(journal, "");
+             return terrain_save(env.f.get()) == 0;
+         }},
+        {"a Save's opening over it", [&] { return terrain_journal_begin("@tracks/tear") == 0; }},
+        {"a file written on its own over it", [&] { return track_write_statues() == 0; }},
+        {"a load over it", [&] { return env.load("tear") == 0; }},
+        {"a load whose rename fails",
+         [&] {
+             std::filesystem::remove(journal);
+             path_fail_step = PATH_STEP_RENAME;
+             return env.load("tear") == 0;
+         }},
+        {"a save that fails", [&] {
+             path_fail_rules = {{"shading.ppm", PATH_STEP_WRITE}};
+             int refused = terrain_save(env.f.get()) == 0;
+             path_fail_rules.clear();
+             return refused;
+         }},
+    };
+    terrain_journal_hold_wait = 0;
+    for (const refusal &r : refusals) {
+        if (std::string(r.what) == "a load whose rename fails") {
+            restore();
+            ASSERT_TRUE(save_killed_at(env.f.get(), TERRAIN_JOURNAL_STEP_RENAME, HF));
+        }
+        EXPECT_TRUE(r.refused()) << r.what;
+        path_fail_step = PATH_STEP_NONE;
+        EXPECT_FALSE(terrain_folder_locked("@tracks/tear")) << r.what;
+        pid_t other = fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) _exit(terrain_folder_lock("@tracks/tear", TERRAIN_FOLDER_EXCLUSIVE) ? 0 : 3);
+        int status = 0;
+        ASSERT_EQ(waitpid(other, &status, 0), other);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << r.what;
+    }
+}
+
 // A full disk (the child's files may not grow past the picture's size): the shading does not fit, the
 // console says so with the system's cause, and the old files stay whole.
 TEST_F(torn_save, FullDiskNamesTheCause) {
@@ -442,12 +558,22 @@ TEST_F(torn_save, FullDiskNamesTheCause) {
     EXPECT_EQ(next_load(), 0);
 }
 
-// The picture and "terrain.hf" from two different saves: the load says they disagree. A picture
-// saved before pictures named their range, or with the same range, loads without a word.
+// The picture and "terrain.hf" from two different saves: the load says they disagree and refuses
+// the track, on the screen as a track whose save can't be finished. A picture saved before
+// pictures named their range, or with the same range, loads without a word.
 TEST_F(torn_save, PictureAndRangeThatDisagreeAreReported) {
     ASSERT_NE(new_files["terrain.hf"], old_files["terrain.hf"]);
     test_write_file(home + "/terrain.png", new_files["terrain.png"]);
-    ASSERT_EQ(env.load("tear"), 1);
+    ASSERT_EQ(env.load("tear"), 0);
+    EXPECT_EQ(std::string(terrain_journal_refusal).substr(0, 200).rfind(
+                  "Track 'tracks/tear' is not read or saved: its terrain files disagree\n'terrain.png' was saved for "
+                  "heights -5 to 30, 'terrain.hf' gives -5 to ", 0),
+              0u)
+        << terrain_journal_refusal;
+    EXPECT_NE(std::string(terrain_journal_refusal).find("\nRestore the folder from a backup:\n" + home + "/"),
+              std::string::npos)
+        << terrain_journal_refusal;
+    EXPECT_TRUE(test_console_has("Error: '@tracks/tear' not loaded: its terrain files disagree"));
     std::string old_range = old_files["terrain.hf"].substr(old_files["terrain.hf"].find(" -5"));
     old_range = old_range.substr(1, old_range.size() - 2);   // "-5.000000 <highest>"
     std::string said = "Warning: 'terrain.png' of '@tracks/tear' was saved for heights -5.000000 to 30.000000, but "
@@ -527,9 +653,9 @@ TEST_F(torn_save, JournalsThatCannotBeFinishedAreKept) {
         const char *said;
     } damages[] = {
         {"gone", [&] { std::filesystem::remove(hf); }, "'terrain.hf' is not the file it saved (checked by name, size "
-                                                        "and checksum) and its new bytes ('"},
+                                                        "and checksum) and its new bytes are gone"},
         {"changed", [&] { test_write_file(hf, std::string(hf_bytes.size(), 'x')); },
-         "its new 'terrain.hf' ('"},
+         "its new 'terrain.hf' is not the file it saved"},
     };
     for (const damage &d : damages) {
         d.make();
@@ -652,18 +778,40 @@ TEST_F(torn_save, AJournalThatDoesNotReadKeepsTheSaveWaiting) {
                                    " does not read: the save it describes can't be finished";
                 EXPECT_TRUE(test_console_has(said.c_str())) << at << ": " << said;
                 std::string way_out = "Restore the folder from a backup, or remove 'terrain.journal' to take the files "
-                                      "as they are: '" + journal + "'";
+                                      "as they are, part old, part saved (its new files then kept aside): '" +
+                                      journal + "'";
                 EXPECT_TRUE(test_console_has(way_out.c_str())) << at;
                 EXPECT_TRUE(test_console_has("Error: '@tracks/tear' not loaded: its last save can't be finished")) << at;
                 EXPECT_EQ(folder_files(home), kept) << at << ", start " << start;
                 EXPECT_EQ(test_temporaries(home), temporaries) << at << ", start " << start;
             }
-            // The player's way out: the journal removed, the next start sweeps the temporaries and
-            // the track is read as its files are.
+            // The player's way out: the journal removed, the next start keeps the save's new files
+            // aside, none removed, and reads the track as its files are, or refuses it while its
+            // terrain files disagree, saying where the rest of the save is kept.
             std::filesystem::remove(journal);
+            console_clear();
             next_start();
-            EXPECT_EQ(env.load("tear"), 1) << at;
+            int loaded = env.load("tear");
             EXPECT_EQ(test_temporaries(home), std::vector<std::string>{}) << at;
+            std::string kept_in = kept_folder();
+            EXPECT_EQ(kept_in.empty(), temporaries.empty()) << at;
+            if (!kept_in.empty()) {
+                EXPECT_EQ(folder_files(home + "/" + kept_in).size(), temporaries.size()) << at;
+                EXPECT_TRUE(test_console_has(("are kept aside in '" + home + "/" + kept_in + "'").c_str())) << at;
+            }
+            EXPECT_EQ(loaded, test_console_count("disagree") == 0) << at;
+            if (!loaded) {
+                EXPECT_TRUE(test_console_has(("Move the files of '" + kept_in + "' into the folder to finish its last "
+                                              "save, or restore the folder from a backup: '" + home + "/" + kept_in +
+                                              "'").c_str()))
+                    << at;
+                // Followed: the save is whole.
+                for (const auto &[name, bytes] : folder_files(home + "/" + kept_in))
+                    std::filesystem::rename(home + "/" + kept_in + "/" + name, home + "/" + name);
+                std::filesystem::remove(home + "/" + kept_in);
+                std::filesystem::remove(journal + ".kept");
+                EXPECT_EQ(next_load(), 1) << at;
+            }
         }
 }
 

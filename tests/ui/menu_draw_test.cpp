@@ -83,7 +83,7 @@ TEST(ui_menu_draw, DrawsOverTheScenesStateAndRestoresIt) {
 TEST(ui_menu_draw, SubPagesAndPagesOutsideTheTable) {
     menu_screen s;
     ASSERT_TRUE(s.ready());
-    for (int page : {14, 15, 19, -1}) {
+    for (int page : {14, 15, 20, -1}) {
         s.clear();
         menu_page = page;
         menu_draw_page();

@@ -98,7 +98,7 @@ TEST(ui_menu_keys, ChatKeyOpensTheConsoleWithoutTypingItself) {
 }
 
 TEST(ui_menu_keys, PagesOutsideTheTableGiveKeysBack) {
-    for (int page : {14, 15, 19, 40, -2}) {
+    for (int page : {14, 15, 20, 40, -2}) {
         menu_page = page;
         menu_page_changed = 0;
         EXPECT_EQ(menu_handle_key(ENTER), ENTER) << page;
