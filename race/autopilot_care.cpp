@@ -18,10 +18,6 @@ static const float GAP_TRACK = 3;          // ft to either side of the direction
 static const float GAP_SAME_WAY = 0.7f;    // the cosine between the two directions of travel
 static const float GAP_MOVING = 5;         // ft/s: a rider slower than this is passed, not followed
 
-// Below this speed the robot wants no lean (the basic rules); it also puts a foot down there, or
-// a robot held up behind a stopped or fallen rider keeps both feet up and topples as it stops.
-static const float DAB_PACE = 7.5f;        // ft/s
-
 // A front wheel up in a lean past this that still grows closes the throttle. About half the
 // falls left were lowsides with the front wheel lifted under power in a lean, the rear still
 // driving: nothing steers the lean back. Over twelve race clocks (40 Expert robots on the
@@ -46,8 +42,10 @@ float autopilot_gap_speed(const robot_sense &in, const float dir[2], const robot
     return std::fmax(along - GAP_CLOSING * (want - ahead), along / 2);
 }
 
+// Below walking pace the robot wants no lean (the basic rules); it also puts a foot down there,
+// or a robot held up behind a stopped or fallen rider keeps both feet up and topples as it stops.
 int autopilot_foot_down(const robot_sense &in) {
-    return in.speed < DAB_PACE;
+    return in.speed < ROBOT_WALKING_PACE;
 }
 
 float autopilot_lifted_front_throttle(const robot_sense &in, float throttle, int jump_near) {
