@@ -33,7 +33,7 @@
 #include "race/tick_profile.h"
 #include "race/timing.h"
 #include "race/track.h"
-#include "tools/ride-log/race_run.h"
+#include "tools/race-judge/race_run.h"
 #include "tools/ride-log/ride.h"
 #include "tools/zrdatagen/trackgen.h"
 

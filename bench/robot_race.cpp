@@ -1,9 +1,10 @@
-// A whole race of 40 robots at Expert on the hillside, 5 laps, ticked as the frame loop ticks
-// under --warp, from the six race clocks the robot tests judge over: the real-time factor over
-// the race and over the start, the mean and 99th percentile tick, where the time goes, the laps
-// and falls, and the falls over the clocks with the worst race's; one 8-row line choice over
-// rows of 45 connected lines; and the quality table of both stock tracks at every level judged
-// over three race clocks. Given race clocks as arguments, it runs only the whole race from each.
+// A whole race of 40 robots at Expert on the hillside, 5 laps, ridden and judged as the robot
+// tests' races are (tools/race-judge), from the six race clocks the robot tests judge over: the
+// real-time factor over the race and over the start, the mean and 99th percentile tick, where the
+// time goes, the laps, falls and downs, and the pace, falls and downs over the clocks with the
+// worst race's; one 8-row line choice over rows of 45 connected lines; and the quality table of
+// both stock tracks at every level judged over three race clocks. Given race clocks as
+// arguments, it runs only the whole race from each.
 #include <sched.h>
 
 #include <algorithm>
@@ -27,11 +28,13 @@
 #include "race/start_gate.h"
 #include "race/tick_profile.h"
 #include "race/timing.h"
-#include "tools/ride-log/race_judge.h"
-#include "tools/ride-log/race_run.h"
+#include "tools/race-judge/race_judge.h"
+#include "tools/race-judge/race_run.h"
 
-static const float ROBOT_RACE_FALLS = 0.02f;        // falls per robot-lap over the races, at most
-static const float ROBOT_RACE_FALLS_FLOOR = 0.04f;  // and in any one race
+// The 40-robot races' bars (at most, over the races and in any one race).
+static const float ROBOT_RACE_FALLS = 0.02f, ROBOT_RACE_FALLS_FLOOR = 0.04f;   // falls per robot-lap
+static const float ROBOT_RACE_DOWNS = 0.02f, ROBOT_RACE_DOWNS_FLOOR = 0.04f;   // downs per robot-lap
+static const float ROBOT_RACE_PACE = 1.25f, ROBOT_RACE_PACE_FLOOR = 1.35f;     // median finish / lines' race
 
 static double part_time[TICK_PARTS];
 static double choice_this_tick;
@@ -49,8 +52,30 @@ static double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-// The whole race from that race clock; 0 when its targets other than the falls are met. Its
-// falls and robot-laps go into `race`.
+// The clock of each tick of a whole race: the bench's own timings around the ride's race tick.
+struct tick_clock {
+    std::chrono::steady_clock::time_point t0;
+    std::vector<double> ticks;
+    double start_wall = 0, worst_choice = 0;
+};
+
+static void tick_begins(void *context) {
+    tick_clock &c = *(tick_clock *)context;
+    choice_this_tick = 0;
+    c.t0 = last_mark = std::chrono::steady_clock::now();
+}
+
+static void tick_ends(void *context) {
+    tick_clock &c = *(tick_clock *)context;
+    double dt = seconds_since(c.t0);
+    c.ticks.push_back(dt);
+    int now = race_state.current_tick, drop = race_state.gate_drop_tick;
+    if (now > drop) c.worst_choice = std::max(c.worst_choice, choice_this_tick);
+    if (now > drop && now <= drop + 10 * TICKS_PER_SECOND) c.start_wall += dt;
+}
+
+// The whole race from that race clock, ridden and judged as the tests' races are; 0 when its
+// speed targets are met and every robot finished. What it gave goes into `race`.
 static int whole_race(int clock, race_judge_race *race) {
     race_run_options o;
     o.start_tick = clock;
@@ -58,43 +83,23 @@ static int whole_race(int clock, race_judge_race *race) {
     o.level = 2;
     o.robots = 40;
     o.laps = 5;
-    if (!race_run_reset(o)) return 1;
-    float first = 0, normal = 0;
-    race_run_plan_laps(2, &first, &normal);
-    double bound = 1.5 * (first + 4 * normal) + 60;
-    std::vector<int> slots;
-    for (int i = 0; i < RIDER_SLOTS; i++)
-        if (rider_has_bike(i) && rider_status[i] == 2) slots.push_back(i);
-    int drop = race_state.gate_drop_tick, end = drop + (int)(bound * TICKS_PER_SECOND);
-    std::vector<double> ticks;
-    double start_wall = 0, worst_choice = 0;
+    tick_clock c;
+    race_run_timer timer = {tick_begins, tick_ends, &c};
     memset(part_time, 0, sizeof part_time);
     race_tick_mark = mark;
-    auto race_start = std::chrono::steady_clock::now();
-    while (race_state.current_tick < end) {
-        bool all = true;
-        for (int s : slots) all = all && rider_table[s].finished;
-        if (all) break;
-        choice_this_tick = 0;
-        auto t0 = std::chrono::steady_clock::now();
-        last_mark = t0;
-        race_tick();
-        double dt = seconds_since(t0);
-        ticks.push_back(dt);
-        if (race_state.current_tick > drop) worst_choice = std::max(worst_choice, choice_this_tick);
-        if (race_state.current_tick > drop && race_state.current_tick <= drop + 10 * TICKS_PER_SECOND)
-            start_wall += dt;
-    }
-    double wall = seconds_since(race_start);
+    int started = race_judge_ride(o, race, &timer);
     race_tick_mark = nullptr;
-    double race_seconds = ticks.size() / (double)TICKS_PER_SECOND;
-    double mean = wall / std::max<size_t>(ticks.size(), 1);
-    std::vector<double> sorted = ticks;
+    if (!started) return 1;
+    double wall = 0;
+    for (double t : c.ticks) wall += t;
+    double race_seconds = c.ticks.size() / (double)TICKS_PER_SECOND;
+    double mean = wall / std::max<size_t>(c.ticks.size(), 1);
+    std::vector<double> sorted = c.ticks;
     std::sort(sorted.begin(), sorted.end());
     double p99 = sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
-    double factor = race_seconds / wall, start_factor = start_wall > 0 ? 10.0 / start_wall : 0;
-    printf("whole race, 40 robots at Expert on the hillside, 5 laps, race clock from %d: %.1f s of race in %.1f s: "
-           "real-time factor %.2f (target at least 4): %s\n",
+    double factor = wall > 0 ? race_seconds / wall : 0, start_factor = c.start_wall > 0 ? 10.0 / c.start_wall : 0;
+    printf("whole race, 40 robots at Expert on the hillside, 5 laps, race clock from %d: %.1f s of race in %.1f s of "
+           "race ticks: real-time factor %.2f (target at least 4): %s\n",
            clock, race_seconds, wall, factor, factor >= 4 ? "met" : "MISSED");
     printf("drop to drop + 10 s: real-time factor %.2f; tick mean %s, 99th percentile %s (4x real time: 1.95 ms)\n",
            start_factor, bench_time(mean).c_str(), bench_time(p99).c_str());
@@ -107,50 +112,32 @@ static int whole_race(int clock, race_judge_race *race) {
     double robot_share = part_time[TICK_PART_ROBOTS] / total;
     printf("robot controller share %.3f (target at most 0.10): %s; worst tick's line choices after the drop %s "
            "(target at most 1 ms): %s\n",
-           robot_share, robot_share <= 0.10 ? "met" : "MISSED", bench_time(worst_choice).c_str(),
-           worst_choice <= 0.001 ? "met" : "MISSED");
-
-    // The race's laps and falls.
-    int finished = 0, laps_done = 0, falls = 0;
-    std::vector<float> medians;
-    for (int s : slots) {
-        finished += rider_table[s].finished;
-        int laps = 0, index = 0;
-        rider_lap_progress(s, &laps, &index);
-        laps_done += laps;
-        falls += rider_table[s].fall_count;
-        std::vector<float> normal_laps;
-        for (int l = 2; l <= laps; l++) normal_laps.push_back(rider_lap_time(s, l));
-        if (!normal_laps.empty()) medians.push_back(race_run_median(normal_laps));
-    }
-    float spread = 0;
-    if (!medians.empty()) spread = *std::max_element(medians.begin(), medians.end()) /
-                                   std::max(*std::min_element(medians.begin(), medians.end()), 0.01f);
-    float per_lap = laps_done ? (float)falls / laps_done : (float)falls;
-    bool quality = finished == 40 && spread <= 1.5f;
-    printf("laps: %d of 40 finished; slowest/best median normal lap %.2f (target at most 1.5): %s; falls per "
-           "robot-lap %.3f (%d in %d)\n",
-           finished, spread, quality ? "met" : "MISSED", per_lap, falls, laps_done);
-    race->clock = clock;
-    race->robots = 40;
-    race->finished = finished;
-    race->falls = falls;
-    race->laps = laps_done;
-    return factor >= 4 && robot_share <= 0.10 && worst_choice <= 0.001 && quality ? 0 : 1;
+           robot_share, robot_share <= 0.10 ? "met" : "MISSED", bench_time(c.worst_choice).c_str(),
+           c.worst_choice <= 0.001 ? "met" : "MISSED");
+    bool finished = race->finished == race->robots;
+    printf("laps: %d of %d finished within the bound: %s; falls %d and downs %d in %d robot-laps, slow laps %d\n",
+           race->finished, race->robots, finished ? "met" : "MISSED", race->falls, race->downs, race->laps,
+           race->slow_laps);
+    return factor >= 4 && robot_share <= 0.10 && c.worst_choice <= 0.001 && finished ? 0 : 1;
 }
 
-// The whole race from each race clock and the falls per robot-lap over them all, with the worst
-// race's; 0 when every target is met.
+// The whole race from each race clock and its falls and downs per robot-lap over them all, with
+// the worst race's; 0 when every target is met.
 static int whole_races(const std::vector<int> &clocks) {
     int failed = 0;
     std::vector<race_judge_race> races(clocks.size());
     for (size_t i = 0; i < clocks.size(); i++) failed |= whole_race(clocks[i], &races[i]);
     race_judge_figure falls = race_judge_falls(races, ROBOT_RACE_FALLS, ROBOT_RACE_FALLS_FLOOR);
+    race_judge_figure downs = race_judge_downs(races, ROBOT_RACE_DOWNS, ROBOT_RACE_DOWNS_FLOOR);
+    race_judge_figure pace = race_judge_pace(races, ROBOT_RACE_PACE, ROBOT_RACE_PACE_FLOOR);
     printf("over the race clocks:");
     for (int clock : clocks) printf(" %d", clock);
     printf("\n");
-    race_judge_print_figure(falls);
-    return failed || !falls.pooled_met() || !falls.worst_met();
+    for (const race_judge_figure *g : {&pace, &falls, &downs}) {
+        race_judge_print_figure(*g);
+        failed |= !g->pooled_met() || !g->worst_met();
+    }
+    return failed;
 }
 
 // One 8-row line choice over rows of 45 used lines that all join each other.

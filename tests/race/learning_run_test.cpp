@@ -18,7 +18,7 @@
 #include "race/timing.h"
 #include "tests/support/gl_test_window.h"
 #include "tests/support/test_support.h"
-#include "tools/ride-log/race_run.h"
+#include "tools/race-judge/race_run.h"
 
 namespace {
 

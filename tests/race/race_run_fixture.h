@@ -11,7 +11,7 @@
 #include "platform/plyx.h"
 #include "tests/support/gl_test_window.h"
 #include "tests/support/test_support.h"
-#include "tools/ride-log/race_run.h"
+#include "tools/race-judge/race_run.h"
 
 struct race_run_fixture : ::testing::Test {
     temp_dir home;

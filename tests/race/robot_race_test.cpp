@@ -33,8 +33,8 @@
 #include "tests/race/race_run_fixture.h"
 #include "tests/support/gl_test_window.h"
 #include "tests/support/test_support.h"
-#include "tools/ride-log/race_judge.h"
-#include "tools/ride-log/race_run.h"
+#include "tools/race-judge/race_judge.h"
+#include "tools/race-judge/race_run.h"
 
 namespace {
 
@@ -645,50 +645,96 @@ TEST_F(race_robot_race, InAPitItIsCarriedOut) {
     EXPECT_EQ(r.finished, 1);
 }
 
-// Pooling: the share within 4 ft, the falls and the laps are pooled over every race's counts,
-// and one race below its floor misses though the pool meets its bar.
+namespace {
+
+const race_judge_figure &figure_named(const race_judge_result &r, const char *start) {
+    for (const race_judge_figure &g : r.figures)
+        if (g.name.rfind(start, 0) == 0) return g;
+    static race_judge_figure none;
+    ADD_FAILURE() << "no figure " << start;
+    return none;
+}
+
+// A race of six robots with these counts, every robot finished in `finish` s of a 100-s lines' race.
+race_judge_race judged_race(int clock, long normal, long near, int falls, int laps, int slow, int downs = 0,
+                            float finish = 100) {
+    race_judge_race r;
+    r.clock = clock;
+    r.started = 1;
+    r.robots = r.finished = 6;
+    r.normal_ticks = normal;
+    r.near_ticks = near;
+    r.falls = falls;
+    r.downs = downs;
+    r.laps = laps;
+    r.slow_laps = slow;
+    r.passes = 10;
+    r.least_along = 100;
+    r.lines_race = 100;
+    r.totals.assign(6, finish);
+    return r;
+}
+
+}  // namespace
+
+// Pooling: the share within 4 ft, the falls, the downs and the pace are pooled over every race's
+// counts; one race past its floor misses though the pool meets its bar, whichever way the figure
+// is judged (the worst of an "at most" figure is its highest race); a race that would not start
+// misses the judgement, its robots counted nowhere.
 TEST(race_robot_judge, PoolsTheRacesAndShowsOneBadRace) {
-    race_judge_bars bars = {0.95, 0.92, 0.05, 0.2, 0.95, 0.8, 0.8, 0.5, 0.97, 0.75};
-    auto race = [](int clock, long normal, long near, int falls, int laps, int slow) {
-        race_judge_race r;
-        r.clock = clock;
-        r.robots = r.finished = 6;
-        r.normal_ticks = normal;
-        r.near_ticks = near;
-        r.falls = falls;
-        r.laps = laps;
-        r.slow_laps = slow;
-        r.passes = 10;
-        r.least_along = 100;
-        return r;
-    };
+    // pace, near, downs, falls, laps, passed, finished: bar, floor
+    race_judge_bars bars = {1.2, 1.3, 0.95, 0.92, 0.05, 0.2, 0.05, 0.2, 0.95, 0.8, 0.8, 0.5, 0.97, 0.75};
+    race_judge_race not_started;
+    not_started.clock = 5;
     struct pool_case {
         const char *what;
         std::vector<race_judge_race> races;
-        double near, worst_near, falls;
+        const char *figure;
+        double pooled, worst;
         int worst_clock;
         bool met;
     } cases[] = {
-        {"alike", {race(0, 1000, 970, 0, 12, 0), race(1, 1000, 960, 1, 12, 0)}, 0.965, 0.96, 1.0 / 24, 1, true},
-        // One long race of good driving carries a short bad one in the pool, not past its floor.
-        {"one bad race", {race(0, 9000, 8900, 0, 12, 0), race(7, 1000, 900, 0, 12, 0)}, 0.98, 0.90, 0, 7, false},
-        {"falls pooled by laps", {race(0, 1000, 990, 2, 12, 0), race(3, 1000, 990, 0, 36, 0)}, 0.99, 0.99, 2.0 / 48, 0,
+        {"alike", {judged_race(0, 1000, 970, 0, 12, 0), judged_race(1, 1000, 960, 1, 12, 0)}, "within", 0.965, 0.96, 1,
          true},
-        {"too many falls", {race(0, 1000, 990, 1, 12, 0), race(3, 1000, 990, 2, 12, 0)}, 0.99, 0.99, 3.0 / 24, 0,
-         false},
+        // One long race of good driving carries a short bad one in the pool, not past its floor.
+        {"one bad race", {judged_race(0, 9000, 8900, 0, 12, 0), judged_race(7, 1000, 900, 0, 12, 0)}, "within", 0.98,
+         0.90, 7, false},
+        {"falls pooled by laps", {judged_race(0, 1000, 990, 2, 12, 0), judged_race(3, 1000, 990, 0, 36, 0)}, "falls",
+         2.0 / 48, 2.0 / 12, 0, true},
+        {"too many falls", {judged_race(0, 1000, 990, 1, 12, 0), judged_race(3, 1000, 990, 2, 12, 0)}, "falls",
+         3.0 / 24, 2.0 / 12, 3, false},
+        // Pooled 3 in 72 laps meets 0.05, the one race of 3 in 12 is past the floor 0.2.
+        {"one race's falls", {judged_race(0, 1000, 990, 0, 60, 0), judged_race(4, 1000, 990, 3, 12, 0)}, "falls",
+         3.0 / 72, 3.0 / 12, 4, false},
+        {"one race's downs", {judged_race(0, 1000, 990, 0, 60, 0, 0), judged_race(6, 1000, 990, 0, 12, 0, 3)}, "downs",
+         3.0 / 72, 3.0 / 12, 6, false},
+        {"downs pooled", {judged_race(0, 1000, 990, 0, 60, 0, 1), judged_race(6, 1000, 990, 0, 12, 0, 1)}, "downs",
+         2.0 / 72, 1.0 / 12, 6, true},
+        // Pace: the median finish of every robot over the lines' race.
+        {"pace", {judged_race(0, 1000, 990, 0, 12, 0, 0, 105), judged_race(2, 1000, 990, 0, 12, 0, 0, 115),
+                  judged_race(8, 1000, 990, 0, 12, 0, 0, 110)}, "pace", 1.10, 1.15, 2, true},
+        {"slow robots", {judged_race(0, 1000, 990, 0, 12, 0, 0, 125), judged_race(2, 1000, 990, 0, 12, 0, 0, 122)},
+         "pace", 1.235, 1.25, 0, false},
+        {"one slow race", {judged_race(0, 1000, 990, 0, 12, 0, 0, 100), judged_race(2, 1000, 990, 0, 12, 0, 0, 100),
+                           judged_race(9, 1000, 990, 0, 12, 0, 0, 140)}, "pace", 1.0, 1.4, 9, false},
+        {"a race not started", {judged_race(0, 1000, 990, 0, 12, 0), not_started}, "races started", 1, 0, 5, false},
     };
     for (const pool_case &c : cases) {
+        SCOPED_TRACE(c.what);
         race_judge_result r;
         r.races = c.races;
         race_judge_pool(&r, bars);
-        ASSERT_GE(r.figures.size(), 2u);
-        EXPECT_NEAR(r.figures[0].pooled, c.near, 1e-9) << c.what;
-        EXPECT_NEAR(r.figures[0].worst, c.worst_near, 1e-9) << c.what;
-        if (c.worst_near < c.near) {
-            EXPECT_EQ(r.figures[0].worst_clock, c.worst_clock) << c.what;
-        }
-        EXPECT_NEAR(r.figures[1].pooled, c.falls, 1e-9) << c.what;
-        EXPECT_EQ(r.met, c.met) << c.what;
+        const race_judge_figure &g = figure_named(r, c.figure);
+        EXPECT_NEAR(g.pooled, c.pooled, 1e-6);
+        EXPECT_NEAR(g.worst, c.worst, 1e-6);
+        EXPECT_EQ(g.worst_clock, c.worst_clock);
+        EXPECT_EQ(r.met, c.met);
+        for (const race_judge_figure &f : r.figures)
+            if (&f != &g) {
+                EXPECT_TRUE(f.pooled_met() && f.worst_met()) << f.name;
+            } else {
+                EXPECT_EQ(f.pooled_met() && f.worst_met(), c.met) << f.name;
+            }
     }
 }
 

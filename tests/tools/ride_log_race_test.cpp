@@ -180,6 +180,80 @@ TEST(tools_ride_log_race, RecordedRacePlaysBackTheSame) {
     }
 }
 
+namespace {
+
+// Slot and ticks from the drop of each finisher: from the "result" lines, or from the judgement's
+// "race clock C finish" line.
+std::vector<std::pair<int, int>> result_finish(const std::string &out) {
+    std::vector<std::pair<int, int>> v;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        int place, slot, laps, points, time;
+        char number[16];
+        if (sscanf(line.c_str(), "result %d slot %d number %15s laps %d points %d time %d", &place, &slot, number,
+                   &laps, &points, &time) == 6 &&
+            line.find("unfinished") == std::string::npos)
+            v.push_back({slot, time});
+    }
+    return v;
+}
+
+std::vector<std::pair<int, int>> judged_finish(const std::string &out, const std::string &clock) {
+    std::vector<std::pair<int, int>> v;
+    std::istringstream in(line_after(out, "  race clock " + clock + " finish, ticks from the drop:"));
+    std::string word;
+    int slot, ticks;
+    while (in >> word >> slot >> ticks) v.push_back({slot, ticks});
+    return v;
+}
+
+}  // namespace
+
+// The race from a race clock that the judgement names, recorded with --record: the recording
+// finishes as the judged race from that clock did (the same robots in the same order, the same
+// ticks), and played back finishes the same again; a picture of it is taken from that clock too.
+TEST(tools_ride_log_race, RaceFromAClockRecordedAsJudged) {
+    home h;
+    const std::string clock = "61300";
+    std::vector<std::string> race = {"--track", "practice", "--level", "amateur", "--robots", "3", "--laps", "1",
+                                     "--clocks", clock};
+    std::string judged, recorded, played;
+    int code = h.run(race, &judged);
+    EXPECT_TRUE(code == 0 || code == 1) << judged;
+    std::vector<std::pair<int, int>> finish = judged_finish(judged, clock);
+    ASSERT_EQ(finish.size(), 3u) << judged;
+
+    std::vector<std::string> record = race;
+    for (const char *more : {"--record", "fromclock"}) record.push_back(more);
+    ASSERT_EQ(h.run(record, &recorded), 0) << recorded;
+    std::vector<std::pair<int, int>> got = result_finish(recorded);
+    ASSERT_EQ(got.size(), finish.size()) << recorded;
+    for (size_t k = 0; k < got.size(); k++) {
+        EXPECT_EQ(got[k].first, finish[k].first) << "place " << k + 1;
+        EXPECT_LE(std::abs(got[k].second - finish[k].second), TOLERANCE_TICKS) << "place " << k + 1;
+    }
+    ASSERT_EQ(h.run({"--play", h.dir() + "demos/fromclock.zrdemo"}, &played), 0) << played;
+    expect_same_finish(result_rows(recorded), result_rows(played));
+
+    // More than one clock judges; one clock with a picture rides that race and takes it.
+    std::vector<std::string> shot = race;
+    shot.back() = clock + ",0";
+    shot.push_back("--record");
+    shot.push_back("two");
+    EXPECT_EQ(h.run(shot, &played), 2) << played;
+    shot = race;
+    std::string picture = h.t.path + "/start.png";
+    for (std::string more : {std::string("--shot"), "640:" + picture}) shot.push_back(more);
+    ASSERT_EQ(h.run(shot, &played), 0) << played;
+    EXPECT_NE(played.find("shot tick " + std::to_string(atoi(clock.c_str()) + 640) + ": " + picture), std::string::npos)
+        << played;
+    EXPECT_TRUE(test_file_exists(picture));
+    got = result_finish(played);
+    ASSERT_EQ(got.size(), finish.size()) << played;
+    for (size_t k = 0; k < got.size(); k++) EXPECT_EQ(got[k].first, finish[k].first) << "place " << k + 1;
+}
+
 // Seeks back and forward land where playing straight through goes; a seek back past the
 // completion completes the race again without writing its results twice.
 TEST(tools_ride_log_race, SeeksLandWhereStraightPlayGoes) {

@@ -157,7 +157,7 @@ TEST(tools_ride_log, UsageListsEveryOption) {
         EXPECT_EQ(test_run(args, {}, &out), 2) << out;
         std::vector<const char *> options = {"--track", "--all", "--level", "--robots", "--laps", "--clocks", "--watch",
                                              "--shot", "--series", "--time-trial", "--play", "--seek",
-                                             "--autoplayer", "--record"};
+                                             "--autoplayer", "--record", "--sample"};
         if (args.size() == 1)
             for (const char *more : {"--script", "--seconds", "settle", "drop", "gate"}) options.push_back(more);
         for (const char *option : options) EXPECT_NE(out.find(option), std::string::npos) << option << "\n" << out;
@@ -178,9 +178,12 @@ TEST(tools_ride_log, RaceJudgedOverRaceClocks) {
     EXPECT_NE(out.find("practice expert, 2 robots, 1 laps, over 2 race clocks (0 4000):"), std::string::npos) << out;
     EXPECT_NE(out.find("race clock 4000: "), std::string::npos) << out;
     int figures = 0, missed = 0;
-    for (const char *name : {"within 4 ft of the line", "falls per robot-lap", "laps within 1.5 x best",
-                             "rated segments passed", "finished within the bound", "early moves", "bike resets",
-                             "solver messages"}) {
+    const char *names[] = {"races started", "pace (median finish over the lines' race)", "within 4 ft of the line",
+                           "falls per robot-lap", "downs per robot-lap", "laps within 1.5 x best",
+                           "rated segments passed", "finished within the bound",
+                           "ft along the start straight at drop + 5 s", "early moves", "bike resets",
+                           "solver messages"};
+    for (const char *name : names) {
         size_t at = out.find(std::string("  ") + name + " ");
         ASSERT_NE(at, std::string::npos) << name << "\n" << out;
         std::string line = out.substr(at, out.find('\n', at) - at);
@@ -190,7 +193,11 @@ TEST(tools_ride_log, RaceJudgedOverRaceClocks) {
         figures++;
         missed += line.find("MISSED") != std::string::npos;
     }
-    EXPECT_EQ(figures, 8);
+    EXPECT_EQ(figures, 12);
+    // Each figure once, and no other.
+    size_t lines = 0;
+    for (size_t at = 0; (at = out.find("(bar at ", at)) != std::string::npos; at++) lines++;
+    EXPECT_EQ(lines, 12u) << out;
     EXPECT_EQ(code, missed ? 1 : 0) << out;
     for (const char *clocks : {"", "1,,2", "5,", ",5", "-3", "x", "2000000000", "1;2"}) {
         EXPECT_EQ(test_run({tool, "race", "--clocks", clocks}, env, &out), 2) << "'" << clocks << "'\n" << out;

@@ -19,7 +19,7 @@
 #include "race/start_gate.h"
 #include "race/track.h"
 #include "tools/ride-log/control_rides.h"
-#include "tools/ride-log/race_run.h"
+#include "tools/race-judge/race_run.h"
 #include "tools/ride-log/ride.h"
 #include "tools/ride-log/ride_log.h"
 #include "tools/tool_window.h"

@@ -128,7 +128,7 @@ static int start_series(const race_mode_options &m, int record) {
 
 static int start_race(const race_run_options &o, const race_mode_options &m) {
     int record = !m.record.empty();
-    race_state.current_tick = 0;
+    race_state.current_tick = o.start_tick;   // the race clock: a robot race from it is the judged one
     select_track(o.track);
     if (!m.play.empty()) {
         static std::string file;

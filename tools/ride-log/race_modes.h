@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/ride-log/race_run.h"
+#include "tools/race-judge/race_run.h"
 
 struct race_mode_options {
     std::string series;     // --series NAME: the series' next event, raced for points

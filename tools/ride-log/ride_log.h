@@ -22,3 +22,7 @@ void ride_log_close();
 int ride_log_gate(const std::vector<std::string> &args);
 // ride-log script: its arguments after the word "script".
 int ride_log_script(const std::vector<std::string> &args);
+// ride-log race: its arguments after the word "race"; its usage lines (every option), after
+// "usage: ".
+int ride_log_race(const std::vector<std::string> &args);
+extern const char RIDE_LOG_RACE_USAGE[];

@@ -1,5 +1,5 @@
 // A race of robots run without the frame loop, and what each robot did in it.
-#include "tools/ride-log/race_run.h"
+#include "tools/race-judge/race_run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +110,8 @@ static void draw_watch(int slot) {
     plyx_gl_end_frame(game_window);
 }
 
-race_run_result race_run_ride(const race_run_options &o, race_run_tick_hook hook, void *context) {
+race_run_result race_run_ride(const race_run_options &o, race_run_tick_hook hook, void *context,
+                              const race_run_timer *timer) {
     race_run_result r;
     race_run_plan_laps(o.level, &r.lines_first_lap, &r.lines_lap);
     r.lines_race = r.lines_first_lap + (o.laps - 1) * r.lines_lap;
@@ -145,7 +146,9 @@ race_run_result race_run_ride(const race_run_options &o, race_run_tick_hook hook
             counts[s] = rider_table[s].timing_count;
             downs[s] = rider_table[s].down_flag;
         }
+        if (timer) timer->before(timer->context);
         race_tick();
+        if (timer) timer->after(timer->context);
         r.ticks++;
         long long dp = store_total(0) - p0, df = store_total(1) - f0;
         for (race_run_robot &b : r.robots) {

@@ -1,6 +1,6 @@
 // A race of robots run without the frame loop: the track and level set up, the reset with N
 // robots, the ticks until all have finished or the bound has passed, and what each robot did.
-// The ride-log tool, the robot race tests and the benchmarks share it.
+// The ride-log tool, the robot race tests and the benchmarks share it (library zr_race_judge).
 #pragma once
 
 #include <string>
@@ -42,6 +42,13 @@ struct race_run_result {
 
 // Called after every tick (null: none); return 0 to stop the race early.
 typedef int (*race_run_tick_hook)(void *context);
+// Called just before and just after each race tick, with nothing of the ride's own between them:
+// a benchmark's clock.
+struct race_run_timer {
+    void (*before)(void *context);
+    void (*after)(void *context);
+    void *context;
+};
 
 // The race's world as the game opens it (race/race_world.h) and the game's hooks, after the
 // window and index are open: 1 when ready. Closing takes the world down.
@@ -52,17 +59,14 @@ void race_run_close();
 int race_run_reset(const race_run_options &o);
 // Ticks the race that race_run_reset started until every robot has finished or the bound has
 // passed, and gathers the figures.
-race_run_result race_run_ride(const race_run_options &o, race_run_tick_hook hook = nullptr, void *context = nullptr);
+race_run_result race_run_ride(const race_run_options &o, race_run_tick_hook hook = nullptr, void *context = nullptr,
+                              const race_run_timer *timer = nullptr);
 // The lines' first and normal lap of a level's plan (s; 0 where the plan has a gap).
 void race_run_plan_laps(int level, float *first, float *normal);
 // The median of the values (0 for none).
 float race_run_median(std::vector<float> v);
 // Prints the per-robot lines and the summary of a race as ride-log does.
 void race_run_print(const race_run_options &o, const race_run_result &r);
-// ride-log's "race" subcommand, on its arguments after "race": the exit code.
-int ride_log_race(const std::vector<std::string> &args);
-// Its usage lines (every option), after "usage: ".
-extern const char RIDE_LOG_RACE_USAGE[];
 // The track folder a --track value names: "tracks/NAME" for a bare name ("hillside"), the
 // value itself (without a leading '@') for a folder ("tracks/hillside").
 std::string race_run_track_folder(const char *given);
