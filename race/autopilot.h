@@ -148,9 +148,6 @@ float autopilot_front_steer(const robot_sense &in, float wanted);
 // The speed that keeps a gap behind the rider `o` when it rides ahead in this robot's wheel track
 // going its way (more gap at speed), never below half that rider's pace; INFINITY otherwise.
 float autopilot_gap_speed(const robot_sense &in, const float dir[2], const robot_other &o);
-// The least target speed in a lean that still grows: the present speed less the brake that lean
-// allows (full up to 0.3 rad, a quarter from 0.7 rad); 0 otherwise.
-float autopilot_lean_brake_speed(const robot_sense &in);
 // Whether the robot puts a foot down: at walking pace.
 int autopilot_foot_down(const robot_sense &in);
 // The throttle with a lifted front wheel: closed while the front wheel is up, the rear on the

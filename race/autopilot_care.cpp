@@ -1,11 +1,10 @@
 // What the robots do beyond their basic driving to keep from falling: a gap kept behind a rider
-// in the wheel track, a foot put down at walking pace, the brakes held below full in a growing
-// lean, the throttle closed on a front wheel lifted in a growing lean and pulling away gently
-// when driving back to the line. Each was measured by whole races over many race clocks (a race
-// is chaotic: one clock proves nothing).
+// in the wheel track, a foot put down at walking pace, the throttle closed on a front wheel
+// lifted in a growing lean and pulling away gently when driving back to the line. Each was
+// measured by the falls per robot-lap of whole races over many race clocks (a race is chaotic:
+// one clock proves nothing).
 #include <cmath>
 
-#include "core/util.h"
 #include "race/autopilot.h"
 
 // Behind a rider in its wheel track a robot wants this gap between the frames: 8 ft at rest and
@@ -18,18 +17,6 @@ static const float GAP_CLOSING = 2;        // ft/s slower than the rider ahead p
 static const float GAP_TRACK = 3;          // ft to either side of the direction of travel: the wheel track
 static const float GAP_SAME_WAY = 0.7f;    // the cosine between the two directions of travel
 static const float GAP_MOVING = 5;         // ft/s: a rider slower than this is passed, not followed
-
-// Braking in a lean that still grows the robot keeps its target speed within the brake this lean
-// allows of its present speed (the speed controller brakes fully from 1 ft/s over its target):
-// full up to 0.3 rad, falling to a quarter at 0.7 rad. With full brakes at the practice track's
-// downhill bends (after its second checkpoint) the front tucked and the bike went down in the
-// growing lean, to crawl on its side until the stuck rule sent it to recovery: at the race clocks
-// 61300 and 100000 (Novice), 2750 (Amateur) and 128900 (Expert) the laps slower than 1.5 x the
-// best went from 6 to 1, and over 24 race clocks of each track and level and eight 40-robot
-// Expert hillside races MEASURED.
-static const float BRAKE_FULL_LEAN = 0.3f;    // rad: full brakes up to this lean
-static const float BRAKE_FADE = 0.4f;         // rad over which they fall to the least
-static const float BRAKE_LEAST = 0.25f;
 
 // A front wheel up in a lean past this that still grows closes the throttle. About half the
 // falls left were lowsides with the front wheel lifted under power in a lean, the rear still
@@ -53,13 +40,6 @@ float autopilot_gap_speed(const robot_sense &in, const float dir[2], const robot
     if (!(along > GAP_MOVING && o.direction[0] * dir[0] + o.direction[1] * dir[1] > GAP_SAME_WAY)) return INFINITY;
     if (!(dx * o.direction[0] + dz * o.direction[1] > 0)) return INFINITY;   // ahead by its own way too
     return std::fmax(along - GAP_CLOSING * (want - ahead), along / 2);
-}
-
-float autopilot_lean_brake_speed(const robot_sense &in) {
-    if (!(in.tilt * in.roll_rate > 0)) return 0;
-    float past = std::fabs(in.tilt) - BRAKE_FULL_LEAN;
-    float most = util_clamp(1 - (1 - BRAKE_LEAST) * past / BRAKE_FADE, BRAKE_LEAST, 1);
-    return in.speed - most;
 }
 
 // Below walking pace the robot wants no lean (the basic rules); it also puts a foot down there,

@@ -1,8 +1,7 @@
 // Normal driving along the working line: each stage below takes what it needs and proposes a
 // speed, a lean, a steer or a throttle; autopilot_normal_drive at the end combines them in
 // order. The stages of the robots' own care beyond this (the gap kept behind a rider, the foot
-// down at walking pace, the brakes in a growing lean, the lifted front wheel) are in
-// autopilot_care.cpp.
+// down at walking pace, the lifted front wheel) are in autopilot_care.cpp.
 #include <cmath>
 
 #include "core/tick.h"
@@ -358,9 +357,7 @@ void autopilot_normal_drive(rider_slot *s, const robot_sense &in, robot_controls
     out->restricted_lock = autopilot_restricted_lock(c);
     out->steer = lean_steer(in, c);
 
-    // Speed, braking no harder than a growing lean allows, the throttle shaped by the grip and the
-    // last lean limit.
-    target = std::fmax(target, autopilot_lean_brake_speed(in));
+    // Speed, the throttle shaped by the grip and the last lean limit.
     autopilot_speed_control(in, target, out);
     bool limited_lately = (long long)now - r.lean_limit_tic <= TICKS_PER_SECOND / 8;
     float throttle = shaped_throttle(out->throttle * grip, r.throttle_memory, limited_lately);
