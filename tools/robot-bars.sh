@@ -30,7 +30,7 @@ done
 wait
 for track in practice hillside; do
     for level in novice amateur expert; do
-        grep -E "^(practice|hillside) |^  sample|^  (pace|within|downs|falls|laps|rated|finished)[^\n]*bar [0-9]|bars row" \
+        grep -E "^(practice|hillside) |^  sample|^  (pace|within|downs|falls|laps|rated|finished).*; bar [0-9]|bars row" \
             "$out/$track-$level.txt" || echo "$track $level: no sample printed (see $out/$track-$level.txt)"
     done
 done

@@ -741,9 +741,11 @@ TEST(race_robot_judge, PoolsTheRacesAndShowsOneBadRace) {
 struct race_robot_judged : race_run_fixture, testing::WithParamInterface<const char *> {};
 
 // Robots race 2 laps at every level from each of the test's race clocks (6 robots on the
-// practice track, 4 on the hillside) and keep to the bars pooled over the races and the floors
-// of a single race: the frame within 4 ft of the working line in normal driving, falls per
-// robot-lap, laps within 1.5 x the best robot's lap of that race, the rated segments passed; in
+// practice track, 4 on the hillside; disjoint from the sample the bars were set from) and keep
+// to the bars pooled over the races and the floors of a single race: the pace (median finish
+// over the lines' own race), the frame within 4 ft of the working line in normal driving, falls
+// and downs per robot-lap, laps within 1.5 x the best robot's lap of that race, the rated
+// segments passed; in
 // every race every robot finishes within 1.5 x the lines' own race + 30 s, none moves a foot
 // before its launch, each is 30 ft down the start straight 5 s after the drop, no bike is reset
 // and the exact solver never fails. Over the races the levels order the riders: the median

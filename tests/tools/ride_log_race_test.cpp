@@ -246,8 +246,7 @@ TEST(tools_ride_log_race, RaceFromAClockRecordedAsJudged) {
     std::string picture = h.t.path + "/start.png";
     for (std::string more : {std::string("--shot"), "640:" + picture}) shot.push_back(more);
     ASSERT_EQ(h.run(shot, &played), 0) << played;
-    EXPECT_NE(played.find("shot tick " + std::to_string(atoi(clock.c_str()) + 640) + ": " + picture), std::string::npos)
-        << played;
+    EXPECT_NE(played.find("shot tick 640: " + picture), std::string::npos) << played;
     EXPECT_TRUE(test_file_exists(picture));
     got = result_finish(played);
     ASSERT_EQ(got.size(), finish.size()) << played;

@@ -89,8 +89,8 @@ bool race_judge_skill_order(const race_judge_result by_level[3]);
 race_judge_bars race_judge_bars_of(const char *track, int level);
 // The bars a wide sample of races sets (race_judge_run's result over the sample clocks): each
 // pooled bar from the worst pooled figure of the groups of `group` races in clock order, each
-// floor from the worst race, with the margins of race_judge.cpp; printed with the spread (and the
-// row of the bars' table) when asked.
+// floor from the second-worst race, with the margins of race_judge.cpp; printed with the spread
+// (and the row of the bars' table) when asked.
 race_judge_bars race_judge_sample_bars(const race_judge_result &r, int group, bool print);
 // Prints each figure with its bar and "met" or "MISSED", and its worst race with the floor.
 void race_judge_print(const race_judge_result &r);
@@ -118,12 +118,14 @@ constexpr float RACE_JUDGE_SLOW_LAP = 1.5f;     // a lap this many times the bes
 constexpr float RACE_JUDGE_ALONG = 30.0f;       // ft down the start straight 5 s after the drop
 // A down: the bike lies over at DOWN_LEAN or more below walking pace (the bike's own low speed)
 // with its rider still on (no fall counted), and stays over for DOWN_SECONDS: one episode,
-// counted once, from the tick it slowed until it is up again or its rider is off. Riding robots
+// counted once, from the tick it slowed until it is up again (under DOWN_UP: a bike rocking on
+// its side about DOWN_LEAN is one down) or its rider is off. Riding robots
 // lean up to 0.90 rad in the hardest bends, but only at speed (measured at 15 ft/s or more with
 // no down or fall within 2 s); below walking pace that lean would ask a turn of 0.6 ft radius,
 // so a bike there is lying, not leaning. The bikes lying in the bends (practice Amateur clock
 // 2750, Novice 61300 and 100000, Expert 128900) lie at 1.19 to 1.52 rad.
 constexpr float RACE_JUDGE_DOWN_LEAN = 0.9f;    // rad
+constexpr float RACE_JUDGE_DOWN_UP = 0.6f;      // rad
 constexpr float RACE_JUDGE_DOWN_SPEED = 5.0f;   // ft/s
 constexpr float RACE_JUDGE_DOWN_SECONDS = 0.5f;
 constexpr float RACE_JUDGE_RIDING_SPEED = 15.0f;   // ft/s: the riding lean is measured at or above it

@@ -160,7 +160,7 @@ static int plain_races(race_run_options o, race_args &a, const char *const track
             fprintf(stderr, "ride-log: can't start a race on %s\n", run.track);
             return 1;
         }
-        race_shot_reset(run.start_tick);
+        race_shot_reset();
         for (race_shot &shot : a.shots) shot.done = 0;
         race_run_result r = a.shots.empty() ? race_run_ride(run) : race_run_ride(run, race_shot_hook, &a.shots);
         race_run_print(run, r);

@@ -315,14 +315,131 @@ static std::pair<long long, long long> results_file_id() {
     return {(long long)st.st_ino, (long long)st.st_size};
 }
 
+// What was watched while the race ran.
+struct mode_watch {
+    std::vector<int> seek_done;
+    std::map<int, std::string> visits;   // each tick's snapshot, first visit
+    int seeks = 0, revisited = 0, differ = 0;
+    int crossings = 0, timed_laps = 0;
+    int positions = 0, positions_differ = 0;
+    std::string fast;                    // the fast lap file's digest
+    std::pair<long long, long long> results_file;
+    int results_writes = 0;
+};
+
+// What the game said of the files it read and of why nothing started, oldest first.
+static void say_why_not_started() {
+    for (int k = 0; k < CONSOLE_LINES; k++) {
+        const char *line = console_log.lines[(console_log.head + k) % CONSOLE_LINES];
+        if (line[0]) printf("%.255s%s", line, line[strlen(line) - 1] == '\n' ? "" : "\n");
+    }
+    fprintf(stderr, "ride-log: can't start the race\n");
+}
+
+// The seeks due at this tick, done.
+static void seek_when_due(const race_mode_options &m, mode_watch *w) {
+    for (size_t k = 0; k < m.seeks.size(); k++) {
+        if (w->seek_done[k] || race_state.current_tick < m.seeks[k].first) continue;
+        w->seek_done[k] = 1;
+        demo_seek(m.seeks[k].second);
+        w->seeks++;
+    }
+}
+
+// A revisited tick compared with its first visit.
+static void compare_visit(mode_watch *w) {
+    std::string now = race_snapshot();
+    auto at = w->visits.find(race_state.current_tick);
+    if (at == w->visits.end()) {
+        w->visits.emplace(race_state.current_tick, now);
+    } else {
+        w->revisited++;
+        w->differ += at->second != now;
+    }
+}
+
+// A time trial's lap line crossing: the cycle cut the list and passed the line again in this tick.
+static void time_trial_crossing(int first_lap_length, mode_watch *w) {
+    int f = first_lap_length;
+    if (f <= 0 || rider_timing_count(0) != f || rider_timing_tic(0, f - 1) != race_state.current_tick) return;
+    w->crossings++;
+    std::string now = fast_lap_digest();
+    if (w->crossings > 1) {
+        w->timed_laps++;
+        printf("lap %d last %d best %d fast %s\n", w->timed_laps, last_lap_ticks, best_lap_ticks,
+               now.empty() ? "none" : now != w->fast ? "new" : "kept");
+    }
+    w->fast = now;
+    printf("ghost riders %d, slot 1 %s\n", demo_rider_count, rider_has_bike(1) && rider_status[1] == 1 ? "ridden" : "empty");
+    fflush(stdout);
+}
+
+// Ticks the race until it is done (the time trial's laps ridden, or the results written with no
+// seek still due) or the bound has passed.
+static void run_ticks(const race_run_options &o, const race_mode_options &m, int player, mode_watch *w) {
+    long long end = race_state.current_tick + bound_ticks(o, m);
+    int f = timing_gates.first_lap_length;
+    while (race_state.current_tick < end) {
+        bool seek_due = false;
+        for (int done : w->seek_done) seek_due = seek_due || !done;
+        if (m.time_trial ? w->timed_laps >= o.laps : results_written != 0 && !seek_due) break;
+        seek_when_due(m, w);
+        if (m.autoplayer && player >= 0 && rider_has_bike(player)) autopilot_drive(&rider_table[player]);
+        race_tick();
+        check_positions(&w->positions, &w->positions_differ);
+        if (results_file_id() != w->results_file) {
+            w->results_file = results_file_id();
+            w->results_writes++;
+        }
+        if (!m.seeks.empty()) compare_visit(w);
+        if (m.time_trial) time_trial_crossing(f, w);
+    }
+}
+
+// The demo just recorded: where it went and the digest of its states; 0 when it was not recorded.
+static int print_recording() {
+    demo_finish_recording();
+    const demo_recording_summary &s = demo_last_recording;
+    std::map<std::pair<int, int>, std::array<unsigned char, PACKED_STATE_BYTES>> states;
+    if (!s.path[0] || !recorded_states(s.path, &states)) {
+        printf("not recorded\n");
+        return 0;
+    }
+    printf("recorded to '%s%s' (%d frames, %lld bytes)\n", path_search_dir(0), s.path + 1, s.frames, s.bytes);
+    printf("states %s\n", digest_of(states).c_str());
+    return 1;
+}
+
+// What the race came to, printed: the exit code.
+static int print_outcome(const race_run_options &o, const race_mode_options &m, const mode_watch &w, int series,
+                         int series_done) {
+    int code = 0;
+    if (m.time_trial) {
+        printf("time trial: %d timed laps, best %d ticks\n", w.timed_laps, best_lap_ticks);
+        code = w.timed_laps >= o.laps ? 0 : 1;
+        demo_close_playback();
+        demo_finish_recording();
+    } else {
+        race_mode_print_results();
+        printf("results file written %d time%s\n", w.results_writes, w.results_writes == 1 ? "" : "s");
+        code = results_written ? 0 : 1;
+    }
+    print_series_places(series, series_done);
+    if (!m.record.empty() && !print_recording()) code = 1;
+    if (!m.play.empty()) {
+        printf("states %s\n", digest_of(posed).c_str());
+        printf("positions packed again: %d of %d differ\n", w.positions_differ, w.positions);
+    }
+    if (!m.seeks.empty()) printf("seeks %d: revisited %d ticks, %d differ\n", w.seeks, w.revisited, w.differ);
+    if (physics_split_steps) printf("%d steps with an island stepped iteratively\n", physics_split_steps);
+    for (int i = 0; i < CONSOLE_LINES; i++)
+        if (strncmp(console_log.lines[i], "Warning", 7) == 0) printf("%.255s\n", console_log.lines[i]);
+    return code;
+}
+
 int race_mode_run(const race_run_options &o, const race_mode_options &m) {
     if (!start_race(o, m)) {
-        // What the game said of the files it read and of why nothing started, oldest first.
-        for (int k = 0; k < CONSOLE_LINES; k++) {
-            const char *line = console_log.lines[(console_log.head + k) % CONSOLE_LINES];
-            if (line[0]) printf("%.255s%s", line, line[strlen(line) - 1] == '\n' ? "" : "\n");
-        }
-        fprintf(stderr, "ride-log: can't start the race\n");
+        say_why_not_started();
         return 1;
     }
     int series = series_list.current, series_done = series >= 0 ? series_list.items[series].completed : 0;
@@ -333,94 +450,13 @@ int race_mode_run(const race_run_options &o, const race_mode_options &m) {
     if (!m.record.empty()) console_cmd_namedemo(m.record.c_str());
     posed.clear();
     if (!m.play.empty()) history_pose_spy = pose_spy;
-
-    std::vector<int> seek_done(m.seeks.size(), 0);
-    std::map<int, std::string> visits;
-    int seeks = 0, revisited = 0, differ = 0;
-    int crossings = 0, timed_laps = 0;
-    int positions = 0, positions_differ = 0;
+    mode_watch w;
+    w.seek_done.assign(m.seeks.size(), 0);
     posed_now.clear();
-    std::string fast = m.time_trial ? fast_lap_digest() : "";
-    long long end = race_state.current_tick + bound_ticks(o, m);
-    int f = timing_gates.first_lap_length;
-    std::pair<long long, long long> results_file = results_file_id();
-    int results_writes = 0;
+    w.fast = m.time_trial ? fast_lap_digest() : "";
+    w.results_file = results_file_id();
     console_clear();
-    while (race_state.current_tick < end) {
-        bool seek_due = false;
-        for (int done : seek_done) seek_due = seek_due || !done;
-        if (m.time_trial ? timed_laps >= o.laps : results_written != 0 && !seek_due) break;
-        for (size_t k = 0; k < m.seeks.size(); k++) {
-            if (seek_done[k] || race_state.current_tick < m.seeks[k].first) continue;
-            seek_done[k] = 1;
-            demo_seek(m.seeks[k].second);
-            seeks++;
-        }
-        if (m.autoplayer && player >= 0 && rider_has_bike(player)) autopilot_drive(&rider_table[player]);
-        race_tick();
-        check_positions(&positions, &positions_differ);
-        if (results_file_id() != results_file) {
-            results_file = results_file_id();
-            results_writes++;
-        }
-        if (!m.seeks.empty()) {
-            std::string now = race_snapshot();
-            auto at = visits.find(race_state.current_tick);
-            if (at == visits.end()) {
-                visits.emplace(race_state.current_tick, now);
-            } else {
-                revisited++;
-                differ += at->second != now;
-            }
-        }
-        // A lap line crossing: the cycle cut the list and passed the line again in this tick.
-        if (m.time_trial && f > 0 && rider_timing_count(0) == f && rider_timing_tic(0, f - 1) == race_state.current_tick) {
-            crossings++;
-            std::string now = fast_lap_digest();
-            if (crossings > 1) {
-                timed_laps++;
-                printf("lap %d last %d best %d fast %s\n", timed_laps, last_lap_ticks, best_lap_ticks,
-                       now.empty() ? "none" : now != fast ? "new" : "kept");
-            }
-            fast = now;
-            printf("ghost riders %d, slot 1 %s\n", demo_rider_count,
-                   rider_has_bike(1) && rider_status[1] == 1 ? "ridden" : "empty");
-            fflush(stdout);
-        }
-    }
+    run_ticks(o, m, player, &w);
     history_pose_spy = nullptr;
-    int code = 0;
-    if (m.time_trial) {
-        printf("time trial: %d timed laps, best %d ticks\n", timed_laps, best_lap_ticks);
-        code = timed_laps >= o.laps ? 0 : 1;
-        demo_close_playback();
-        demo_finish_recording();
-    } else {
-        race_mode_print_results();
-        printf("results file written %d time%s\n", results_writes, results_writes == 1 ? "" : "s");
-        code = results_written ? 0 : 1;
-    }
-    print_series_places(series, series_done);
-    if (!m.record.empty()) {
-        demo_finish_recording();
-        const demo_recording_summary &s = demo_last_recording;
-        std::map<std::pair<int, int>, std::array<unsigned char, PACKED_STATE_BYTES>> states;
-        if (!s.path[0] || !recorded_states(s.path, &states)) {
-            printf("not recorded\n");
-            code = 1;
-        } else {
-            printf("recorded to '%s%s' (%d frames, %lld bytes)\n", path_search_dir(0), s.path + 1, s.frames,
-                   s.bytes);
-            printf("states %s\n", digest_of(states).c_str());
-        }
-    }
-    if (!m.play.empty()) {
-        printf("states %s\n", digest_of(posed).c_str());
-        printf("positions packed again: %d of %d differ\n", positions_differ, positions);
-    }
-    if (!m.seeks.empty()) printf("seeks %d: revisited %d ticks, %d differ\n", seeks, revisited, differ);
-    if (physics_split_steps) printf("%d steps with an island stepped iteratively\n", physics_split_steps);
-    for (int i = 0; i < CONSOLE_LINES; i++)
-        if (strncmp(console_log.lines[i], "Warning", 7) == 0) printf("%.255s\n", console_log.lines[i]);
-    return code;
+    return print_outcome(o, m, w, series, series_done);
 }

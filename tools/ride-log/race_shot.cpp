@@ -14,11 +14,10 @@
 #include "race/timing.h"
 #include "ui/menu.h"
 
-static long long finish_tick = -1, results_tick = -1, start_tick = 0;
+static long long finish_tick = -1, results_tick = -1;
 
-void race_shot_reset(int start) {
+void race_shot_reset() {
     finish_tick = results_tick = -1;
-    start_tick = start;
 }
 
 int race_shot_parse(const char *text, race_shot *out) {
@@ -93,7 +92,7 @@ int race_shot_tick(std::vector<race_shot> &shots, int slot) {
     int good = 1;
     for (race_shot &s : shots) {
         if (s.done) continue;
-        long long base = s.base == RACE_SHOT_FINISH ? finish_tick : s.base == RACE_SHOT_RESULTS ? results_tick : start_tick;
+        long long base = s.base == RACE_SHOT_FINISH ? finish_tick : s.base == RACE_SHOT_RESULTS ? results_tick : 0;
         if (base < 0 || now < base + s.ticks) continue;
         s.done = 1;
         if (!take(s, slot)) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// WHEN is a tick (counted from the race clock the race started at), "finish" (the tick the leader finishes) or "results" (the tick the results
+// WHEN is a tick, "finish" (the tick the leader finishes) or "results" (the tick the results
 // are written), each with an optional "+N" ticks.
 struct race_shot {
     int base;          // RACE_SHOT_TICK, RACE_SHOT_FINISH or RACE_SHOT_RESULTS
@@ -28,8 +28,8 @@ int race_shot_hook(void *context);
 // Runs the race on after the runner stopped until every shot is taken, at most max_ticks more:
 // 1, or 0 with a message when a shot was not taken or not written.
 int race_shot_finish(std::vector<race_shot> &shots, int max_ticks);
-// Forgets the events of the last race (before a new one starts from the race clock `start`).
-void race_shot_reset(int start);
+// Forgets the events of the last race (before a new one starts).
+void race_shot_reset();
 
 constexpr int RACE_SHOT_TICK = 0;
 constexpr int RACE_SHOT_FINISH = 1;
