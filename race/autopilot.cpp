@@ -54,7 +54,6 @@ int autopilot_sense(rider_slot *s, robot_sense *in) {
     for (int i = 0; i < 3; i++) {
         in->position[i] = (float)p[i];
         in->x_axis[i] = (float)r[4 * i];
-        in->y_axis[i] = (float)r[4 * i + 1];
         in->z_axis[i] = (float)r[4 * i + 2];
         in->velocity[i] = (float)v[i];
     }
@@ -74,7 +73,6 @@ int autopilot_sense(rider_slot *s, robot_sense *in) {
         if (c->contact_depth > 0)
             load += (double)c->joint_feedback.f1[0] * c->normal.x + (double)c->joint_feedback.f1[1] * c->normal.y +
                     (double)c->joint_feedback.f1[2] * c->normal.z;
-    in->mass = s->total_mass;
     in->load = s->total_mass > 0 ? (float)(load / (32.0 * s->total_mass)) : 0;
     in->rpm = bike_engine_rpm(s);
     in->gear = s->gear;
@@ -89,10 +87,10 @@ int autopilot_sense(rider_slot *s, robot_sense *in) {
     }
     in->steering_response = bike_steering_response(s, bike_front_travel_angle(s));
     for (float *f : {&in->speed, &in->tilt, &in->roll_rate, &in->pitch_rate, &in->front_wheel_y, &in->rear_wheel_y,
-                     &in->front_slide, &in->load, &in->rpm, &in->mass, &in->start_gear_value, &in->clutch_rpm,
+                     &in->front_slide, &in->load, &in->rpm, &in->start_gear_value, &in->clutch_rpm,
                      &in->steer_angle, &in->steer_rate, &in->steering_response})
         *f = finite_or_zero(*f);
-    for (float *a : {in->position, in->x_axis, in->y_axis, in->z_axis, in->velocity})
+    for (float *a : {in->position, in->x_axis, in->z_axis, in->velocity})
         for (int i = 0; i < 3; i++) a[i] = finite_or_zero(a[i]);
     return 1;
 }

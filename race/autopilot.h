@@ -10,7 +10,7 @@
 // What a robot reads of its bike in one tick. Sideways is positive to the rider's left.
 struct robot_sense {
     float position[3];
-    float x_axis[3], y_axis[3], z_axis[3];   // the frame's axes in the world; forward is -z
+    float x_axis[3], z_axis[3];  // the frame's axes in the world; forward is -z
     float velocity[3];
     float speed;                 // length of the frame's velocity, ft/s
     float tilt;                  // 0 upright, positive leaning left
@@ -23,7 +23,6 @@ struct robot_sense {
     float rpm;
     int gear;
     int respawning;              // respawn counter above 0
-    float mass;                  // total mass, slugs
     float start_gear_value;      // the second gear's ratio
     float clutch_rpm;            // the downshift engine speed
     float steer_angle, steer_rate;   // the steering hinge
@@ -152,7 +151,9 @@ float autopilot_gap_speed(const robot_sense &in, const float dir[2], const robot
 // Whether the robot puts a foot down: at walking pace.
 int autopilot_foot_down(const robot_sense &in);
 // The throttle with a lifted front wheel: closed while the front wheel is up, the rear on the
-// ground, in a lean that still grows, unless a jump is near (taken under power).
+// ground, in a lean that still grows, unless a jump is near (taken under power): the driving
+// mode says so by its own rule (normal driving: the take-off has come into its speed and lean;
+// recovery: it stays in recovery for the jump).
 float autopilot_lifted_front_throttle(const robot_sense &in, float throttle, int jump_near);
 // The throttle pulling away while driving back to the line: at most half open.
 float autopilot_pull_away_throttle(float throttle);
@@ -168,5 +169,13 @@ constexpr int ROBOT_START_ADVANCE_TIC = 3840;
 constexpr float ROBOT_LEAN_CAP = 1.1780972f;
 constexpr float ROBOT_JUMP_NARROWING = 1.3744469f;
 constexpr float ROBOT_FAR = 1000000.0f;
+constexpr float ROBOT_PI = 3.14159265358979f;
+// The recovery counter of a robot stuck or off its line; each advance of its target lowers it,
+// and it is set again while the target is not well ahead.
+constexpr int ROBOT_RECOVERY = 3;
+constexpr int ROBOT_CARRY_SECONDS = 19;       // without progress: carried toward the target
+constexpr int ROBOT_START_AGAIN_SECONDS = 40; // without progress: the target jumps elsewhere
+// Below this speed (ft/s) a robot wants no lean (blended in up to 10 ft/s) and puts a foot down.
+constexpr float ROBOT_WALKING_PACE = 7.5f;
 constexpr unsigned char ROBOT_ASSISTS = 0x3E;  // full stop-wheelies, both antilocks, auto shift
 constexpr unsigned char ROBOT_AUTO_SHIFT = 0x20;

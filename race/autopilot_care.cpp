@@ -10,7 +10,9 @@
 // Behind a rider in its wheel track a robot wants this gap between the frames: 8 ft at rest and
 // 0.2 s more of its speed. Riding into the rear wheel of the rider ahead was the commonest fall
 // of a pack; with the gap (and the boxes meeting a rider exactly in line) the falls over twelve
-// race clocks went from 0.069 to 0.030 per robot-lap. A 6 ft gap or 0.3 s did no better.
+// race clocks went from 0.069 to 0.030 per robot-lap. A 6 ft gap or 0.3 s did no better. Left
+// out again over four 40-robot Expert hillside races of 5 laps (race clocks 0, 8000, 16000 and
+// 25100): 45 falls in 779 robot-laps against 6 in 798, slow laps 23 against 5.
 static const float GAP_AT_REST = 8;        // ft
 static const float GAP_TIME = 0.2f;        // s of the robot's speed
 static const float GAP_CLOSING = 2;        // ft/s slower than the rider ahead per ft short of the gap
@@ -18,21 +20,21 @@ static const float GAP_TRACK = 3;          // ft to either side of the direction
 static const float GAP_SAME_WAY = 0.7f;    // the cosine between the two directions of travel
 static const float GAP_MOVING = 5;         // ft/s: a rider slower than this is passed, not followed
 
-// Below this speed the robot wants no lean (the basic rules); it also puts a foot down there, or
-// a robot held up behind a stopped or fallen rider keeps both feet up and topples as it stops.
-static const float DAB_PACE = 7.5f;        // ft/s
-
 // A front wheel up in a lean past this that still grows closes the throttle. About half the
 // falls left were lowsides with the front wheel lifted under power in a lean, the rear still
 // driving: nothing steers the lean back. Over twelve race clocks (40 Expert robots on the
 // hillside) the falls went from 0.021 to 0.013 per robot-lap; thresholds of 0.25 / 0.15 / 0.1
 // rad gave 0.018 / 0.013 / 0.010, and closing on every lift in a lean (growing or not) made
-// the Experts slower than the Amateurs on the practice track.
+// the Experts slower than the Amateurs on the practice track. Left out over eight 40-robot Expert
+// hillside races of 5 laps (race clocks 0, 4000, ..., 20000, 25100 and 31700): 38 falls in 1596
+// robot-laps against 18 in 1597, slow laps 32 against 10.
 static const float LIFT_LEAN = 0.2f;       // rad
 
 // Driving back to its line the robot opens the throttle at most this far: from rest at full
 // throttle the bike looped or spun out on the way back (falls over twelve race clocks 0.030 ->
-// 0.021 per robot-lap with the lifted-wheel rule and the front wheel left to its own steering).
+// 0.021 per robot-lap with the lifted-wheel rule and the front wheel left to its own steering;
+// left out over the eight 40-robot races of the lifted-wheel rule: 24 falls against 18, slow
+// laps 7 against 10, the least of the four rules' effects).
 static const float PULL_AWAY_THROTTLE = 0.5f;
 
 float autopilot_gap_speed(const robot_sense &in, const float dir[2], const robot_other &o) {
@@ -46,8 +48,11 @@ float autopilot_gap_speed(const robot_sense &in, const float dir[2], const robot
     return std::fmax(along - GAP_CLOSING * (want - ahead), along / 2);
 }
 
+// Below walking pace the robot wants no lean (the basic rules); it also puts a foot down there,
+// or a robot held up behind a stopped or fallen rider keeps both feet up and topples as it stops
+// (left out over the same four 40-robot races as the gap: 63 falls in 795 robot-laps against 6).
 int autopilot_foot_down(const robot_sense &in) {
-    return in.speed < DAB_PACE;
+    return in.speed < ROBOT_WALKING_PACE;
 }
 
 float autopilot_lifted_front_throttle(const robot_sense &in, float throttle, int jump_near) {

@@ -23,7 +23,7 @@ int autopilot_advance(rider_slot *s, const robot_sense &in, int now) {
     int n = s->working_line.count;
     int t = s->target_index;
     if (!line || t < 0 || t >= n) return 0;
-    double capture = s->robot.recovery == 3 ? ROBOT_CAPTURE_RECOVERY : ROBOT_CAPTURE;
+    double capture = s->robot.recovery == ROBOT_RECOVERY ? ROBOT_CAPTURE_RECOVERY : ROBOT_CAPTURE;
     double dx = (double)line[t].x - in.position[0], dz = (double)line[t].z - in.position[2];
     double d = std::sqrt(dx * dx + dz * dz);
     if (!(d < capture)) return 0;

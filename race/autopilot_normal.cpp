@@ -11,8 +11,6 @@
 #include "race/race.h"
 #include "race/start_gate.h"
 
-static const float PI_F = 3.14159265358979f;
-
 // Where the robot stands on its working line: the progress and the point at or before it (O).
 struct line_place {
     const line_point *line;
@@ -118,7 +116,7 @@ static float straight_factor(int run) {
 // frame, so that the bike lines up with the ramp.
 static void look_ahead(const line_place &at, const robot_sense &in, const float dir[2], int run, const jump_ahead &jump,
                        double *side, double *ahead) {
-    double look = at.progress + (run < 5 || std::fabs(in.tilt) >= PI_F / 8 ? 2 : 3);
+    double look = at.progress + (run < 5 || std::fabs(in.tilt) >= ROBOT_PI / 8 ? 2 : 3);
     line_point t = point_at(at, look);
     if (jump.time < 2 && jump.first >= 0) {
         float w = util_clamp((float)(2 - jump.time) * 2, 0, 1);
@@ -223,9 +221,9 @@ static bool boxes_cross(const float pa[3], const float da[2], float sa, const fl
 }
 
 // Riders ahead whose box crosses this robot's: the nearest of them is made room for (a share of
-// its pace when close, braking toward it at 5 ft/s² when farther, the share shrinking as the race
-// settles from 3 s after the drop and growing back after two minutes), and behind any of them in
-// the robot's wheel track a gap is kept.
+// its pace when close, braking toward it at 5 ft/s² when farther, the share shrinking from 3 to 5 s
+// after the drop and growing back from 20 s to two minutes), and behind any of them in the
+// robot's wheel track a gap is kept.
 static room_proposal rider_ahead(int slot, const robot_sense &in, const float dir[2], float target, double since_drop) {
     const robot_other *nearest = nullptr;
     double distance = 0;
@@ -265,11 +263,11 @@ static room_proposal rider_ahead(int slot, const robot_sense &in, const float di
     return room;
 }
 
-// Slow riding wants no lean and no grip shaping: the weight of both, 0 below 7.5 ft/s, 1 from
-// 10 ft/s.
+// Slow riding wants no lean and no grip shaping: the weight of both, 0 below walking pace
+// (7.5 ft/s), 1 from 10 ft/s.
 static float low_speed_weight(float speed) {
-    if (speed < 7.5f) return 0;
-    if (speed < 10) return (speed - 7.5f) * 0.4f;
+    if (speed < ROBOT_WALKING_PACE) return 0;
+    if (speed < 10) return (speed - ROBOT_WALKING_PACE) * 0.4f;
     return 1;
 }
 
@@ -281,7 +279,7 @@ static float front_grip(const robot_sense &in) {
 // The lean correction toward the wanted lean, limited (twice as far back toward upright).
 static float lean_correction(float wanted, const robot_sense &in, float straight, float k) {
     float c = 4 * (wanted - in.tilt) * straight;
-    float limit = PI_F / k;
+    float limit = ROBOT_PI / k;
     if (c * in.tilt < 0) limit *= 2;
     return util_clamp(c, -limit, limit);
 }
@@ -309,7 +307,7 @@ void autopilot_normal_drive(rider_slot *s, const robot_sense &in, robot_controls
     int now = race_state.current_tick;
     robot_record &r = s->robot;
     if (stuck(s, now)) {
-        r.recovery = 3;
+        r.recovery = ROBOT_RECOVERY;
         out->keep = 1;
         return;
     }
@@ -323,7 +321,7 @@ void autopilot_normal_drive(rider_slot *s, const robot_sense &in, robot_controls
     target += takeoff * (takeoff_speed(at, in) - target);
     float grip = front_grip(in);
     grip += takeoff * (1 - grip);
-    float most_lean = PI_F / 2 - ROBOT_JUMP_NARROWING * takeoff;
+    float most_lean = ROBOT_PI / 2 - ROBOT_JUMP_NARROWING * takeoff;
 
     // The turn toward the look-ahead point, with the lean the ground allows.
     float dir[2];
@@ -363,7 +361,7 @@ void autopilot_normal_drive(rider_slot *s, const robot_sense &in, robot_controls
     autopilot_speed_control(in, target, out);
     bool limited_lately = (long long)now - r.lean_limit_tic <= TICKS_PER_SECOND / 8;
     float throttle = shaped_throttle(out->throttle * grip, r.throttle_memory, limited_lately);
-    throttle = autopilot_lifted_front_throttle(in, throttle, jump.time < 3);
+    throttle = autopilot_lifted_front_throttle(in, throttle, takeoff > 0);
     r.throttle_memory = throttle;
     out->throttle = util_clamp(throttle, 0, 1);
 }

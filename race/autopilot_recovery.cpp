@@ -15,11 +15,11 @@ struct recovery_pace {
     int sit;
 };
 
-// Stuck for good, 40 s without progress: the target jumps to another point of the line.
+// Stuck for good (40 s without progress): the target jumps to another point of the line.
 static void start_again(rider_slot *s, int now) {
     int n = s->working_line.count;
     s->target_index = (int)((unsigned)now % (unsigned)n);
-    s->robot.recovery = 3;
+    s->robot.recovery = ROBOT_RECOVERY;
     s->robot.last_advance_tic = now;
 }
 
@@ -77,10 +77,11 @@ void autopilot_recovery_drive(rider_slot *s, const robot_sense &in, robot_contro
     if (!line || n <= 0) return;
     int now = race_state.current_tick;
     robot_record &r = s->robot;
-    if ((long long)now - r.last_advance_tic > 40LL * TICKS_PER_SECOND) start_again(s, now);
+    const long long second = TICKS_PER_SECOND;
+    if ((long long)now - r.last_advance_tic > ROBOT_START_AGAIN_SECONDS * second) start_again(s, now);
     int t = s->target_index < 0 ? 0 : s->target_index >= n ? n - 1 : s->target_index;
     const line_point &target = line[t];
-    if ((long long)now - r.last_advance_tic > 19LL * TICKS_PER_SECOND) {
+    if ((long long)now - r.last_advance_tic > ROBOT_CARRY_SECONDS * second) {
         carry(in, target, out);
         return;
     }
@@ -90,7 +91,7 @@ void autopilot_recovery_drive(rider_slot *s, const robot_sense &in, robot_contro
     frame_offset(in, target, &side, &ahead);
     // It stays in recovery until the target lies well ahead, away from a jump.
     bool jump = jump_near_target(line, n, t);
-    if (!(ahead >= 4 * std::fabs(side)) || jump) r.recovery = 3;
+    if (!(ahead >= 4 * std::fabs(side)) || jump) r.recovery = ROBOT_RECOVERY;
     out->steer = util_clamp(autopilot_front_steer(in, lean_rate_steer(in, aim_at(side, ahead, pace.gain))), -1, 1);
     autopilot_speed_control(in, pace.speed, out);
     out->throttle = autopilot_pull_away_throttle(out->throttle);

@@ -23,14 +23,13 @@ void autopilot_speed_control(const robot_sense &in, float target, robot_controls
     }
     out->front_brake = out->rear_brake = 0;
     float q = in.pitch_rate;
-    const float pi = 3.14159265358979f;
-    if ((in.rear_wheel_y > in.front_wheel_y && q < 0) || q < -pi / 4) {
+    if ((in.rear_wheel_y > in.front_wheel_y && q < 0) || q < -ROBOT_PI / 4) {
         out->throttle = 1;   // the spinning wheel lifts the nose
         out->clutch = 0.125f;
     } else {
         out->throttle = 0;
         out->clutch = 0.125f;
-        if (in.front_wheel_y > in.rear_wheel_y + 1 && q >= -pi / 8) {
+        if (in.front_wheel_y > in.rear_wheel_y + 1 && q >= -ROBOT_PI / 8) {
             out->clutch = 0;   // the rear brake brings the nose down
             out->rear_brake = 1;
         }

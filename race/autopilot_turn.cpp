@@ -6,7 +6,6 @@
 #include "core/util.h"
 #include "race/autopilot.h"
 
-static const float PI_F = 3.14159265358979f;
 // Below this horizontal speed (ft/s) the velocity's direction is noise: the bike's own forward
 // axis is its direction of travel.
 static const double TRAVEL_SPEED = 1;
@@ -70,7 +69,7 @@ float autopilot_front_steer(const robot_sense &in, float wanted) {
 }
 
 float autopilot_restricted_lock(float c) {
-    float share = std::fmin(std::fabs(c) / PI_F, 1.0f);
+    float share = std::fmin(std::fabs(c) / ROBOT_PI, 1.0f);
     if (!std::isfinite(share)) share = 1;
-    return std::fmin((1 + 4 * share) * PI_F / 180, PI_F / 4);
+    return std::fmin((1 + 4 * share) * ROBOT_PI / 180, ROBOT_PI / 4);
 }

@@ -569,7 +569,7 @@ TEST_F(race_robot_drive, RecoveryPullsAwayGently) {
     for (const recovery_case &c : std::vector<recovery_case>{{0, 1, 0, false}, {5, 0, 0, true}, {12, 1, 8, true}}) {
         robot_set_line(s, {{-20, 0, -20, 15, 0}, {-20, 0, -40, 15, 0}});
         s->target_index = 0;
-        s->robot.recovery = 3;
+        s->robot.recovery = ROBOT_RECOVERY;
         s->robot.last_advance_tic = race_state.current_tick;
         robot_sense in = robot_at(0, 0, 0, 0, -1, c.speed);
         in.front_touch = c.front;

@@ -90,7 +90,6 @@ inline robot_sense robot_at(float x, float y, float z, float fx = 0, float fz = 
     // Forward is -z: the z axis points backward; x to the right (forward x up).
     in.z_axis[0] = -fx;
     in.z_axis[2] = -fz;
-    in.y_axis[1] = 1;
     in.x_axis[0] = -fz;
     in.x_axis[2] = fx;
     in.velocity[0] = fx * speed;
@@ -98,7 +97,6 @@ inline robot_sense robot_at(float x, float y, float z, float fx = 0, float fz = 
     in.speed = speed;
     in.front_touch = in.rear_touch = 1;
     in.load = 1;
-    in.mass = 8;
     in.start_gear_value = 1.5f;
     in.clutch_rpm = 9400;
     in.gear = 2;

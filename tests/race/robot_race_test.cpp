@@ -516,7 +516,7 @@ TEST_F(race_robot_race, PinnedItJumpsOnAndFinishes) {
         if (jumped < 0 && s->robot.last_advance_tic != last && race_state.current_tick - 1 - last > 40 * TICKS_PER_SECOND) {
             jumped = race_state.current_tick - 1;
             EXPECT_EQ(s->target_index, jumped % s->working_line.count) << "from " << target;
-            EXPECT_EQ(s->robot.recovery, 3);
+            EXPECT_EQ(s->robot.recovery, ROBOT_RECOVERY);
         }
     }
     EXPECT_EQ(most, 3);
