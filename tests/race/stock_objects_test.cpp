@@ -151,8 +151,9 @@ struct standing_bale {
     int row;
 };
 
-// Every hay bale of the loaded track's statues: a statue with a bale shape holds as many bales,
-// each DATAGEN_BALE_HEIGHT high and centred on the statue's up axis, as its spheres reach up.
+// Every hay bale of the loaded track's statues, read from its shape: a statue with a bale shape
+// holds a bale for each DATAGEN_BALE_HEIGHT band its spheres fill, the bale's centre the middle of
+// that band's spheres, turned and placed as the statue is; its up axis the statue's.
 std::vector<standing_bale> standing_bales() {
     std::vector<standing_bale> out;
     const statue *rows = (const statue *)track_statues.items;
@@ -160,13 +161,23 @@ std::vector<standing_bale> standing_bales() {
         const statue &st = rows[row];
         if (!st.shape || !strstr(shape_name(st.shape), "haybale")) continue;
         const collision_shape *body = st.shape->source_shape ? st.shape->source_shape : st.shape;
-        float top = 0;
-        for (int k = 0; k < body->count; k++) top = std::max(top, body->rows[k].centre.y);
-        const float *m = st.orientation;
+        std::vector<vec3> sum;
+        std::vector<int> count;
+        for (int k = 0; k < body->count; k++) {
+            const vec3 c = body->rows[k].centre;
+            const size_t band = (size_t)std::max(0, (int)(c.y / DATAGEN_BALE_HEIGHT));
+            if (band >= sum.size()) sum.resize(band + 1, {0, 0, 0}), count.resize(band + 1, 0);
+            sum[band] = {sum[band].x + c.x, sum[band].y + c.y, sum[band].z + c.z};
+            count[band]++;
+        }
+        const float *m = st.orientation;   // row-major; columns right, up, forward
         const vec3 up = {m[1], m[4], m[7]};
-        for (int i = 0; i <= (int)(top / DATAGEN_BALE_HEIGHT); i++) {
-            float h = (float)(DATAGEN_BALE_HEIGHT * (i + 0.5));
-            out.push_back({{st.x + h * up.x, st.y + h * up.y, st.z + h * up.z}, up, row});
+        for (size_t band = 0; band < sum.size(); band++) {
+            if (!count[band]) continue;
+            const vec3 c = {sum[band].x / count[band], sum[band].y / count[band], sum[band].z / count[band]};
+            out.push_back({{st.x + m[0] * c.x + m[1] * c.y + m[2] * c.z, st.y + m[3] * c.x + m[4] * c.y + m[5] * c.z,
+                            st.z + m[6] * c.x + m[7] * c.y + m[8] * c.z},
+                           up, row});
         }
     }
     return out;

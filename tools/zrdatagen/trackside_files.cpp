@@ -160,13 +160,13 @@ static trackside_plan plan_of(bool hillside) {
     return {datagen_practice_plan(), {1, 2}, 9, 2, 14, 20, 4, 4, DATAGEN_PRACTICE_CHECKPOINTS, {1, 3}, {0}, false, false};
 }
 
-// The n-th tree's height: 24 to 39 ft for a broadleaf (kind 1), 6 ft more for a pine (kind 0),
-// half as wide as high.
+// The n-th tree's height: 24 to 39 ft for a broadleaf (kind 1), 6 ft more for a pine (kind 0).
 static double tree_size(size_t n, int kind) {
     double size = 24 + (double)(datagen_hash(321, (long)n, 0) % 16);
     return kind ? size : size + 6;
 }
 
+// Its width: a broadleaf as wide as high, a pine half as wide.
 static double tree_width(size_t n, int kind) {
     return kind ? tree_size(n, kind) : tree_size(n, kind) * 0.5;
 }
