@@ -21,8 +21,7 @@ std::string editor_pov_identifier(const char *file_name) {
     if (!name.empty() && is_digit(name[0])) out += '_';
     for (char c : name) out += is_letter_or_digit(c) ? c : '_';
     // An empty name would leave "#declare  = ", which the ray tracer cannot read.
-    if (out.empty()) out = "_";
-    return out;
+    return out.empty() ? std::string(1, '_') : out;
 }
 
 bool editor_pov_safe_file_name(const char *file_name) {

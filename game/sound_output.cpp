@@ -28,6 +28,12 @@ void sound_output_open() {
                                                 SOUND_RECORD_FRAMES);
     } else if (!run_options.no_sound) {
         sound_handle = plyx_sound_open(game_window);
+        // Said once, on the terminal and in the log (where the sound library's own lines go).
+        if (!sound_handle) {
+            static const char text[] = "No sound device could be opened: the game plays silent (the log says why)";
+            fprintf(stderr, "%s\n", text);
+            plyx_log("%s\n", text);
+        }
     }
     game_sound_open = sound_handle != nullptr;
 }

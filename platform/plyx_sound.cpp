@@ -1,6 +1,11 @@
 // The sound front end: one current driver, chosen at open, and every sound call forwarded to it.
 // Each sound remembers the driver open that made it: a sound of another or a closed driver is
 // refused, so no driver is ever handed a record of another kind.
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/plyx.h"
@@ -17,8 +22,33 @@ struct sound_owner {
 };
 static std::unordered_map<sound_object, sound_owner> sound_owners;
 
+// ALSA's own messages (a machine without a sound card gives a dozen as SDL tries its devices)
+// go to the log, never to the player's terminal: its error handler, set in the library SDL
+// loads, when there is one.
+static void alsa_message(const char *file, int line, const char *function, int err, const char *format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    plyx_log("ALSA: %s%s%s\n", text, err ? ": " : "", err ? strerror(err < 0 ? -err : err) : "");
+}
+
+static void alsa_messages_to_log() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void *alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NODELETE);
+    if (!alsa) return;
+    using handler = void (*)(const char *, int, const char *, int, const char *, ...);
+    auto set_handler = (int (*)(handler))dlsym(alsa, "snd_lib_error_set_handler");
+    if (set_handler) set_handler(alsa_message);
+}
+
 int plyx_audio_start() {
-    return SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? 1 : 0;
+    if (SDL_WasInit(SDL_INIT_AUDIO)) return 1;
+    alsa_messages_to_log();
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? 1 : 0;
 }
 
 // Makes the driver current when its open gave a handle.

@@ -1,9 +1,16 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, and any named as arguments (the fuzz
-# build's clang and libclang-rt-14-dev); does nothing when all are there.
+# Installs the Debian packages the build and the tests need, or with --play only those the game's
+# own build needs (no test framework, X server or ray tracer), and any named as arguments (the
+# fuzz build's clang and libclang-rt-14-dev); does nothing when all are there.
 set -eu
 
-packages="g++ make cmake pkg-config libsdl2-dev libode-dev duktape-dev libpng-dev zlib1g-dev libgl-dev libgtest-dev xvfb xauth povray $*"
+packages="g++ make cmake pkg-config libsdl2-dev libode-dev duktape-dev libpng-dev zlib1g-dev libgl-dev"
+if [ "${1:-}" = "--play" ]; then
+    shift
+else
+    packages="$packages libgtest-dev xvfb xauth povray"
+fi
+packages="$packages $*"
 
 missing=""
 for p in $packages; do

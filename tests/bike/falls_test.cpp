@@ -93,7 +93,7 @@ TEST_F(bike_falls, WhatThrowsTheRiderOff) {
         if (r.rail_speed > 0) riding_roll(s, r.rail_speed);
         rail_bits = 0;
         ride(4 * 128, r.rail_speed > 0 && !r.upside_down ? &rail_at : nullptr);
-        if (r.rail_speed > 0 && !r.upside_down) EXPECT_NE(rail_bits & PART_BIT_RIDER, 0);
+        if (r.rail_speed > 0 && !r.upside_down) { EXPECT_NE(rail_bits & PART_BIT_RIDER, 0); }
         if (r.falls) {
             EXPECT_EQ(s->fall_count, 1);
             EXPECT_EQ(most_counter, RESPAWN_TICKS);

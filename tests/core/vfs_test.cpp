@@ -371,12 +371,12 @@ TEST(core_vfs, WritesNeverClimbOutOfTheHomeFolder) {
         EXPECT_EQ(path_write_target(name.c_str(), target, sizeof target), c.inside);
         path_note_error(0);
         EXPECT_EQ(path_replace_file(name.c_str(), vfs_write_text, (void *)"replaced"), c.inside);
-        if (!c.inside) EXPECT_STREQ(path_last_failure(), "outside the home folder");
+        if (!c.inside) { EXPECT_STREQ(path_last_failure(), "outside the home folder"); }
         file_stream *s = stream_open(name.c_str(), "wb");
         EXPECT_EQ(s != nullptr, c.inside);
         stream_close(s);
         EXPECT_EQ(path_rename_replace("@keep", name.c_str()), c.inside);
-        if (c.inside) EXPECT_EQ(path_rename_replace(name.c_str(), "@keep"), 1);
+        if (c.inside) { EXPECT_EQ(path_rename_replace(name.c_str(), "@keep"), 1); }
         EXPECT_EQ(path_remove(name.c_str()), false);
     }
     // A file read only in part under a name that climbs out of the home folder is never set

@@ -81,7 +81,7 @@ TEST(editor_keys, KeyTable) {
         editor_set_status("before");
         EXPECT_EQ(editor_handle_key(c.code, c.pressed), c.used) << c.what;
         EXPECT_STREQ(editor_state.status, c.status) << c.what;
-        if (c.effect) EXPECT_TRUE(c.effect()) << c.what;
+        if (c.effect) { EXPECT_TRUE(c.effect()) << c.what; }
     }
 }
 
@@ -107,7 +107,7 @@ TEST(editor_keys, SteppingLimits) {
             passed_eight = passed_eight || c.row->value > 8;
         }
         EXPECT_EQ(c.row->value, c.stop) << c.what;
-        if (c.key == '=') EXPECT_TRUE(passed_eight);
+        if (c.key == '=') { EXPECT_TRUE(passed_eight); }
     }
     // At the deepest zoom the view still has a scale and the pointer a finite world point.
     editor_rows.zoom.value = 16;

@@ -55,7 +55,7 @@ TEST(editor_tiles, AZeroStrokePaintsADiscOfTheVariants) {
             EXPECT_EQ(grass(k), inside) << c << " " << r;
             if (inside) painted_kinds.insert(k), painted++;
             // Around it the transitions, grass on the corners next to the painted cells.
-            else if (k != 0) EXPECT_TRUE(k >= 2 && k <= 15) << c << " " << r;
+            else if (k != 0) { EXPECT_TRUE(k >= 2 && k <= 15) << c << " " << r; }
         }
     EXPECT_EQ(painted, 21);
     EXPECT_EQ(painted_kinds, (std::set<int>{1, GRASS_VARIANT_A, GRASS_VARIANT_B}));

@@ -142,7 +142,7 @@ TEST(game_saves, EveryWriterAgainstEveryFault) {
                 path_fail_step = PATH_STEP_NONE;
                 if (f.cause[0]) {
                     EXPECT_STREQ(path_last_failure(), f.cause);
-                    if (w.says) EXPECT_TRUE(console_holds(f.cause)) << console_dump();
+                    if (w.says) { EXPECT_TRUE(console_holds(f.cause)) << console_dump(); }
                 }
             }
             if (f.cause[0]) {

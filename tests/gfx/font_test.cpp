@@ -194,9 +194,9 @@ TEST(gfx_font, MeasuredWidthIsDrawnWidth) {
         {"four-byte UTF-8", "\xf0\x9f\x8f\x81!", "?!"},
         {"a sequence cut short", "a\xe2\x82" "b", "a??b"},
         {"a stray continuation", "a\x82" "b", "a?b"},
-        {"overlong", "\xc0\xaf\xe0\x80\xaf!", "?????!"},
-        {"a surrogate", "\xed\xa0\x80!", "???!"},
-        {"past U+10FFFF", "\xf4\x90\x80\x80!", "????!"},
+        {"overlong", "\xc0\xaf\xe0\x80\xaf!", "?????" "!"},
+        {"a surrogate", "\xed\xa0\x80!", "???" "!"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80!", "????" "!"},
         // Leading blanks show nothing and take no room, measured, drawn or fitted.
         {"leading blanks", " \t\tWb", "Wb"},
         {"leading line ends", "\r\n \v\fW\tb", "W\tb"},

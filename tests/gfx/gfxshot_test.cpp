@@ -1,7 +1,7 @@
 // The gfxshot tool on the generated stock data: start-up output and pictures of the splash,
 // the palette text page, the HUD images, the progress screen, an animated texture and models
 // (with and without shaders), the terrain scene with and without edits, checked on sample
-// points, block means and silhouettes.
+// points, block means and silhouettes; a good run's log holds no "Error" line.
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -64,6 +64,12 @@ class gfx_gfxshot : public testing::Test {
         argv.insert(argv.end(), args.begin(), args.end());
         s.code = test_run(argv, env, &s.output);
         if (s.code == 0 && out.find("%d") == std::string::npos) s.rgb = read_picture(dir.file(out));
+        // A good run's log names no fault: an "Error" line is one.
+        if (s.code == 0) {
+            std::string log = test_read_file(dir.file("home/ZR Simulator/lastlog.txt"));
+            EXPECT_EQ(log.find("Error"), std::string::npos) << log.substr(log.find("Error") == std::string::npos
+                                                                                ? 0 : log.find("Error"), 300);
+        }
         return s;
     }
 };

@@ -126,8 +126,8 @@ TEST_F(net_packets, AcceptanceTable) {
         from_server(r.packet);
         net_snapshot after = net_snapshot::take();
         EXPECT_EQ(net_client.state, r.state_after) << r.what;
-        if (!r.taken) EXPECT_TRUE(before == after) << r.what;
-        if (r.taken) EXPECT_FALSE(before == after) << r.what;
+        if (!r.taken) { EXPECT_TRUE(before == after) << r.what; }
+        if (r.taken) { EXPECT_FALSE(before == after) << r.what; }
     }
 }
 

@@ -120,7 +120,7 @@ TEST_F(net_loopback, SilentServerEndsTheConnection) {
         net_test_clock = start + k / 8.0;
         net_client_update();
         for (const std::string &d : sent()) disconnects += d[0] == 15;
-        if (net_test_clock < start + 30.0) EXPECT_EQ(net_client.state, NET_STATE_CLIENT_INFO);
+        if (net_test_clock < start + 30.0) { EXPECT_EQ(net_client.state, NET_STATE_CLIENT_INFO); }
     }
     EXPECT_EQ(net_console_count("Server not responding"), 1);
     EXPECT_EQ(disconnects, 3);

@@ -129,6 +129,6 @@ TEST(platform_utf8, WellFormedSequencesOnly) {
     for (auto &c : cases) {
         int code_point = -1;
         EXPECT_EQ(plyx_utf8_decode(c.bytes, &code_point), c.length) << testing::PrintToString(c.bytes);
-        if (c.length) EXPECT_EQ(code_point, c.code_point) << testing::PrintToString(c.bytes);
+        if (c.length) { EXPECT_EQ(code_point, c.code_point) << testing::PrintToString(c.bytes); }
     }
 }

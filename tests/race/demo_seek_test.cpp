@@ -137,7 +137,7 @@ TEST(race_demo, SeekInOldVersionsGoesByPosition) {
     unsigned char want[39];
     demo_fake_state(1, 871, want);
     for (int i = 0; i < HISTORY_RECORDS; i++)
-        if (h.ticks[i] == 871) EXPECT_EQ(memcmp(h.states[i], want, 39), 0);
+        if (h.ticks[i] == 871) { EXPECT_EQ(memcmp(h.states[i], want, 39), 0); }
 }
 
 TEST(race_demo, NoSeekInACompressedDemoWhileRecordingOrWithALocalRider) {

@@ -574,8 +574,8 @@ TEST(race_demo, FrameTable) {
             demo_read_frames();
         }
         EXPECT_EQ(demo_history_ticks(0), c.ticks) << c.label;
-        if (c.console) EXPECT_TRUE(demo_console_has(c.console)) << c.label;
-        if (!c.console || !strstr(c.console, "Warning")) EXPECT_FALSE(demo_console_has("Warning")) << c.label;
+        if (c.console) { EXPECT_TRUE(demo_console_has(c.console)) << c.label; }
+        if (!c.console || !strstr(c.console, "Warning")) { EXPECT_FALSE(demo_console_has("Warning")) << c.label; }
         EXPECT_EQ(race_state.erode_amount, c.erode) << c.label;
         demo_close_playback();
     }
@@ -599,7 +599,7 @@ TEST(race_demo, AHugeLengthEndsTheDemoWithoutAllocating) {
     }
     EXPECT_TRUE(demo_console_has("Warning: bad demo frame"));
     EXPECT_EQ(demo_history_ticks(0), std::vector<int>{0});
-    if (watched) EXPECT_LT(test_largest_allocation(), (size_t)1 << 20);
+    if (watched) { EXPECT_LT(test_largest_allocation(), (size_t)1 << 20); }
 }
 
 TEST(race_demo, AFileCutInsideAFrameReadsOnOnceItGrows) {

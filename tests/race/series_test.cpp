@@ -115,7 +115,7 @@ TEST(race_series, RoundsScoredRankedAndWritten) {
     EXPECT_EQ(again.completed, 3);
     for (int e = 0; e < 3; e++) {
         EXPECT_EQ(places(again, e), places(cup, e)) << e;
-        if (e > 0) EXPECT_EQ(ranks(again, e), ranks(cup, e)) << e;
+        if (e > 0) { EXPECT_EQ(ranks(again, e), ranks(cup, e)) << e; }
     }
     mem_free(again.standings_file);
     mem_free(again.events);

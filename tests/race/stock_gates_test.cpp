@@ -181,7 +181,7 @@ TEST(race_stock_gates, HillsideFieldLeavesTheGatesWithRoomAhead) {
             float ahead = dx * ahead_x + dz * ahead_z, across = dx * -ahead_z + dz * ahead_x;
             if (std::fabs(across) >= 2) continue;
             EXPECT_GE(std::fabs(ahead), 9.9f) << "places " << k << " and " << j;   // the race's own rows
-            if (k < 40 && j < 40) EXPECT_FALSE(ahead >= 0 && ahead < 15) << "place " << j << " ahead of " << k;
+            if (k < 40 && j < 40) { EXPECT_FALSE(ahead >= 0 && ahead < 15) << "place " << j << " ahead of " << k; }
         }
     for (int i = 0; i < track_statues.count; i++) track_free_statue(i);
     track_statues.count = 0;

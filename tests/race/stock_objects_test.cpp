@@ -192,8 +192,9 @@ struct standing_bale {
     int row;
 };
 
-// Every hay bale of the loaded track's statues: a statue with a bale shape holds as many bales,
-// each DATAGEN_BALE_HEIGHT high and centred on the statue's up axis, as its spheres reach up.
+// Every hay bale of the loaded track's statues, read from its shape: a statue with a bale shape
+// holds a bale for each DATAGEN_BALE_HEIGHT band its spheres fill, the bale's centre the middle of
+// that band's spheres, turned and placed as the statue is; its up axis the statue's.
 std::vector<standing_bale> standing_bales() {
     std::vector<standing_bale> out;
     const statue *rows = (const statue *)track_statues.items;
@@ -201,13 +202,23 @@ std::vector<standing_bale> standing_bales() {
         const statue &st = rows[row];
         if (!st.shape || !strstr(shape_name(st.shape), "haybale")) continue;
         const collision_shape *body = st.shape->source_shape ? st.shape->source_shape : st.shape;
-        float top = 0;
-        for (int k = 0; k < body->count; k++) top = std::max(top, body->rows[k].centre.y);
-        const float *m = st.orientation;
+        std::vector<vec3> sum;
+        std::vector<int> count;
+        for (int k = 0; k < body->count; k++) {
+            const vec3 c = body->rows[k].centre;
+            const size_t band = (size_t)std::max(0, (int)(c.y / DATAGEN_BALE_HEIGHT));
+            if (band >= sum.size()) sum.resize(band + 1, {0, 0, 0}), count.resize(band + 1, 0);
+            sum[band] = {sum[band].x + c.x, sum[band].y + c.y, sum[band].z + c.z};
+            count[band]++;
+        }
+        const float *m = st.orientation;   // row-major; columns right, up, forward
         const vec3 up = {m[1], m[4], m[7]};
-        for (int i = 0; i <= (int)(top / DATAGEN_BALE_HEIGHT); i++) {
-            float h = (float)(DATAGEN_BALE_HEIGHT * (i + 0.5));
-            out.push_back({{st.x + h * up.x, st.y + h * up.y, st.z + h * up.z}, up, row});
+        for (size_t band = 0; band < sum.size(); band++) {
+            if (!count[band]) continue;
+            const vec3 c = {sum[band].x / count[band], sum[band].y / count[band], sum[band].z / count[band]};
+            out.push_back({{st.x + m[0] * c.x + m[1] * c.y + m[2] * c.z, st.y + m[3] * c.x + m[4] * c.y + m[5] * c.z,
+                            st.z + m[6] * c.x + m[7] * c.y + m[8] * c.z},
+                           up, row});
         }
     }
     return out;
@@ -349,6 +360,60 @@ std::vector<shown_stretch> tracked_stretches(const datagen_track &t, double half
     return out;
 }
 
+// What can hide a rider on the loaded track, made from the rows as the game placed them: each
+// banner's cloth (6 to 9 ft up its poles, 11.8 ft wide), the tent's canopy (7 to 10 ft, 10 ft
+// square), each bale of a stack (its box where the statue's turn puts it), the windsock's cone
+// swinging round its pole (13 to 14.3 ft up, 5.3 ft long), each group of spectators (12 ft wide,
+// the heads below 4.83 ft) and each flag marshal (0.75 ft either side of the middle, below the
+// cap at 6.125 ft of the 7 ft picture), the starter also at points of the walk. Not the start
+// line's flags, nor the start tower's pole.
+std::vector<datagen_sight_screen> loaded_screens() {
+    std::vector<datagen_sight_screen> out;
+    const statue *rows = (const statue *)track_statues.items;
+    for (int i = track_first_file_statue; i < track_statues.count; i++) {
+        const statue &st = rows[i];
+        const char *model = st.file.model ? st.file.model : "";
+        const float *m = st.orientation;   // columns right, up, forward
+        const double yaw = st.file.yaw;      // its right axis on the ground is (cos yaw, 0, -sin yaw)
+        if (strstr(model, "banner"))
+            out.push_back({st.x, st.z, yaw, 5.9, 0.05, st.y + 6, st.y + 9, false, "banner"});
+        else if (strstr(model, "tent"))
+            out.push_back({st.x, st.z, yaw, 5, 5, st.y + 7, st.y + 10, false, "tent"});
+        else if (strstr(model, "windsock"))
+            out.push_back({st.x, st.z, 0, 5.3, 5.3, st.y + 13, st.y + 14.3, true, "windsock"});
+        else if (strstr(model, "haybale-stack"))
+            for (int k = 0; k < DATAGEN_BALE_STACK; k++) {
+                // The bale's box, its reach along the statue's turn on the ground and up.
+                const double h = DATAGEN_BALE_HEIGHT * (k + 0.5), half[3] = {1.5, DATAGEN_BALE_HEIGHT / 2, 0.8};
+                const double along[3][3] = {{std::cos(yaw), 0, -std::sin(yaw)}, {0, 1, 0}, {std::sin(yaw), 0, std::cos(yaw)}};
+                double reach[3] = {0, 0, 0};
+                for (int a = 0; a < 3; a++)
+                    for (int axis = 0; axis < 3; axis++)
+                        reach[a] += half[axis] * std::fabs(m[axis] * along[a][0] + m[3 + axis] * along[a][1] +
+                                                           m[6 + axis] * along[a][2]);
+                const double cx = st.x + h * m[1], cy = st.y + h * m[4], cz = st.z + h * m[7];
+                out.push_back({cx, cz, yaw, reach[0], reach[2], cy - reach[1], cy + reach[1], false, "bales"});
+            }
+    }
+    const billboard *boards = (const billboard *)track_billboards.items;
+    for (int b = 0; b < track_billboards.count; b++) {
+        const billboard &bb = boards[b];
+        const char *texture = bb.file.texture ? bb.file.texture : "";
+        if (strstr(texture, "spectators"))
+            out.push_back({bb.x, bb.z, 0, bb.size * bb.aspect / 2, 0, bb.y, bb.y + bb.size * (1 - 25 / 128.0), true,
+                           "spectators"});
+        else if (strstr(texture, "flagger"))
+            out.push_back({bb.x, bb.z, 0, 0.75, 0, bb.y, bb.y + bb.size * (1 - 16 / 128.0), true, "flag marshal"});
+    }
+    if (track_flagger_setup.start_billboard >= 0)
+        for (int k = 0; k <= 4; k++) {
+            const float *a = track_flagger_setup.start_position, *b = track_flagger_setup.end_position;
+            const double x = a[0] + (b[0] - a[0]) * k / 4, z = a[2] + (b[2] - a[2]) * k / 4, y = track_ground_height(x, z);
+            out.push_back({x, z, 0, 0.75, 0, y, y + 7 * (1 - 16 / 128.0), true, "start flagger"});
+        }
+    return out;
+}
+
 }  // namespace
 
 // The trackside cameras as the game loads them, against the generator's course centreline: each
@@ -356,8 +421,10 @@ std::vector<shown_stretch> tracked_stretches(const datagen_track &t, double half
 // the course's loop unless the course runs along the field's edge there, and no tree stands
 // within 30 ft of it or across its sight of the course, to the centreline and to both edges,
 // within 100 ft either way of its place and along every stretch it follows riders under
-// automatic tracking: the riders it follows are never behind a tree.
-TEST(race_track_files, StockCamerasSeeTheCourseClearOfTrees) {
+// automatic tracking: the riders it follows are never behind a tree; nor is the upper body of a
+// rider there (4 and 5.5 ft above the ground, its middle and 1 ft either side) behind a banner,
+// the tent, a bale, the windsock, spectators or a flag marshal.
+TEST(race_track_files, StockCamerasSeeTheRidersClear) {
     stock_track_env env;
     for (bool hillside : {false, true}) {
         const char *name = hillside ? "tracks/hillside" : "tracks/practice";
@@ -377,6 +444,8 @@ TEST(race_track_files, StockCamerasSeeTheCourseClearOfTrees) {
             trees += boards[b].file.texture && strstr(boards[b].file.texture, "tree-") != nullptr;
         EXPECT_GT(trees, 10);
         std::vector<shown_stretch> shown = tracked_stretches(t, half);
+        const std::vector<datagen_sight_screen> screens = loaded_screens();
+        EXPECT_GT(screens.size(), 30u);
         for (int c = 0; c < camera_trackside_count(); c++) {
             SCOPED_TRACE("camera " + std::to_string(c + 1));
             const camera &cam = ((const camera *)scene_trackside_cameras.items)[c];
@@ -402,6 +471,27 @@ TEST(race_track_files, StockCamerasSeeTheCourseClearOfTrees) {
             std::vector<std::pair<long, long>> stretches = {{by - 50, by + 50}};
             for (const shown_stretch &s : shown)
                 if (s.camera == c) stretches.push_back({s.from, s.to});
+            // The riders' upper bodies, seen from the eye over what the track holds.
+            const double eye[3] = {cam.x, cam.y, cam.z};
+            int hidden = 0;
+            for (const auto &stretch : stretches)
+                for (long i = stretch.first; hidden < 3 && i <= stretch.second; i++) {
+                    datagen_xz p = datagen_course_feet(t, i), d = datagen_course_tangent(t, i);
+                    for (double side : {0.0, -half, half}) {
+                        const double x = p.x - d.z * side, z = p.z + d.x * side, ground = track_ground_height(x, z);
+                        const double l = std::hypot(x - cam.x, z - cam.z), ax = -(z - cam.z) / l, az = (x - cam.x) / l;
+                        for (const datagen_sight_screen &w : screens)
+                            for (double body : {4.0, 5.5})
+                                for (double across : {-1.0, 0.0, 1.0}) {
+                                    const double target[3] = {x + across * ax, ground + body, z + across * az};
+                                    if (hidden < 3 && datagen_sight_blocked(w, eye, target)) {
+                                        ADD_FAILURE() << w.what << " at " << w.x << " " << w.z << " hides course point "
+                                                      << i << " (" << side << " ft across)";
+                                        hidden++;
+                                    }
+                                }
+                    }
+                }
             for (int b = 0; b < track_billboards.count; b++) {
                 const billboard &tree = boards[b];
                 if (!tree.file.texture || !strstr(tree.file.texture, "tree-")) continue;

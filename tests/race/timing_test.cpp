@@ -193,7 +193,7 @@ TEST(race_timing, ReadingCases) {
         EXPECT_EQ(timing_gates.first_lap_length, c.first);
         EXPECT_EQ(timing_gates.lap_length, c.normal);
         EXPECT_EQ(line_store.row_count, c.checkpoints ? c.first + c.normal : 0);
-        if (c.warning) EXPECT_TRUE(console_has(c.warning));
+        if (c.warning) { EXPECT_TRUE(console_has(c.warning)); }
     }
 }
 

@@ -90,7 +90,7 @@ TEST_F(script_fixture, StockScriptsAnimateTheirTracks) {
             // Upright all along: the yaw stays at or below -2 pi.
             ASSERT_LE(a[i].yaw, -6.2832f) << i;
             if (i >= 704 && i < 700 + 5 * 128) loud = loud || a[i].volume == 1.0f;
-            if (i > 700 + 6 * 128) ASSERT_EQ(a[i].volume, 0.5f) << i;
+            if (i > 700 + 6 * 128) { ASSERT_EQ(a[i].volume, 0.5f) << i; }
             lo = std::min(lo, a[i].y0);
             hi = std::max(hi, a[i].y0);
             if (i >= 704 && i < 700 + 5 * 128) green = green || a[i].g0 == 255;

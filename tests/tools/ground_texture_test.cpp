@@ -101,8 +101,8 @@ TEST(tools_ground_textures, DirtGrassTransitions) {
     for (int mask = 1; mask <= 14; mask++) {
         EXPECT_NEAR(shares[mask] + shares[15 - mask], 1, 0.3) << mask;
         int corners = __builtin_popcount((unsigned)mask);
-        if (corners == 1) EXPECT_LT(shares[mask], 0.35) << mask;
-        if (corners == 2) EXPECT_NEAR(shares[mask], 0.5, 0.2) << mask;
-        if (corners == 3) EXPECT_GT(shares[mask], 0.65) << mask;
+        if (corners == 1) { EXPECT_LT(shares[mask], 0.35) << mask; }
+        if (corners == 2) { EXPECT_NEAR(shares[mask], 0.5, 0.2) << mask; }
+        if (corners == 3) { EXPECT_GT(shares[mask], 0.65) << mask; }
     }
 }

@@ -1,6 +1,7 @@
 // The play command builds the game and its data and nothing else: the targets its build line
 // names, dry-run in this build tree, reach only the game, the libraries it links and the data
-// generator, never a test program, a tool or a library only those use.
+// generator, never a test program, a tool or a library only those use; and its configure line
+// works on a machine without the test framework.
 // g++ 12 warns of std::function members of std::regex's states as maybe uninitialized when the
 // sanitizers are on; they are set before use.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -38,6 +39,16 @@ std::vector<std::string> build_targets(const std::string &script, std::string *l
             i--;
         }
         return targets.empty() ? std::vector<std::string>{"all"} : targets;
+    }
+    return {};
+}
+
+// The words of the script's "cmake -S" line (the configure), none when it has none.
+std::vector<std::string> configure_words(const std::string &script) {
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> w = words_of(line);
+        if (w.size() >= 2 && w[0] == "cmake" && w[1] == "-S") return w;
     }
     return {};
 }
@@ -91,4 +102,19 @@ TEST(tools_play_command, BuildsTheGameAndItsDataOnly) {
     for (const std::string &t : built)
         EXPECT_TRUE(allowed.count(t)) << "the play command builds " << t << ", which the game does not need: "
                                       << line;
+}
+
+// The play command's configure, run as written in a fresh build folder with GoogleTest's package
+// made unfindable (as on a machine that never installed it): it must not ask for the tests.
+TEST(tools_play_command, ConfiguresWithoutTheTestFramework) {
+    std::vector<std::string> w = configure_words(test_read_file(test_source_dir() + "/tools/play.sh"));
+    ASSERT_FALSE(w.empty()) << "tools/play.sh has no \"cmake -S\" line";
+    temp_dir t;
+    for (size_t i = 0; i + 1 < w.size(); i++) {
+        if (w[i] == "-S") w[i + 1] = test_source_dir() + "/" + w[i + 1];
+        if (w[i] == "-B") w[i + 1] = t.path + "/build";
+    }
+    w.push_back("-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON");
+    std::string out;
+    EXPECT_EQ(test_run(w, {}, &out, 120), 0) << out;
 }

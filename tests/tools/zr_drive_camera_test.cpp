@@ -102,17 +102,28 @@ TEST(tools_zr_drive, CameraViewNamesTheTrackedDemoRider) {
     }
 }
 
-// A practice race of three robots recorded by ride-log and played back in the camera view with
-// the automatic tracking on: every half second of its first lap, from the gates to the line, the
-// trackside camera that follows the watched rider shows it. The same run with that rider left
-// out of the pictures (--hide-slot) tells its pixels: a rider hidden behind the trees a camera
-// looks through differs from the run without it in next to no pixel.
-TEST(tools_zr_drive, TrackedCamerasSeeTheRiderTheyFollow) {
+namespace {
+
+// A stock track's race of three robots recorded by ride-log and played back in the camera view
+// with the automatic tracking on: at every shot tick of its first lap, from the gates to the
+// line, the trackside camera that follows the watched rider shows it. The same run with that
+// rider left out of the pictures (--hide-slot) tells its pixels: a rider hidden behind the trees,
+// banners, bales or spectators a camera looks through differs from the run without it in next
+// to no pixel.
+struct tracked_race {
+    const char *track;
+    std::string screen;
+    long first, last, step;   // shot ticks
+    long pixels;              // pixels that differ, at the least
+};
+
+void expect_tracked_rider_in_sight(const tracked_race &race) {
+    SCOPED_TRACE(race.track);
     temp_dir home;
     const std::string folder = home.path + "/ZR Simulator/";
     std::vector<std::string> env = {"ZR_HOME=" + test_binary_dir() + "/game", "XDG_DATA_HOME=" + home.path};
     std::string out;
-    ASSERT_EQ(test_run({"xvfb-run", "-a", test_binary_dir() + "/tools/ride-log", "race", "--track", "practice",
+    ASSERT_EQ(test_run({"xvfb-run", "-a", test_binary_dir() + "/tools/ride-log", "race", "--track", race.track,
                         "--robots", "3", "--laps", "1", "--record", "lap"},
                        env, &out, 300),
               0)
@@ -124,10 +135,11 @@ TEST(tools_zr_drive, TrackedCamerasSeeTheRiderTheyFollow) {
     std::vector<std::string> script = {"--pass-ticks", "16", "--key", "tab@8", "--key", "tab@16", "--key",
                                        "right ctrl@24", "--key", "3@32"};
     std::vector<long> ticks;
-    for (long t = 1664; t <= 4992; t += 64) ticks.push_back(t);
+    for (long t = race.first; t <= race.last; t += race.step) ticks.push_back(t);
     for (long t : ticks) script.insert(script.end(), {"--shot", std::to_string(t)});
     script.insert(script.end(), {"--quit", std::to_string(ticks.back() + 16), "--", demo});
     drive_run seen, hidden;
+    seen.screen = hidden.screen = race.screen;
     std::vector<std::string> without = {"--hide-slot", "0"};
     without.insert(without.end(), script.begin(), script.end());
     std::thread other([&] { hidden.run(without); });
@@ -138,15 +150,25 @@ TEST(tools_zr_drive, TrackedCamerasSeeTheRiderTheyFollow) {
 
     for (size_t k = 0; k < ticks.size(); k++) {
         png_shot a(seen.file((int)k + 1)), b(hidden.file((int)k + 1));
-        ASSERT_TRUE(png_shot_full_screen(a) && png_shot_full_screen(b)) << "shot " << k + 1;
-        // Below the order strip: pixels that differ by more than a trace.
+        auto full_screen = [&](const png_shot &s) {
+            return s.pixels && s.channels >= 3 && std::to_string(s.width) + "x" + std::to_string(s.height) + "x24" == race.screen;
+        };
+        ASSERT_TRUE(full_screen(a) && full_screen(b)) << "shot " << k + 1;
+        // Below the order strip (60 rows of 768): pixels that differ by more than a trace.
         long differ = 0;
-        for (int y = 60; y < a.height; y++)
+        for (int y = a.height * 60 / 768; y < a.height; y++)
             for (int x = 0; x < a.width; x++) {
                 const unsigned char *p = a.pixels + ((size_t)y * a.width + x) * a.channels;
                 const unsigned char *q = b.pixels + ((size_t)y * b.width + x) * b.channels;
                 differ += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
             }
-        EXPECT_GT(differ, 100) << "at tick " << ticks[k] << " the camera does not show the rider it follows";
+        EXPECT_GT(differ, race.pixels) << "at tick " << ticks[k] << " the camera does not show the rider it follows";
     }
+}
+
+}  // namespace
+
+// The practice track's first lap every half second on the 1024 x 768 screen.
+TEST(tools_zr_drive, TrackedCamerasSeeTheRiderTheyFollow) {
+    expect_tracked_rider_in_sight({"practice", "1024x768x24", 1664, 4992, 64, 100});
 }

@@ -391,7 +391,7 @@ TEST(tools_zr_drive_race_menu, SeriesEventWithTheMouse) {
         EXPECT_GT(page.share(176, y, 200, y + 16, text), 0) << j;
         EXPECT_EQ(page.share(200, y, 270, y + 16, text), 0) << j;
         EXPECT_GT(page.share(280, y, 300, y + 16, text), 0) << j;
-        if (j < 19) EXPECT_EQ(page.share(32, y, 96, y + 16, light_blue), 0) << j;
+        if (j < 19) { EXPECT_EQ(page.share(32, y, 96, y + 16, light_blue), 0) << j; }
     }
     EXPECT_GT(page.share(32, standings_row_y(19), 96, standings_row_y(20), light_blue), 0.03);
     EXPECT_EQ(page.share(32, standings_row_y(20), 400, standings_row_y(21), text), 0);

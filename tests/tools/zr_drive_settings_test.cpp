@@ -268,8 +268,9 @@ TEST(tools_zr_drive_settings, JoinRestartAndLeaveAServer) {
     std::istringstream lines(printed);
     std::string line;
     while (std::getline(lines, line))
-        if (line.find("MALFORMED") != std::string::npos)
+        if (line.find("MALFORMED") != std::string::npos) {
             EXPECT_NE(line.find("MALFORMED: race id 1, not 2"), std::string::npos) << line;
+        }
     EXPECT_NE(printed.find(" malformed, 1 disconnects"), std::string::npos) << printed;
     EXPECT_EQ(value_of(r.config(), "server_name_hist00"), server);
 }

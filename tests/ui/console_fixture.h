@@ -28,8 +28,11 @@ inline void console_test_reset() {
     camera_keys.clear();
     menu_key_codes = {CONSOLE_UP, CONSOLE_DOWN, CONSOLE_LEFT, 0x104D, CONSOLE_ENTER, 0x109C, 0x1001,
                       0x1045, 0x2000, 0x2002, CONSOLE_PAGE_UP, CONSOLE_PAGE_DOWN, 0xDEAD};
-    menu_hooks = {nullptr, frame_loop.histogram, &frame_loop.stutter_threshold, setup_read_file,
-                  setup_write_file};
+    menu_hooks = {};
+    menu_hooks.frame_histogram = frame_loop.histogram;
+    menu_hooks.stutter_threshold = &frame_loop.stutter_threshold;
+    menu_hooks.read_setup_file = setup_read_file;
+    menu_hooks.write_setup_file = setup_write_file;
 }
 
 // The lines printed since the log was cleared, oldest first.

@@ -124,7 +124,7 @@ TEST(ui_menu_playback, UnsavedEditsWarnBeforeThePlayback) {
         f.key('x');
         bool good = std::string(demo) == "a";
         ASSERT_EQ(reset_calls.size(), good ? 1u : 0u) << demo;
-        if (good) EXPECT_EQ(reset_calls[0].demo, "@demos/a.zrdemo");
+        if (good) { EXPECT_EQ(reset_calls[0].demo, "@demos/a.zrdemo"); }
         EXPECT_EQ(menu_page, good ? MENU_NONE : MENU_PLAYBACK) << demo;
     }
 }

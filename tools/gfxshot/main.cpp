@@ -365,6 +365,8 @@ static int shot_run(const shot_args &a) {
         plyx_gl_end_frame(w);
     }
     if (track_name) track_unload();
+    scene_lists_free();
+    track_lists_free();
     font_free_all();
     model_purge(1);
     tex_purge(1);

@@ -1,6 +1,6 @@
-// gfxshot's terrain scene: the track loaded as the race loads it, drawn through scene_draw
-// frame after frame until every ground texture in view is composed; edits of the ground (ruts,
-// the earth-moving vehicle) are applied between the load and the first frame.
+// gfxshot's terrain scene: the track loaded as the race loads it, its objects too, drawn through
+// scene_draw frame after frame until every ground texture in view is composed; edits of the
+// ground (ruts, the earth-moving vehicle) are applied between the load and the first frame.
 #include "tools/gfxshot/terrain_scene.h"
 
 #include <GL/gl.h>
@@ -63,6 +63,9 @@ static int shot_settled(const terrain_field *f) {
 int shot_terrain(const terrain_shot &shot, int width, int height) {
     std::string name = shot.track[0] == '@' ? shot.track.substr(1) : shot.track;
     track_name = util_intern(name.c_str());
+    // The race's object tables, so the track's statues and billboards load with it.
+    track_lists_create();
+    scene_lists_create();
     if (!track_load()) {
         fprintf(stderr, "gfxshot: can't load track %s\n", shot.track.c_str());
         return 0;

@@ -134,12 +134,6 @@ const tower_place &hillside_tower() {
     return p;
 }
 
-std::string feet(double v) {
-    char text[32];
-    snprintf(text, sizeof text, "%.4f", v);
-    return text;
-}
-
 }  // namespace
 
 std::string datagen_lighttower_jm() {

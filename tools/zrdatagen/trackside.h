@@ -10,6 +10,7 @@
 
 struct datagen_track;
 struct datagen_timing;
+struct datagen_ground;
 
 // Statues (trackside_models.cpp).
 std::string datagen_haybale_jm();
@@ -100,6 +101,30 @@ void datagen_camera_coverage(const datagen_track &t, const datagen_timing &timin
 double datagen_camera_view_clearance(const datagen_track &t, const datagen_trackside &s, size_t c, double half,
                                      double x, double z, double radius);
 
+// What can hide a rider from a camera: a box (half its length along its x, half its depth along
+// its z, turned by its yaw as a statue is), or a billboard, which turns to face the eye, or a
+// thing turning round a pole (a disc of radius half_x); from bottom to top, feet. Poles and legs,
+// narrower than a rider, are left out.
+struct datagen_sight_screen {
+    double x, z, yaw, half_x, half_z, bottom, top;
+    bool disc;
+    const char *what;
+};
+// The screens of a track's statues (the banners' cloth, the tent's canopy, each bale of the
+// stacks tilted to the ground, the windsock's cone) and billboards other than the trees (flags,
+// spectators, flag marshals; not the start line's flags), on the ground.
+std::vector<datagen_sight_screen> datagen_sight_screens(const datagen_ground &g, const datagen_trackside &s);
+// Whether the sight line from eye to target (feet) passes through the screen.
+bool datagen_sight_blocked(const datagen_sight_screen &w, const double eye[3], const double target[3]);
+// Whether camera c, DATAGEN_CAMERA_HEIGHT above the ground, sees a rider's upper body whole
+// (DATAGEN_RIDER_BODY_LOW and DATAGEN_RIDER_BODY_HIGH above the ground, its middle and
+// DATAGEN_RIDER_HALF_WIDTH either side of it, at the centreline and both edges of the course)
+// clear of every screen at every point it shows; else the first course point hidden and the
+// screen that hides it.
+bool datagen_camera_sees_riders(const datagen_track &t, const datagen_ground &g, const datagen_trackside &s,
+                                size_t c, double half, const std::vector<datagen_sight_screen> &screens,
+                                long *hidden_point, size_t *screen);
+
 // "" or the first trackside statue that stands too near the course, or the first camera that
 // stands off the field, inside the course's loop, nearer its edge than DATAGEN_CAMERA_OUT - 1 ft
 // or with a tree within DATAGEN_CAMERA_TREE_CLEAR ft or across its view of the course it shows.
@@ -131,4 +156,9 @@ constexpr long DATAGEN_BANNER_CLEAR = 12;   // ft from the course's edge to the 
 constexpr long DATAGEN_CAMERA_OUT = 40;     // ft from the course's edge to the cameras
 constexpr long DATAGEN_CAMERA_WATCH = 50;   // course points either side of a camera's that it watches
 constexpr double DATAGEN_CAMERA_TREE_CLEAR = 30;   // ft from a camera to the nearest tree
+constexpr double DATAGEN_CAMERA_HEIGHT = 12;       // ft from the ground to a camera's eye
+// A rider on the bike as the cameras must see it: the upper body, from the chest to the helmet, ft
+// above the ground (the legs and wheels may pass behind a row of bales), and half its width.
+constexpr double DATAGEN_RIDER_BODY_LOW = 4, DATAGEN_RIDER_BODY_HIGH = 5.5;
+constexpr double DATAGEN_RIDER_HALF_WIDTH = 1;
 constexpr int DATAGEN_START_SLOTS = 40;   // riders a race starts from the New Race page's gates

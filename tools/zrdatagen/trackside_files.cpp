@@ -5,6 +5,8 @@
 // them.
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include "tools/zrdatagen/datagen.h"
 #include "tools/zrdatagen/trackgen.h"
@@ -158,13 +160,13 @@ static trackside_plan plan_of(bool hillside) {
     return {datagen_practice_plan(), {1, 2}, 9, 2, 14, 20, 4, 4, DATAGEN_PRACTICE_CHECKPOINTS, {1, 3}, {0}, false, false};
 }
 
-// The n-th tree's height: 24 to 39 ft for a broadleaf (kind 1), 6 ft more for a pine (kind 0),
-// half as wide as high.
+// The n-th tree's height: 24 to 39 ft for a broadleaf (kind 1), 6 ft more for a pine (kind 0).
 static double tree_size(size_t n, int kind) {
     double size = 24 + (double)(datagen_hash(321, (long)n, 0) % 16);
     return kind ? size : size + 6;
 }
 
+// Its width: a broadleaf as wide as high, a pine half as wide.
 static double tree_width(size_t n, int kind) {
     return kind ? tree_size(n, kind) : tree_size(n, kind) * 0.5;
 }
@@ -229,33 +231,79 @@ static long long course_distance2(const datagen_track &t, long x16, long z16) {
     return best;
 }
 
-// A camera DATAGEN_CAMERA_OUT ft from the course's edge by course point i, on the field and no
-// nearer any other stretch of the course: outside the course's loop (at a corner that is the
-// outside of the turn, unless the corner turns against the loop), moved at most 80 ft along the
-// course for room; where the course runs along the field's edge, inside the loop, moved further
-// if need be. The course point it stands by goes to *at.
-static datagen_place place_camera(const datagen_track &t, long half, long i, long *at) {
+namespace {
+struct camera_place {
+    datagen_place place;
+    long at;
+};
+}  // namespace
+
+// Whether course point i runs along the field's edge: a camera there may stand inside the loop.
+static bool along_field_edge(const datagen_track &t, long half, long i) {
+    const double extent = (double)(t.n - 1) * t.spacing, room = (double)(half + DATAGEN_CAMERA_OUT + 8);
+    datagen_xz by = datagen_course_feet(t, i);
+    return by.x < room || by.z < room || by.x > extent - room || by.z > extent - room;
+}
+
+// The places a camera may stand by course point i, in the order tried: DATAGEN_CAMERA_OUT ft from
+// the course's edge, on the field and no nearer any other stretch of the course; outside the
+// course's loop (at a corner first on the outside of the turn, unless the corner turns against
+// the loop), moved at most 80 ft along the course for room; then, moved up to 120 ft, outside or,
+// where the course runs along the field's edge, inside the loop. Each with the course point it
+// stands by; when none is, the place outside the turn at i.
+static std::vector<camera_place> camera_places(const datagen_track &t, long half, long i) {
     const long extent16 = (t.n - 1) * t.spacing * 16, margin16 = 8 * 16;
     const long long reach = (half + DATAGEN_CAMERA_OUT - 1) * 16;
+    std::vector<camera_place> out;
     for (int pass = 0; pass < 2; pass++)
         for (long step = 0; step <= (pass ? 60 : 40); step++) {
             long j = i + (step % 2 ? -(step + 1) : step);   // i, i - 2, i + 2, i - 4, ...
             long first = outside_sign(t, j);
             for (long side : {first, -first}) {
                 datagen_place p = across(t, j, side * (half + DATAGEN_CAMERA_OUT));
+                bool inside = inside_loop(t, p.x16, p.z16);
+                if (pass == 0 ? inside : !inside && step <= 40) continue;   // outside, then what is left
                 if (p.x16 < margin16 || p.z16 < margin16 || p.x16 > extent16 - margin16 ||
-                    p.z16 > extent16 - margin16 || (pass == 0 && inside_loop(t, p.x16, p.z16)) ||
-                    course_distance2(t, p.x16, p.z16) < reach * reach)
+                    p.z16 > extent16 - margin16 || course_distance2(t, p.x16, p.z16) < reach * reach ||
+                    (inside && !along_field_edge(t, half, j)))
                     continue;
-                *at = wrap(t, j);
-                return p;
+                out.push_back({p, wrap(t, j)});
             }
         }
-    *at = wrap(t, i);
-    return across(t, i, outside_sign(t, i) * (half + DATAGEN_CAMERA_OUT));
+    if (out.empty()) out.push_back({across(t, i, outside_sign(t, i) * (half + DATAGEN_CAMERA_OUT)), wrap(t, i)});
+    return out;
 }
 
-datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside) {
+// The cameras by the given course points, each at the first of its places from which it sees the
+// riders along every stretch it shows clear of the statues and billboards. The stretches each
+// camera shows depend on where all stand, so a camera that does not is moved to its next place
+// and the stretches are dealt again.
+static void place_cameras(const datagen_track &t, const datagen_timing &timing, long half,
+                          const std::vector<long> &points, datagen_trackside *s) {
+    const datagen_ground ground(t);
+    const std::vector<datagen_sight_screen> screens = datagen_sight_screens(ground, *s);
+    std::vector<std::vector<camera_place>> places;
+    for (long i : points) places.push_back(camera_places(t, half, i));
+    std::vector<size_t> chosen(points.size(), 0);
+    for (;;) {
+        s->cameras.clear();
+        s->camera_course.clear();
+        for (size_t c = 0; c < points.size(); c++) {
+            s->cameras.push_back(places[c][chosen[c]].place);
+            s->camera_course.push_back(places[c][chosen[c]].at);
+        }
+        datagen_camera_coverage(t, timing, (double)half, DATAGEN_START_SLOTS, s);
+        size_t c = 0;
+        while (c < points.size() &&
+               datagen_camera_sees_riders(t, ground, *s, c, (double)half, screens, nullptr, nullptr))
+            c++;
+        // All clear, or a camera with no place left, which the self-check names.
+        if (c == points.size() || chosen[c] + 1 == places[c].size()) return;
+        chosen[c]++;
+    }
+}
+
+static datagen_trackside trackside_made(const datagen_track &t, bool hillside) {
     trackside_plan p = plan_of(hillside);
     const datagen_timing &timing = hillside ? datagen_hillside_timing() : datagen_practice_timing();
     const long half = p.plan.half_width * t.spacing / 16;   // feet from the centreline to the edge
@@ -292,19 +340,6 @@ datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside) {
         }
         s.spectators.push_back(across(t, i, side * (half + 15 + (long)(datagen_hash(311, g, 0) % 11))));
     }
-    // Cameras 12 ft up, 40 ft outside the course by corners and jumps, each picked for the
-    // checkpoints whose stretches it stands nearest; the trees keep out of their views.
-    std::vector<long> camera_points;
-    for (int c : p.camera_corners) camera_points.push_back(datagen_course_apex(t, p.plan.corners[(size_t)c]));
-    for (int j : p.camera_jumps) camera_points.push_back(feature_start(t, p.plan.features[(size_t)j]) + 10);
-    for (long i : camera_points) {
-        long at;
-        s.cameras.push_back(place_camera(t, half, i, &at));
-        s.camera_course.push_back(at);
-    }
-    datagen_camera_coverage(t, timing, (double)half, DATAGEN_START_SLOTS, &s);
-    place_trees(t, p.trees, (double)half, &s);
-
     s.flaggers = p.flaggers;
     if (p.flaggers) {
         // The starter stands beside gate 0's end of the gate row, a little ahead of it, in view of
@@ -321,7 +356,25 @@ datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside) {
             }
         }
     }
+    // Cameras 12 ft up, 40 ft outside the course by corners and jumps, each picked for the
+    // checkpoints whose stretches it stands nearest and seeing the riders there clear of the
+    // statues and billboards placed above; the trees keep out of their views.
+    std::vector<long> camera_points;
+    for (int c : p.camera_corners) camera_points.push_back(datagen_course_apex(t, p.plan.corners[(size_t)c]));
+    for (int j : p.camera_jumps) camera_points.push_back(feature_start(t, p.plan.features[(size_t)j]) + 10);
+    place_cameras(t, timing, half, camera_points, &s);
+    place_trees(t, p.trees, (double)half, &s);
+
     return s;
+}
+
+// Placing the cameras tries their places in turn, so each stock track's trackside is made once.
+datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside) {
+    if (&t != &datagen_practice_track() && &t != &datagen_hillside_track()) return trackside_made(t, hillside);
+    static std::map<std::pair<const datagen_track *, bool>, datagen_trackside> made;
+    auto at = made.find({&t, hillside});
+    if (at == made.end()) at = made.emplace(std::make_pair(&t, hillside), trackside_made(t, hillside)).first;
+    return at->second;
 }
 
 // "" or the first banner whose nearest pole stands within DATAGEN_BANNER_CLEAR - 1 ft of the
@@ -351,20 +404,26 @@ static std::string camera_check(const datagen_track &t, bool hillside) {
     const double half = (double)plan_of(hillside).plan.half_width * t.spacing / 16;
     const double extent = (double)(t.n - 1) * t.spacing;
     datagen_trackside s = datagen_trackside_of(t, hillside);
+    const datagen_ground ground(t);
+    const std::vector<datagen_sight_screen> screens = datagen_sight_screens(ground, s);
     for (size_t c = 0; c < s.cameras.size(); c++) {
         std::string name = std::string(hillside ? "hillside" : "practice") + " camera " + std::to_string(c + 1);
         const datagen_place &p = s.cameras[c];
         double x = p.x16 / 16.0, z = p.z16 / 16.0;
         if (x < 0 || z < 0 || x > extent || z > extent) return name + " stands off the field";
         // Inside the course's loop only where the course runs along the field's edge.
-        datagen_xz by = datagen_course_feet(t, s.camera_course[c]);
-        double room = half + DATAGEN_CAMERA_OUT + 8;
-        bool edge = by.x < room || by.z < room || by.x > extent - room || by.z > extent - room;
-        if (inside_loop(t, p.x16, p.z16) && !edge) return name + " stands inside the course";
+        if (inside_loop(t, p.x16, p.z16) && !along_field_edge(t, (long)half, s.camera_course[c]))
+            return name + " stands inside the course";
         for (long i = 0; i < (long)t.course.size(); i++) {
             datagen_xz q = datagen_course_feet(t, i);
             if (std::hypot(x - q.x, z - q.z) < half + DATAGEN_CAMERA_OUT - 1) return name + " stands by the course";
         }
+        long hidden;
+        size_t screen;
+        if (!datagen_camera_sees_riders(t, ground, s, c, half, screens, &hidden, &screen))
+            return name + "'s view of course point " + std::to_string(hidden) + " is hidden by " +
+                   screens[screen].what + " at " + std::to_string(screens[screen].x) + " " +
+                   std::to_string(screens[screen].z);
         for (size_t k = 0; k < s.trees.size(); k++) {
             double tx = s.trees[k].x16 / 16.0, tz = s.trees[k].z16 / 16.0;
             if (std::hypot(tx - x, tz - z) < DATAGEN_CAMERA_TREE_CLEAR ||
@@ -451,7 +510,8 @@ std::string datagen_trackside_cameras(const datagen_trackside &s) {
             out += "\n";
         }
         out += i % 2 ? "autofovsize 12\n" : "fov 50\n";
-        out += "addcamera " + feet(s.cameras[i].x16) + " 12.000000 " + feet(s.cameras[i].z16) + "\n";
+        out += "addcamera " + feet(s.cameras[i].x16) + " " + number(DATAGEN_CAMERA_HEIGHT) + " " + feet(s.cameras[i].z16) +
+               "\n";
     }
     return out;
 }

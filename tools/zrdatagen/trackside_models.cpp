@@ -197,8 +197,12 @@ static datagen_jm_model windsock_model() {
     solid_rod(&b, {0, 0, 0}, {0, 14.2, 0}, 0.1, X, 8, solid_pixels(48, 0, 64, 64, SOCK_SIDE, SOCK_SIDE), true);
     // The cone narrows from 0.6 ft to 0.25 ft and droops a little towards its tail.
     std::vector<solid_node> cone;
-    for (int i = 0; i <= 5; i++)
-        cone.push_back({{0, 13.7 - 0.06 * i * i / 5.0, -0.2 - 1.0 * i}, 0.6 - 0.07 * i, 0.6 - 0.07 * i});
+    for (int i = 0; i <= 5; i++) {
+        solid_node ring;
+        ring.p = {0, 13.7 - 0.06 * i * i / 5.0, -0.2 - 1.0 * i};
+        ring.rx = ring.ry = 0.6 - 0.07 * i;
+        cone.push_back(ring);
+    }
     solid_sweep(&b, cone, X, 12, solid_pixels(0, 0, 48, 64, SOCK_SIDE, SOCK_SIDE), false);
     return m;
 }
