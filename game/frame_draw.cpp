@@ -74,8 +74,10 @@ int frame_draw() {
         loading_draw_screen("");
         break;
     }
-    // The gauges, map and title over the rider views; the board over every view.
-    int rider_view = frame_loop.view_mode == VIEW_ONBOARD || frame_loop.view_mode == VIEW_CHASE;
+    // The gauges, map and title over the rider views; the board over every view. A menu page
+    // covers the rider's gauges: its items would be drawn over the pit board (a list's last rows,
+    // Next Page, the lower gates).
+    int rider_view = (frame_loop.view_mode == VIEW_ONBOARD || frame_loop.view_mode == VIEW_CHASE) && menu_page == MENU_NONE;
     if (hud) hud_draw(slot, rider_view);
     if (run_options.record_video && !frame_loop.paused && frame_loop.view_mode != VIEW_SPLASH)
         video_write_frame(stdout, surface->width, surface->height);
