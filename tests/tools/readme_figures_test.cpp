@@ -1,7 +1,9 @@
 // The README's example commands whose printed figures it quotes, run as the README gives them
-// (from a folder where "build" is this build and "tests" the source's tests, with no display of
-// their own) and their figures compared with the README's: a change of the data or of a program
-// that moves a figure fails here until the README says what the program gives. A number matches
+// by bash, as a reader runs them (from a folder where "build" is this build and "tests" the
+// source's tests, with no display of their own): every command must end with status 0 (but one
+// whose line prints its status), and their figures are compared with the README's: a change of
+// the data or of a program that moves a figure fails here until the README says what the
+// program gives. A number matches
 // when the printed one, rounded to the README's digits, is the README's; a number word ("ten")
 // counts as its digits.
 // g++ 12 warns of std::function members of std::regex's states as maybe uninitialized when the
