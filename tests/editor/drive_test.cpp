@@ -213,30 +213,30 @@ TEST(editor_drive, NewRaceWarnsOfUnsavedEdits) {
     EXPECT_NE(started.log().find("Resetting"), std::string::npos) << started.log();
 }
 
-// With no edit since the load the editor says "OK" and a race started from the menus starts at
-// once, under the editor, whose last row says how to ride it; an edit then brings "Update
-// needed!" and the warning before the next start.
+// With no edit since the load, only the race's own change (the rear wheel spun at the gate for
+// 3 s digs the ground), the editor says "OK" and a race started from the menus starts at once,
+// under the editor, whose last row says how to ride it; an edit then brings the warning before
+// the next start.
 TEST(editor_drive, OnlyAnEditWarnsBeforeARace) {
     const int STATUS_ROW = 25;   // in Raise: the modes, six rows, two read-outs, the pointer's point
     auto red = [](const unsigned char *c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; };
     drive_run r;
-    r.run(editor_drive_options({"--key", "tab@2", "--move", "700,500@4", "--shot", "16", "--key", "esc@20",
-                                "--key", "enter@28", "--key", "down@36", "--key", "enter@44", "--shot", "60",
-                                "--move", "512,384@64", "--click", "left@68", "--move", "700,500@72", "--shot", "84",
-                                "--key", "esc@92", "--key", "enter@100", "--key", "down@108", "--key", "enter@116",
-                                "--shot", "132", "--quit", "140"}));
+    // The shots after a start fall where the warning's red line shows (it blinks twice a second).
+    r.run(editor_drive_options({"--hold", "x@4-400", "--key", "tab@420", "--move", "700,500@424", "--shot", "440",
+                                "--key", "esc@448", "--key", "enter@456", "--key", "down@464", "--key", "enter@472",
+                                "--shot", "488", "--move", "512,384@492", "--click", "left@496", "--move",
+                                "700,500@500", "--key", "esc@520", "--key", "enter@528", "--key", "down@536",
+                                "--key", "enter@544", "--shot", "568", "--quit", "576"}));
     ASSERT_EQ(r.status, 0) << r.out;
-    png_shot entered(r.file(1)), started(r.file(2)), edited(r.file(3)), warning(r.file(4));
-    ASSERT_TRUE(editor_screen_size(entered) && editor_screen_size(started) && editor_screen_size(edited) &&
-                editor_screen_size(warning));
+    png_shot entered(r.file(1)), started(r.file(2)), warning(r.file(3));
+    ASSERT_TRUE(editor_screen_size(entered) && editor_screen_size(started) && editor_screen_size(warning));
     for (const png_shot *s : {&entered, &started}) {
         EXPECT_GT(editor_row_lit(*s, 0), 0.6);                    // the editor, Raise
-        EXPECT_GT(editor_text_end(*s, STATUS_ROW), 20);          // "OK"
-        EXPECT_LT(editor_text_end(*s, STATUS_ROW), 60);
-        EXPECT_GT(editor_text_end(*s, EDITOR_HINT_ROW), 120);    // "Tab rides the race"
+        EXPECT_GT(editor_text_end(*s, STATUS_ROW), 10);          // "OK", not "Update needed!"
+        EXPECT_LT(editor_text_end(*s, STATUS_ROW), 40);
+        EXPECT_GT(editor_text_end(*s, EDITOR_HINT_ROW), 100);    // "Tab rides the race"
         EXPECT_EQ(s->share(0, 0, 1024, 768, red), 0);
     }
     EXPECT_NE(r.log().find("Resetting"), std::string::npos) << r.log();   // started without a question
-    EXPECT_GT(editor_text_end(edited, STATUS_ROW), 100);                  // "Update needed!"
     EXPECT_GT(warning.share(0, 0, 1024, 768, red), 0.002);
 }

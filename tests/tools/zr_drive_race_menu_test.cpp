@@ -540,8 +540,8 @@ static bool board_orange(const unsigned char *c) {
 // drawn over the board.
 TEST(tools_zr_drive_race_menu, PlaybackPageCoversThePitBoard) {
     drive_run r;
-    r.run({"--key", "esc@8", "--shot", "40", "--key", "esc@48", "--key", "down@56", "--key", "enter@64", "--shot",
-           "90", "--quit", "100", "--", "--track", "tracks/practice"});
+    r.run({"--shot", "40", "--key", "esc@48", "--key", "down@56", "--key", "enter@64", "--shot", "90", "--quit", "100",
+           "--", "--track", "tracks/practice"});
     ASSERT_EQ(r.status, 0) << r.out;
     png_shot race(r.file(1)), page(r.file(2));
     ASSERT_TRUE(png_shot_full_screen(race) && png_shot_full_screen(page));
