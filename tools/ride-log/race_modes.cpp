@@ -371,7 +371,6 @@ int race_mode_run(const race_run_options &o, const race_mode_options &m) {
             } else {
                 revisited++;
                 differ += at->second != now;
-                if (getenv("ZR_DEBUG_REVISITS")) fprintf(stderr, "revisit %d\n", race_state.current_tick);
             }
         }
         // A lap line crossing: the cycle cut the list and passed the line again in this tick.
