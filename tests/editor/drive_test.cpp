@@ -52,6 +52,13 @@ double white_ring(const png_shot &s, int x, int y, int r) {
     return n > 0 ? hit / n : 0;
 }
 
+// The race resets the log tells of: the start-up's, then each start from the menus.
+int resets(const std::string &log) {
+    int n = 0;
+    for (size_t at = log.find("] Resetting\n"); at != std::string::npos; at = log.find("] Resetting\n", at + 1)) n++;
+    return n;
+}
+
 }  // namespace
 
 TEST(editor_drive, PanelRowsMarkersAndSave) {
@@ -203,14 +210,14 @@ TEST(editor_drive, NewRaceWarnsOfUnsavedEdits) {
     EXPECT_GT(warning.share(0, 0, 1024, 768, red), 0.002);
     EXPECT_NEAR(editor_saved_height(kept, 128, 128), 12.375, 0.001);
     std::string log = kept.log();
-    EXPECT_EQ(log.find("Resetting"), std::string::npos) << log;
+    EXPECT_EQ(resets(log), 1) << log;   // the start-up's race only
 
     drive_run started;
     options = to_start;
     for (const char *o : {"--key", "enter@68", "--quit", "84"}) options.push_back(o);
     started.run(editor_drive_options(options));
     ASSERT_EQ(started.status, 0) << started.out;
-    EXPECT_NE(started.log().find("Resetting"), std::string::npos) << started.log();
+    EXPECT_EQ(resets(started.log()), 2) << started.log();
 }
 
 // With no edit since the load, only the race's own change (the rear wheel spun at the gate for
@@ -237,6 +244,6 @@ TEST(editor_drive, OnlyAnEditWarnsBeforeARace) {
         EXPECT_GT(editor_text_end(*s, EDITOR_HINT_ROW), 100);    // "Tab rides the race"
         EXPECT_EQ(s->share(0, 0, 1024, 768, red), 0);
     }
-    EXPECT_NE(r.log().find("Resetting"), std::string::npos) << r.log();   // started without a question
+    EXPECT_EQ(resets(r.log()), 2) << r.log();   // the start-up's race, then one started without a question
     EXPECT_GT(warning.share(0, 0, 1024, 768, red), 0.002);
 }
