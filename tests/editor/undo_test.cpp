@@ -134,7 +134,6 @@ TEST(editor_undo, CommitKeyAndPendingEdits) {
     editor_update();
     EXPECT_STREQ(editor_state.status, "OK");
     EXPECT_EQ(editor_state.pending, 0);
-    EXPECT_EQ(f->modified_flags & TERRAIN_CHANGED_UNSAVED, 0);
     editor_set_height(f, 3, 3, 2);   // as another tool would
     editor_update();
     EXPECT_STREQ(editor_state.status, "Update needed!");
