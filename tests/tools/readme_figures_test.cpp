@@ -481,12 +481,22 @@ TEST_P(readme_figures, AreWhatTheCommandPrints) {
              {"TMPDIR=" + work.file("tmp"), "HOME=" + work.file("home"), "ZR_README_STATUS=" + work.file("status"),
               "-DISPLAY", "-WAYLAND_DISPLAY", "-ZR_HOME", "-XDG_DATA_HOME", "-BASH_ENV", "-ENV"},
              &out, 290);
-    // Every command ends well, but one whose line prints its status for the reader.
+    // Every command ends well, but one whose line prints its status for the reader or whose
+    // comment gives it ("exit 137").
     std::istringstream statuses(test_file_exists(work.file("status")) ? test_read_file(work.file("status")) : "");
     for (long line, status; statuses >> line >> status;) {
         long index = line - 2;   // the script's first line is the one before it
         long at_readme = index >= 0 && index < (long)script.from_readme.size() ? script.from_readme[(size_t)index] : -1;
-        if (at_readme >= 0 && readme.lines[(size_t)at_readme].find("$?") != std::string::npos) continue;
+        if (at_readme >= 0) {
+            std::string command = readme.lines[(size_t)at_readme];
+            for (size_t i = (size_t)at_readme; i + 1 < readme.lines.size() && !readme.lines[i].empty() &&
+                                                readme.lines[i].back() == '\\';)
+                command += "\n" + readme.lines[++i];
+            std::smatch said;
+            if (command.find("$?") != std::string::npos ||
+                (std::regex_search(command, said, std::regex(R"~( # .*\bexit (\d+))~")) && said[1] == std::to_string(status)))
+                continue;
+        }
         ADD_FAILURE() << f.name << ": exit status " << status << " from "
                       << (at_readme >= 0 ? "the README's line " + std::to_string(at_readme + 1) + ": " +
                                                 readme.lines[(size_t)at_readme]
