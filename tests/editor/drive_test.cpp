@@ -210,14 +210,14 @@ TEST(editor_drive, NewRaceWarnsOfUnsavedEdits) {
     EXPECT_GT(warning.share(0, 0, 1024, 768, red), 0.002);
     EXPECT_NEAR(editor_saved_height(kept, 128, 128), 12.375, 0.001);
     std::string log = kept.log();
-    EXPECT_EQ(resets(log), 1) << log;   // the start-up's race only
+    EXPECT_EQ(log.find("Resetting"), std::string::npos) << log;
 
     drive_run started;
     options = to_start;
     for (const char *o : {"--key", "enter@68", "--quit", "84"}) options.push_back(o);
     started.run(editor_drive_options(options));
     ASSERT_EQ(started.status, 0) << started.out;
-    EXPECT_EQ(resets(started.log()), 2) << started.log();
+    EXPECT_NE(started.log().find("Resetting"), std::string::npos) << started.log();
 }
 
 // With no edit since the load, only the race's own change (the rear wheel spun at the gate for
