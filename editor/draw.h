@@ -56,3 +56,4 @@ constexpr float EDITOR_PANEL_CELLS = 64;    // the window's height in panel cell
 constexpr float EDITOR_BAND_CELLS = 21;     // the panel band's width
 constexpr float EDITOR_ROW_WIDTH = 20;      // cells
 constexpr float EDITOR_ROW_PITCH = 1.5f;    // cells from one row to the next
+constexpr int EDITOR_HINT_ROW = 41;          // the last row: the key back to the race

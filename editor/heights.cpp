@@ -7,7 +7,9 @@
 #include "terrain/terrain.h"
 
 void editor_set_height(terrain_field *f, int column, int row, float height) {
-    terrain_set_height(f, column, row, height);
+    // The editor's own change: a commit is due and the track is not saved (ruts and scripts
+    // change the ground too, but are no edit).
+    if (terrain_set_height(f, column, row, height)) f->modified_flags = TERRAIN_CHANGED_ALL;
 }
 
 // A grid coordinate (in cells) kept within one cell of the grid, NaN as 0: beyond that the

@@ -231,6 +231,9 @@ void editor_draw_panel() {
     editor_mouse_world(&x, &z);
     text_rowf(row++, "%.2f %.2f %.2f", x, editor_height_at(editor_state.terrain, x, z), z);
     text_row(row, editor_state.status ? editor_state.status : "");
+    // The panel's last row: the way back to the race, which stands still while the editor shows
+    // (a race started from the menus starts here too).
+    text_row(EDITOR_HINT_ROW, "Tab rides the race");
     glPopMatrix();
     widget_end_2d();
 }

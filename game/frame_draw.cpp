@@ -34,6 +34,21 @@ static void draw_caption(const char *text, float line) {
     widget_pop_frame();
 }
 
+// The title picture's share of light left under the menus: its bright, busy drawing dimmed to
+// what a race shows under them, so the menus' grey labels read as well over it.
+static const float SPLASH_UNDER_MENUS = 0.5f;
+
+// The splash view, dimmed while a menu page is over it.
+static void draw_splash() {
+    loading_draw_screen("");
+    if (menu_page == MENU_NONE) return;
+    const float w = view_state.half_x, h = view_state.half_y;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -1);
+    widget_fill_rect(0, 0, 0, 1 - SPLASH_UNDER_MENUS, -w, h, w, -h);
+}
+
 int frame_draw() {
     plyx_surface *surface = frame_io.begin_frame(game_window);
     if (!surface) return 1;
@@ -71,11 +86,13 @@ int frame_draw() {
         break;
     }
     default:
-        loading_draw_screen("");
+        draw_splash();
         break;
     }
-    // The gauges, map and title over the rider views; the board over every view.
-    int rider_view = frame_loop.view_mode == VIEW_ONBOARD || frame_loop.view_mode == VIEW_CHASE;
+    // The gauges, map and title over the rider views; the board over every view. A menu page
+    // covers the rider's gauges: its items would be drawn over the pit board (a list's last rows,
+    // Next Page, the lower gates).
+    int rider_view = (frame_loop.view_mode == VIEW_ONBOARD || frame_loop.view_mode == VIEW_CHASE) && menu_page == MENU_NONE;
     if (hud) hud_draw(slot, rider_view);
     if (run_options.record_video && !frame_loop.paused && frame_loop.view_mode != VIEW_SPLASH)
         video_write_frame(stdout, surface->width, surface->height);

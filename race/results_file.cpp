@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "bike/rider.h"
 #include "core/console.h"
@@ -19,17 +20,47 @@
 int race_files_unwritten = 0;
 char race_files_unwritten_said[1024];
 
+// Each file that could not be written, once, with what its first failure said.
+static std::vector<std::string> unwritten_files;
+
+// The summary again from the files: as many as fit, then how many more there are.
+static void say_unwritten() {
+    const size_t room = sizeof race_files_unwritten_said - sizeof ", and 99999 more";
+    std::string text;
+    size_t shown = 0;
+    for (; shown < unwritten_files.size(); shown++) {
+        size_t more = (text.empty() ? 0 : 2) + unwritten_files[shown].size();
+        if (text.size() + more > room) break;
+        text += (text.empty() ? "" : ", ") + unwritten_files[shown];
+    }
+    if (shown < unwritten_files.size())
+        text += (text.empty() ? "" : ", and ") + std::to_string(unwritten_files.size() - shown) + " more";
+    snprintf(race_files_unwritten_said, sizeof race_files_unwritten_said, "%s", text.c_str());
+}
+
+static void note_unwritten(const char *name, const char *why) {
+    std::string quoted = "'" + std::string(name).substr(0, 200) + "'";
+    for (const std::string &f : unwritten_files)
+        if (f.compare(0, quoted.size(), quoted) == 0 && (f.size() == quoted.size() || f[quoted.size()] == ' ')) return;
+    unwritten_files.push_back(quoted + (why[0] ? " (" + std::string(why) + ")" : ""));
+    race_files_unwritten = (int)unwritten_files.size();
+    say_unwritten();
+}
+
+void race_files_unwritten_clear() {
+    unwritten_files.clear();
+    race_files_unwritten = 0;
+    race_files_unwritten_said[0] = 0;
+}
+
 int race_write_file(const char *name, int (*write)(file_stream *s, void *context), void *context) {
     path_note_error(0);
     // A file that did not read whole is kept aside first: what was not read stays in it.
     int kept = partial_read_set_aside(name);
     if (kept && path_replace_file(name, write, context)) return 1;
-    race_files_unwritten++;
     const char *why = path_last_failure();
     const char *in_use = kept == 2 ? "; the file that did not read whole stays in use" : "";
-    size_t said = strlen(race_files_unwritten_said);
-    snprintf(race_files_unwritten_said + said, sizeof race_files_unwritten_said - said, "%s'%.200s'%s%s%s",
-             said ? ", " : "", name, why[0] ? " (" : "", why, why[0] ? ")" : "");
+    note_unwritten(name, why);
     if (why[0])
         console_printf("Warning: couldn't write '%.900s' (%s)%s\n", name, why, in_use);
     else

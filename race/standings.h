@@ -49,10 +49,13 @@ extern int (*race_history_newer_tick)(int slot, int tick);
 // early is kept as "<file>.damaged" first (partial_read_set_aside) and stays in use until the
 // new file replaces it whole (a failed write says so); when it cannot be kept, nothing is written.
 int race_write_file(const char *name, int (*write)(file_stream *s, void *context), void *context);
+// The files that could not be written since the last clear, each counted once however often it
+// failed.
 extern int race_files_unwritten;
-// Each of those files with the cause of its failure, "'<name>' (<step> failed: <cause>)", joined
-// by ", " (cut to the buffer), for a summary that says why.
+// Each of those files with the cause of its first failure, "'<name>' (<step> failed: <cause>)",
+// joined by ", ", for a summary that says why; the files past the buffer as ", and N more".
 extern char race_files_unwritten_said[1024];
+void race_files_unwritten_clear();
 
 constexpr int RACE_SPAN_NOBODY = 60 * TICKS_PER_SECOND;          // ticks allowed for a stretch nobody timed
 constexpr int RACE_PENALTY_GRACE = TICKS_PER_SECOND;             // ticks added to the field's average

@@ -344,7 +344,7 @@ static duk_ret_t n_pose_statue(duk_context *d) {
 }
 
 static void mark_redraw() {
-    if (terrain_current) terrain_current->modified_flags = 7;
+    if (terrain_current) terrain_current->modified_flags |= TERRAIN_CHANGED_ANY;   // no edit of the track
 }
 
 static duk_ret_t n_move_statue(duk_context *d) {

@@ -259,9 +259,10 @@ void terrain_near_bounds(const terrain_field *f, float *low, float *high);
 int terrain_keep_near(const terrain_field *f, float *x, float *z);
 // The upward normal (not normalised) of the triangle under world (x, z).
 void terrain_normal_at(const terrain_field *f, float x, float z, vec3 *normal);
-// Sets one sample and marks the shading, normal-map texels and triangles that depend on it.
-// Nothing happens outside the grid, while heights are frozen, or for a non-finite height.
-void terrain_set_height(terrain_field *f, int column, int row, float height);
+// Sets one sample and marks the shading, normal-map texels and triangles that depend on it, and
+// TERRAIN_CHANGED_ANY: 1. Nothing happens outside the grid, while heights are frozen, or for a
+// non-finite height: 0.
+int terrain_set_height(terrain_field *f, int column, int row, float height);
 // The unit normal at a sample, recomputing dirty triangle normals on the way.
 vec3 terrain_vertex_normal(terrain_field *f, int column, int row);
 // One sample's stored shading (column and row clamped to the grid), from the field's lighting.
@@ -312,7 +313,8 @@ void terrain_update_frame(int reshade_mask);
 void terrain_update_all();
 
 // Render modes: composition in memory, by OpenGL copied from the frame, into a framebuffer.
-// The bits of modified_flags: every change sets all three; the editor's Save clears
+// The bits of modified_flags: every edit of the editor sets all three, a change the race or a
+// track script makes (ruts, a statue moved) only TERRAIN_CHANGED_ANY; the editor's Save clears
 // TERRAIN_CHANGED_UNSAVED (the quit page warns while it is set), its commit
 // TERRAIN_CHANGED_HEIGHTS.
 constexpr int TERRAIN_CHANGED_ANY = 1;

@@ -134,11 +134,11 @@ void terrain_lod_touch(terrain_field *f, int x0, int z0, int x1, int z1) {
     if (z1 > d[3]) d[3] = z1;
 }
 
-void terrain_set_height(terrain_field *f, int column, int row, float height) {
+int terrain_set_height(terrain_field *f, int column, int row, float height) {
     int n = f->n;
-    if (column < 0 || row < 0 || column >= n || row >= n || f->heights_frozen) return;
-    if (!std::isfinite(height)) return;
-    f->modified_flags = 7;
+    if (column < 0 || row < 0 || column >= n || row >= n || f->heights_frozen) return 0;
+    if (!std::isfinite(height)) return 0;
+    f->modified_flags |= TERRAIN_CHANGED_ANY;
     if (height > f->max_height) f->max_height = height;
     if (height < f->min_height) f->min_height = height;
     f->heights[column + (size_t)n * row] = height;
@@ -150,12 +150,13 @@ void terrain_set_height(terrain_field *f, int column, int row, float height) {
             if (f->shading_dirty) terrain_bit_set(f->shading_dirty, i);
             if (f->normal_map && f->normal_dirty) terrain_bit_set(f->normal_dirty, i);
         }
-    if (!f->triangle_dirty) return;
+    if (!f->triangle_dirty) return 1;
     size_t per_row = 2 * (size_t)(n - 1);
     for (int tr = row - 1 > 0 ? row - 1 : 0; tr <= (row < n - 2 ? row : n - 2); tr++)
         for (int tc = 2 * column - 2 > 0 ? 2 * column - 2 : 0;
              tc <= (2 * column + 1 < 2 * n - 3 ? 2 * column + 1 : 2 * n - 3); tc++)
             terrain_bit_set(f->triangle_dirty, tc + per_row * tr);
+    return 1;
 }
 
 // Recomputes one triangle's unit normal (triangle column tc, row tr) and clears its mark.

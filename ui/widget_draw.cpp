@@ -219,9 +219,10 @@ void widget_choice_value_text(const choice_widget *c, char *out) {
         out[n] = 0;
         return;
     }
-    // Before it, the red code, the typed text, the reset code, the rest: n + 9 bytes at most.
-    snprintf(out, WIDGET_CHOICE_TEXT_SIZE, "%.*s\x1b[31m%.*s\x1b[0m%.*s", (int)at, shown, (int)typed,
-             choice_search_text, (int)(n - (size_t)at - typed), shown + at + typed);
+    // Before it, the red code, the option's own letters that matched (as the option writes them,
+    // whatever case was typed), the reset code, the rest: n + 9 bytes at most.
+    snprintf(out, WIDGET_CHOICE_TEXT_SIZE, "%.*s\x1b[31m%.*s\x1b[0m%.*s", (int)at, shown, (int)typed, shown + at,
+             (int)(n - (size_t)at - typed), shown + at + typed);
 }
 
 void widget_choice(choice_widget *c, int selected, const layout_pen &pen, const layout_cell &cell,

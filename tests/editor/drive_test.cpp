@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/draw.h"
 #include "tests/editor/editor_drive.h"
 #include "tests/present/bike_colours.h"
 #include "tests/support/test_support.h"
@@ -49,6 +50,13 @@ double white_ring(const png_shot &s, int x, int y, int r) {
             hit += s.share(px, py, px + 1, py + 1, white);
         }
     return n > 0 ? hit / n : 0;
+}
+
+// The race resets the log tells of: the start-up's, then each start from the menus.
+int resets(const std::string &log) {
+    int n = 0;
+    for (size_t at = log.find("] Resetting\n"); at != std::string::npos; at = log.find("] Resetting\n", at + 1)) n++;
+    return n;
 }
 
 }  // namespace
@@ -210,4 +218,32 @@ TEST(editor_drive, NewRaceWarnsOfUnsavedEdits) {
     started.run(editor_drive_options(options));
     ASSERT_EQ(started.status, 0) << started.out;
     EXPECT_NE(started.log().find("Resetting"), std::string::npos) << started.log();
+}
+
+// With no edit since the load, only the race's own change (the rear wheel spun at the gate for
+// 3 s digs the ground), the editor says "OK" and a race started from the menus starts at once,
+// under the editor, whose last row says how to ride it; an edit then brings the warning before
+// the next start.
+TEST(editor_drive, OnlyAnEditWarnsBeforeARace) {
+    const int STATUS_ROW = 25;   // in Raise: the modes, six rows, two read-outs, the pointer's point
+    auto red = [](const unsigned char *c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; };
+    drive_run r;
+    // The shots after a start fall where the warning's red line shows (it blinks twice a second).
+    r.run(editor_drive_options({"--hold", "x@4-400", "--key", "tab@420", "--move", "700,500@424", "--shot", "440",
+                                "--key", "esc@448", "--key", "enter@456", "--key", "down@464", "--key", "enter@472",
+                                "--shot", "488", "--move", "512,384@492", "--click", "left@496", "--move",
+                                "700,500@500", "--key", "esc@520", "--key", "enter@528", "--key", "down@536",
+                                "--key", "enter@544", "--shot", "568", "--quit", "576"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    png_shot entered(r.file(1)), started(r.file(2)), warning(r.file(3));
+    ASSERT_TRUE(editor_screen_size(entered) && editor_screen_size(started) && editor_screen_size(warning));
+    for (const png_shot *s : {&entered, &started}) {
+        EXPECT_GT(editor_row_lit(*s, 0), 0.6);                    // the editor, Raise
+        EXPECT_GT(editor_text_end(*s, STATUS_ROW), 10);          // "OK", not "Update needed!"
+        EXPECT_LT(editor_text_end(*s, STATUS_ROW), 40);
+        EXPECT_GT(editor_text_end(*s, EDITOR_HINT_ROW), 100);    // "Tab rides the race"
+        EXPECT_EQ(s->share(0, 0, 1024, 768, red), 0);
+    }
+    EXPECT_EQ(resets(r.log()), 2) << r.log();   // the start-up's race, then one started without a question
+    EXPECT_GT(warning.share(0, 0, 1024, 768, red), 0.002);
 }

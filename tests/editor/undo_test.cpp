@@ -112,7 +112,7 @@ TEST(editor_undo, EditsAfterAnUndoShadeTheGroundAsItIs) {
 }
 
 // "u" commits: the status "OK" and a snapshot; the edits of other tools (the flag word's height
-// bit) make the next commit take one.
+// bit) make the next commit take one, a change the race makes to the ground does not.
 TEST(editor_undo, CommitKeyAndPendingEdits) {
     editor_field e = ground_field([](int, int) { return 0.0f; });
     terrain_field *f = e.field.get();
@@ -129,7 +129,12 @@ TEST(editor_undo, CommitKeyAndPendingEdits) {
     editor_handle_key('u', 1);
     EXPECT_EQ(editor_state.undo_levels, 2);
 
-    terrain_set_height(f, 3, 3, 2);   // as another tool would
+    // The race's own change (a rut) is no edit: nothing pending.
+    terrain_set_height(f, 5, 5, 1);
+    editor_update();
+    EXPECT_STREQ(editor_state.status, "OK");
+    EXPECT_EQ(editor_state.pending, 0);
+    editor_set_height(f, 3, 3, 2);   // as another tool would
     editor_update();
     EXPECT_STREQ(editor_state.status, "Update needed!");
     EXPECT_EQ(editor_state.pending, 1);

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "core/vfs.h"
@@ -157,4 +159,44 @@ TEST(race_results, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(test_read_file(home.file("results.txt")), old);
     track_name = nullptr;
     results_free();
+}
+
+static int count_of(const std::string &text, const std::string &part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    return n;
+}
+
+// A file that fails race after race is one unwritten file, named once, and a file failing after
+// it is still named; more files than the summary holds are counted in it.
+TEST(race_results, UnwrittenFilesEachSaidOnce) {
+    results_home home;
+    auto writer = [](file_stream *s, void *) { return stream_puts(s, "x\n") >= 0 ? 1 : 0; };
+    path_fail_errno = ENOSPC;
+    path_fail_rules = {{"results.txt", PATH_STEP_RENAME}, {"lines_novice", PATH_STEP_OPEN}};
+    for (int race = 0; race < 30; race++) EXPECT_EQ(race_write_file("@results.txt", writer, nullptr), 0);
+    EXPECT_EQ(race_files_unwritten, 1);
+    EXPECT_EQ(std::string(race_files_unwritten_said), "'@results.txt' (rename failed: no space left)");
+    EXPECT_EQ(race_write_file("@tracks/t/lines_novice", writer, nullptr), 0);
+    EXPECT_EQ(race_write_file("@series.txt", writer, nullptr), 1);   // a write that succeeds is not named
+    EXPECT_EQ(race_files_unwritten, 2);
+    EXPECT_EQ(std::string(race_files_unwritten_said),
+              "'@results.txt' (rename failed: no space left), '@tracks/t/lines_novice' (create failed: no space left)");
+
+    for (int k = 0; k < 40; k++) {
+        std::string name = "file" + std::to_string(k);
+        path_fail_rules.push_back({name, PATH_STEP_OPEN});
+        EXPECT_EQ(race_write_file(("@" + name).c_str(), writer, nullptr), 0);
+    }
+    std::string said = race_files_unwritten_said;
+    EXPECT_EQ(race_files_unwritten, 42);
+    EXPECT_EQ(count_of(said, "'@results.txt'"), 1);
+    std::smatch more;
+    ASSERT_TRUE(std::regex_search(said, more, std::regex(", and (\\d+) more$"))) << said;
+    EXPECT_EQ(count_of(said, "' (") + std::stoi(more[1]), 42) << said;
+
+    race_files_unwritten_clear();
+    EXPECT_EQ(race_files_unwritten, 0);
+    EXPECT_STREQ(race_files_unwritten_said, "");
+    path_fail_rules.clear();
 }

@@ -171,11 +171,12 @@ TEST_F(script_natives, ElevationAndTiles) {
 }
 
 TEST_F(script_natives, StatuesAndBillboards) {
-    // A free statue moves and is placed on the ground; the redraw mark is set.
+    // A free statue moves and is placed on the ground; the redraw mark is set, but no unsaved
+    // edit: a script's animation is never saved.
     EXPECT_EQ(run("zr.move_statue(0, 40, 2, 50, 0.5)"), 1);
     EXPECT_EQ(statue_row(1).x, 40.0f);
     EXPECT_NEAR(statue_row(1).y, 40 / 10.0 + 50 + 2, 1e-3);
-    EXPECT_EQ(terrain_current->modified_flags, 7);
+    EXPECT_EQ(terrain_current->modified_flags, TERRAIN_CHANGED_ANY);
     // Refused: the shaped statue, a non-finite value, a coordinate beyond 10^6 ft.
     EXPECT_EQ(run("zr.move_statue(1, 40, 2, 50, 0.5)"), 0);
     EXPECT_EQ(run("zr.move_statue(0, NaN, 2, 50, 0.5)"), 0);

@@ -134,7 +134,7 @@ TEST(terrain_surface, SetHeightMarksWhatDependsOnTheSample) {
         EXPECT_EQ(bits_of(f.shading_dirty), c.shading) << c.column << " " << c.row;
         EXPECT_EQ(bits_of(f.normal_dirty), c.shading) << c.column << " " << c.row;
         EXPECT_EQ(bits_of(f.triangle_dirty), c.tris) << c.column << " " << c.row;
-        EXPECT_EQ(f->modified_flags, 7);
+        EXPECT_EQ(f->modified_flags, TERRAIN_CHANGED_ANY);   // no edit: ruts change the ground too
         EXPECT_EQ(f->max_height, 7.0f);
     }
     terrain_set_height(f.get(), 1, 1, -2.0f);

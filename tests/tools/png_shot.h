@@ -2,7 +2,9 @@
 // tools' picture tests judge by.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/mem.h"
 #include "gfx/image.h"
@@ -23,6 +25,20 @@ struct png_shot {
         for (int y = y0; y < y1; y++)
             for (int x = x0; x < x1; x++, n++) hit += test(pixels + ((size_t)y * width + x) * channels);
         return n > 0 ? hit / n : 0;
+    }
+    // How a box's text stands out from what lies behind it: the brightness (the mean of the
+    // three channels, 0..255) its brightest 3% of pixels reach over its median. A bright, busy
+    // picture under a label leaves little.
+    double text_contrast(int x0, int y0, int x1, int y1) const {
+        std::vector<int> light;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                const unsigned char *c = pixels + ((size_t)y * width + x) * channels;
+                light.push_back(c[0] + c[1] + c[2]);
+            }
+        if (light.empty()) return 0;
+        std::sort(light.begin(), light.end());
+        return (light[light.size() * 97 / 100] - light[light.size() / 2]) / 3.0;
     }
     // The mean of the three channels over the box, 0..255.
     double mean(int x0, int y0, int x1, int y1) const {

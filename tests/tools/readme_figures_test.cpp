@@ -1,7 +1,9 @@
 // The README's example commands whose printed figures it quotes, run as the README gives them
-// (from a folder where "build" is this build and "tests" the source's tests, with no display of
-// their own) and their figures compared with the README's: a change of the data or of a program
-// that moves a figure fails here until the README says what the program gives. A number matches
+// by bash, as a reader runs them (from a folder where "build" is this build and "tests" the
+// source's tests, with no display of their own): every command must end with status 0 (but one
+// whose line prints its status), and their figures are compared with the README's: a change of
+// the data or of a program that moves a figure fails here until the README says what the
+// program gives. A number matches
 // when the printed one, rounded to the README's digits, is the README's; a number word ("ten")
 // counts as its digits.
 // g++ 12 warns of std::function members of std::regex's states as maybe uninitialized when the
@@ -84,6 +86,18 @@ figures standings_lines(const std::string &out) {
     return {std::to_string(lines.size()), std::to_string(places)};
 }
 
+// A results file: its first line up to the date, and its rows (the lines after the column heads
+// up to the first empty one).
+figures results_file_head_and_rows(const std::string &out) {
+    std::vector<std::string> lines = lines_of(out);
+    for (std::string &l : lines)
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (lines.empty() || lines[0].find("Date=") == std::string::npos) return {};
+    size_t rows = 0;
+    while (2 + rows < lines.size() && !lines[2 + rows].empty()) rows++;
+    return {lines[0].substr(0, lines[0].find("Date=") + 5), std::to_string(rows)};
+}
+
 figures nothing_printed(const std::string &out) {
     return {each_line(out).empty() ? "empty" : out};
 }
@@ -132,6 +146,8 @@ const std::vector<readme_figure> &cases() {
          R"~((number=\d+)\n(rider_texture=\S+)\n(stability=[\d.]+)\nroll_damping=([\d.]+))~"},
         {"settings_key_bound", "# Customize Controls", "grep throttle_key", "drive $(keys 8 down down down down down down down enter down enter) --shot 88",
          R"~(# (throttle_key=\S+))~", R"~((throttle_key=\S+))~"},
+        {"settings_server_name", nullptr, "grep server_name_hist00", "build/tools/fake-race-server --seconds 60 &",
+         R"~(# (server_name_hist00=\S+))~", R"~((server_name_hist00=\S+))~"},
         {"settings_axis_bound", "# the same with a joystick", "grep throttle_key", "drive $(keys 8 down down down down down down down enter down enter) --stick",
          R"~(# (throttle_key=.+ axis 1))~", R"~((throttle_key=.+ axis 1))~"},
         // Stock data and graphics.
@@ -197,6 +213,9 @@ const std::vector<readme_figure> &cases() {
         {"ride_log_drop", nullptr, "ride-log drop", nullptr, R"~("(4 ft: rider \w+; 64 ft: rider \w+)")~",
          R"~((4 ft: rider \w+; 64 ft: rider \w+))~"},
         // The race, its lines and its script.
+        {"ride_log_results_file", nullptr, "cat \"$H/results.txt\"", whole_block,
+         R"~(# (Time=[^|]+\|Laps=\d+\|Track=[^|]+\|Date=)\.\.\., (\d+) rows, splits)~", nullptr,
+         results_file_head_and_rows},
         {"ride_log_gate", nullptr, "ride-log gate --track practice", nullptr, R"~((\d+) ft past the gate 3 s later)~",
          R"~((\d+) ft past the gate 3 s later)~"},
         {"no_such_track", nullptr, "zr --track nosuch", nullptr, R"~(# (No track named 'nosuch'), exit (\d+))~",
@@ -386,13 +405,26 @@ void expect_figures(const readme_text &readme, const readme_figure &f, const com
                                                         << printed_text;
 }
 
+// A script for bash and, for each of its lines, the README's line it came from (-1: none).
+struct readme_script {
+    std::string text;
+    std::vector<long> from_readme;
+    void add(const std::string &line, long readme_line = -1) {
+        text += line + "\n";
+        from_readme.push_back(readme_line);
+    }
+};
+
 // The lines from..to of the README as script lines: comment lines left out, comments cut off.
-std::string script_lines(const readme_text &readme, size_t from, size_t to) {
-    std::string script;
+void add_script_lines(readme_script *script, const readme_text &readme, size_t from, size_t to) {
     for (size_t i = from; i <= to && i < readme.lines.size(); i++)
-        if (!comment_line(readme.lines[i])) script += without_comment(readme.lines[i]) + "\n";
-    return script;
+        if (!comment_line(readme.lines[i])) script->add(without_comment(readme.lines[i]), (long)i);
 }
+
+// The commands that ended with a status other than 0, as "<script line> <status>" lines: bash's
+// ERR trap, which sees each command as a reader's shell runs it (a pipeline by its last command;
+// not a command tested by "if", "&&" or "||").
+const char *const status_trap = "trap 'echo \"$LINENO $?\" >> \"$ZR_README_STATUS\"' ERR";
 
 }  // namespace
 
@@ -411,14 +443,15 @@ TEST_P(readme_figures, AreWhatTheCommandPrints) {
 
     // The script: the block's set-up, its commands from `from` (or the command alone), a mark,
     // the command itself and a mark after it; then the block on to the next command checked, a
-    // mark and that command.
-    std::string script;
+    // mark and that command; the background jobs it started ended last.
+    readme_script script;
+    script.add(status_trap);
     if (f.setup) {
         size_t s = 0;
         while (s < count && !(readme.code[s] && readme.lines[s].find(f.setup) != std::string::npos)) s++;
         ASSERT_LT(s, count) << "the README has no code line holding: " << f.setup;
         while (s > 0 && readme.code[s - 1]) s--;
-        for (; s < count && readme.code[s] && setup_line(readme.lines[s]); s++) script += readme.lines[s] + "\n";
+        for (; s < count && readme.code[s] && setup_line(readme.lines[s]); s++) script.add(readme.lines[s], (long)s);
     }
     size_t from = at;
     if (f.from) {
@@ -427,29 +460,55 @@ TEST_P(readme_figures, AreWhatTheCommandPrints) {
         ASSERT_LE(from, at) << "no line holding " << f.from << " up to the command";
     }
     for (size_t i = first; i < from && (setup_line(readme.lines[i]) || comment_line(readme.lines[i])); i++)
-        if (setup_line(readme.lines[i])) script += readme.lines[i] + "\n";
-    if (from < at) script += script_lines(readme, from, at - 1);
-    script += "echo '@@figures@@'\n" + script_lines(readme, at, place.last) + "echo '@@end@@'\n";
+        if (setup_line(readme.lines[i])) script.add(readme.lines[i], (long)i);
+    if (from < at) add_script_lines(&script, readme, from, at - 1);
+    script.add("echo '@@figures@@'");
+    add_script_lines(&script, readme, at, place.last);
+    script.add("echo '@@end@@'");
     if (f.then) {
-        if (place.last + 1 < then.at) script += script_lines(readme, place.last + 1, then.at - 1);
-        script += "echo '@@then@@'\n" + script_lines(readme, then.at, then.last);
+        if (place.last + 1 < then.at) add_script_lines(&script, readme, place.last + 1, then.at - 1);
+        script.add("echo '@@then@@'");
+        add_script_lines(&script, readme, then.at, then.last);
     }
+    script.add("trap - ERR; kill $(jobs -p) 2>/dev/null; wait");
 
     temp_dir work;
     test_make_dirs(work.file("tmp"));
     std::string run = "cd '" + work.path + "' && ln -s '" + test_binary_dir() + "' build && ln -s '" +
-                      test_source_dir() + "/tests' tests || exit 99\n" + script;
+                      test_source_dir() + "/tests' tests || exit 99\n" + script.text;
     std::string out;
-    test_run({"sh", "-c", run},
-             {"TMPDIR=" + work.file("tmp"), "HOME=" + work.file("home"), "-DISPLAY", "-WAYLAND_DISPLAY", "-ZR_HOME",
-              "-XDG_DATA_HOME"},
+    test_run({"bash", "-c", run},
+             {"TMPDIR=" + work.file("tmp"), "HOME=" + work.file("home"), "ZR_README_STATUS=" + work.file("status"),
+              "-DISPLAY", "-WAYLAND_DISPLAY", "-ZR_HOME", "-XDG_DATA_HOME", "-BASH_ENV", "-ENV"},
              &out, 290);
+    // Every command ends well, but one whose line prints its status for the reader or whose
+    // comment gives it ("exit 137").
+    std::istringstream statuses(test_file_exists(work.file("status")) ? test_read_file(work.file("status")) : "");
+    for (long line, status; statuses >> line >> status;) {
+        long index = line - 2;   // the script's first line is the one before it
+        long at_readme = index >= 0 && index < (long)script.from_readme.size() ? script.from_readme[(size_t)index] : -1;
+        if (at_readme >= 0) {
+            std::string command = readme.lines[(size_t)at_readme];
+            for (size_t i = (size_t)at_readme; i + 1 < readme.lines.size() && !readme.lines[i].empty() &&
+                                                readme.lines[i].back() == '\\';)
+                command += "\n" + readme.lines[++i];
+            std::smatch said;
+            if (command.find("$?") != std::string::npos ||
+                (std::regex_search(command, said, std::regex(R"~( # .*\bexit (\d+))~")) && said[1] == std::to_string(status)))
+                continue;
+        }
+        ADD_FAILURE() << f.name << ": exit status " << status << " from "
+                      << (at_readme >= 0 ? "the README's line " + std::to_string(at_readme + 1) + ": " +
+                                                readme.lines[(size_t)at_readme]
+                                          : "script line " + std::to_string(line))
+                      << "\n" << script.text << "\n" << out;
+    }
     size_t mark = out.find("@@figures@@\n"), end = out.find("@@end@@\n");
-    ASSERT_TRUE(mark != std::string::npos && end != std::string::npos && mark < end) << script << "\n" << out;
+    ASSERT_TRUE(mark != std::string::npos && end != std::string::npos && mark < end) << script.text << "\n" << out;
     expect_figures(readme, f, place, out.substr(mark + 12, end - mark - 12));
     if (f.then) {
         size_t then_mark = out.find("@@then@@\n", end);
-        ASSERT_NE(then_mark, std::string::npos) << script << "\n" << out;
+        ASSERT_NE(then_mark, std::string::npos) << script.text << "\n" << out;
         expect_figures(readme, *f.then, then, out.substr(then_mark + 9));
     }
 }

@@ -62,6 +62,10 @@ TEST(tools_zr_drive_menu, KeysMoveTheSelection) {
     // The title picture shows through the grey backdrop, dimmed.
     EXPECT_GT(first.mean(0, 300, 300, 700), 20);
     EXPECT_LT(first.mean(0, 300, 300, 700), 160);
+    // Dimmed so far that every grey label stands out of it as over a race (whose least is about
+    // 78 on the practice track; over the picture at its full light "Playback Race", over the
+    // game's name, gets 71).
+    for (int i = 1; i < 9; i++) EXPECT_GT(first.text_contrast(336, 87 + 57 * i, 688, 105 + 57 * i), 85) << "button " << i;
 }
 
 // Pointing selects without a key; a click on Quit shows the quit page, and one typed key ends

@@ -529,3 +529,26 @@ TEST(tools_zr_drive_race_menu, FinishedSeriesSaysWhyNothingStarts) {
     EXPECT_EQ(count_of(log, "Sample Series is over: every event has been raced"), 1) << log;
     EXPECT_EQ(count_of(log, "Resetting"), 0) << log;
 }
+
+// The pit board's orange team strip, also under the menus' grey backdrop.
+static bool board_orange(const unsigned char *c) {
+    return c[0] > 120 && c[0] - c[2] > 90 && c[1] - c[2] > 25;
+}
+
+// A race on the practice track: its pit board at the bottom left with the menus closed; the
+// Playback Race page over the race covers it, so its list's last rows and "Next Page" are not
+// drawn over the board.
+TEST(tools_zr_drive_race_menu, PlaybackPageCoversThePitBoard) {
+    drive_run r;
+    r.run({"--shot", "40", "--key", "esc@48", "--key", "down@56", "--key", "enter@64", "--shot", "90", "--quit", "100",
+           "--", "--track", "tracks/practice"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    png_shot race(r.file(1)), page(r.file(2));
+    ASSERT_TRUE(png_shot_full_screen(race) && png_shot_full_screen(page));
+    EXPECT_GT(race.share(10, 580, 80, 740, board_orange), 0.3);
+    expect_title(page, "Playback Race");
+    EXPECT_LT(page.share(0, 529, 240, 768, board_orange), 0.01);
+    // Next Page, where the board was, reads as over the race.
+    widget_rect next = item(23, 3, 20);
+    EXPECT_GT(inside(page, next, light), 0.03);
+}

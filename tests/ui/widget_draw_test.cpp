@@ -102,6 +102,19 @@ TEST(ui_widget_draw, TypeAheadShowsInRed) {
     picture plain = draw();
     EXPECT_EQ(share(plain, 0, 0, W, H, red), 0);
     EXPECT_GT(share(plain, 222, 125, 625, 175, bright), 0.01);
+    // The option's name stays as it is written, its matched letters in red, whatever case was typed.
+    static const char *tracks[] = {"Hillside", "Practice Track"};
+    choice_widget t = {"Track", tracks, 2, 0, {0, 0, 0, 0}};
+    for (const char *typed : {"p", "P"}) {
+        t.current = 0;
+        choice_search_owner = nullptr;
+        widget_choice_key(&t, typed[0]);
+        widget_choice_value_text(&t, shown);
+        EXPECT_STREQ(shown, "\x1b[31mP\x1b[0mractice Track") << typed;
+    }
+    widget_choice_key(&t, 'R');
+    widget_choice_value_text(&t, shown);
+    EXPECT_STREQ(shown, "\x1b[31mPr\x1b[0mactice Track");
 }
 
 TEST(ui_widget_draw, BoxesGrowToTheirText) {

@@ -22,6 +22,7 @@
 #include "race/planner.h"
 #include "race/race.h"
 #include "race/race_world.h"
+#include "race/standings.h"
 #include "race/start_gate.h"
 #include "race/timing.h"
 #include "race/track.h"
@@ -46,6 +47,7 @@ std::string race_run_track_folder(const char *given) {
 
 int race_run_open() {
     startup_install_hooks();
+    race_files_unwritten_clear();   // the summary speaks of this run's races
     return race_world_open();
 }
 

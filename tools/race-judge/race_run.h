@@ -51,7 +51,8 @@ struct race_run_timer {
 };
 
 // The race's world as the game opens it (race/race_world.h) and the game's hooks, after the
-// window and index are open: 1 when ready. Closing takes the world down.
+// window and index are open, with no file yet unwritten: 1 when ready. Closing takes the world
+// down.
 int race_run_open();
 void race_run_close();
 // Resets a race on the options' track and level (the clock at the options' start first): 1 when
