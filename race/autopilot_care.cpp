@@ -53,7 +53,9 @@ float autopilot_gap_speed(const robot_sense &in, const float dir[2], const robot
 
 // Below walking pace the robot wants no lean (the basic rules); it also puts a foot down there,
 // or a robot held up behind a stopped or fallen rider keeps both feet up and topples as it stops
-// (left out over the same four 40-robot races as the gap: 63 falls in 795 robot-laps against 6).
+// (left out over the same four 40-robot races as the gap: 63 falls in 795 robot-laps against 6;
+// 20 Expert robots one lap on the practice track, race clocks 0, 4000, 8000, 12000: 111 falls
+// and downs against 78, and 87 against 65 from 16000 to 28000, which race_robot_care judges).
 int autopilot_foot_down(const robot_sense &in) {
     if (autopilot_care_off & AUTOPILOT_CARE_FOOT_DOWN) return 0;
     return in.speed < ROBOT_WALKING_PACE;

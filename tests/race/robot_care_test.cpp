@@ -74,9 +74,11 @@ TEST_P(race_robot_care, EachRuleCutsFallsAndDowns) {
 // Measured (Release, Expert, one lap; falls + downs with the rule against without):
 // 20 robots on the practice track over race clocks 0, 4000, 8000 and 12000, feet up: 78 against
 // 111 (17/23, 17/17, 18/35, 26/36 a race); with 40 robots 235 against 373, every clock worse.
-// The other rules show only in long races of a full field on the hillside (the gap behind a rider
-// and the throttle closed on a lifted front wheel) or not measurably (the pull-away throttle):
-// one lap shows no effect, so they have no case here (see autopilot_care.cpp for their figures).
+// The other rules show clearly only in 5-lap races of 40 robots on the hillside (see
+// autopilot_care.cpp); one lap shows no clear effect, so they have no case here. Left out, one
+// lap from the same clocks: the gap 72 (20 robots) and 265 (40) against 78 and 235; the lifted
+// front wheel 67 and 234; the pull-away throttle 90 and 283; 40 robots one lap on the hillside
+// from race clocks 0 and 8000: 7 with every rule, 3 without the gap, 13 without the lifted wheel.
 const care_case CARE_CASES[] = {
     {"FootDown", AUTOPILOT_CARE_FOOT_DOWN, "tracks/practice", 20, {0, 4000, 8000, 12000}, 1.2},
 };
