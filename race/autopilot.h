@@ -158,6 +158,16 @@ float autopilot_lifted_front_throttle(const robot_sense &in, float throttle, int
 // The throttle pulling away while driving back to the line: at most half open.
 float autopilot_pull_away_throttle(float throttle);
 
+// A test switch: each set bit leaves that care rule out (the stage does nothing), so a test can
+// ride the same race clocks with and without a rule and judge it by its effect. 0 in the game.
+enum {
+    AUTOPILOT_CARE_GAP = 1,          // autopilot_gap_speed: no gap kept
+    AUTOPILOT_CARE_FOOT_DOWN = 2,    // autopilot_foot_down: feet kept up
+    AUTOPILOT_CARE_LIFTED_FRONT = 4, // autopilot_lifted_front_throttle: the throttle left as it is
+    AUTOPILOT_CARE_PULL_AWAY = 8,    // autopilot_pull_away_throttle: the throttle left as it is
+};
+extern int autopilot_care_off;
+
 constexpr int ROBOT_CHOICE_ROWS = 8;
 constexpr int ROBOT_CHOICE_AHEAD = 10;        // points left ahead when the next line is chosen
 constexpr int ROBOT_KEEP_BEHIND = 30;         // points kept behind the target

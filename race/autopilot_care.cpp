@@ -37,7 +37,10 @@ static const float LIFT_LEAN = 0.2f;       // rad
 // laps 7 against 10, the least of the four rules' effects).
 static const float PULL_AWAY_THROTTLE = 0.5f;
 
+int autopilot_care_off = 0;
+
 float autopilot_gap_speed(const robot_sense &in, const float dir[2], const robot_other &o) {
+    if (autopilot_care_off & AUTOPILOT_CARE_GAP) return INFINITY;
     float want = GAP_AT_REST + GAP_TIME * in.speed;
     float dx = o.position[0] - in.position[0], dz = o.position[2] - in.position[2];
     float ahead = dx * dir[0] + dz * dir[1], side = dx * dir[1] - dz * dir[0];
@@ -50,17 +53,22 @@ float autopilot_gap_speed(const robot_sense &in, const float dir[2], const robot
 
 // Below walking pace the robot wants no lean (the basic rules); it also puts a foot down there,
 // or a robot held up behind a stopped or fallen rider keeps both feet up and topples as it stops
-// (left out over the same four 40-robot races as the gap: 63 falls in 795 robot-laps against 6).
+// (left out over the same four 40-robot races as the gap: 63 falls in 795 robot-laps against 6;
+// 20 Expert robots one lap on the practice track, race clocks 0, 4000, 8000, 12000: 111 falls
+// and downs against 78, and 87 against 65 from 16000 to 28000, which race_robot_care judges).
 int autopilot_foot_down(const robot_sense &in) {
+    if (autopilot_care_off & AUTOPILOT_CARE_FOOT_DOWN) return 0;
     return in.speed < ROBOT_WALKING_PACE;
 }
 
 float autopilot_lifted_front_throttle(const robot_sense &in, float throttle, int jump_near) {
+    if (autopilot_care_off & AUTOPILOT_CARE_LIFTED_FRONT) return throttle;
     bool lifted = in.rear_touch && !in.front_touch;
     bool growing = std::fabs(in.tilt) > LIFT_LEAN && in.tilt * in.roll_rate > 0;
     return lifted && growing && !jump_near ? 0 : throttle;
 }
 
 float autopilot_pull_away_throttle(float throttle) {
+    if (autopilot_care_off & AUTOPILOT_CARE_PULL_AWAY) return throttle;
     return std::fmin(throttle, PULL_AWAY_THROTTLE);
 }
