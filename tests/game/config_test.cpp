@@ -631,7 +631,9 @@ TEST(game_config, AConfigThatCannotBeReadIsNeverWrittenOver) {
         std::string config = home_file(t, "config"), setup = home_file(t, "setups/mine");
         for (const std::string &path : {config, setup}) {
             ASSERT_TRUE(test_write_file(path, huge ? "" : path == config ? player : "leveling=30\n"));
-            if (huge) ASSERT_EQ(truncate(path.c_str(), 2147483648LL), 0);
+            if (huge) {
+                ASSERT_EQ(truncate(path.c_str(), 2147483648LL), 0);
+            }
         }
         if (!huge) path_fail_reads = {"config", "mine"};
         settings_reset();

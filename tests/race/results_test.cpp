@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -191,9 +191,12 @@ TEST(race_results, UnwrittenFilesEachSaidOnce) {
     std::string said = race_files_unwritten_said;
     EXPECT_EQ(race_files_unwritten, 42);
     EXPECT_EQ(count_of(said, "'@results.txt'"), 1);
-    std::smatch more;
-    ASSERT_TRUE(std::regex_search(said, more, std::regex(", and (\\d+) more$"))) << said;
-    EXPECT_EQ(count_of(said, "' (") + std::stoi(more[1]), 42) << said;
+    size_t and_more = said.rfind(", and ");
+    int more = 0;
+    ASSERT_NE(and_more, std::string::npos) << said;
+    ASSERT_EQ(std::sscanf(said.c_str() + and_more, ", and %d more", &more), 1) << said;
+    EXPECT_EQ(said.substr(said.size() - 5), " more") << said;
+    EXPECT_EQ(count_of(said, "' (") + more, 42) << said;
 
     race_files_unwritten_clear();
     EXPECT_EQ(race_files_unwritten, 0);
