@@ -21,6 +21,12 @@ bool grey(const unsigned char *c) {
     return c[0] > 150 && c[0] < 215 && std::abs(c[0] - c[1]) < 12 && std::abs(c[1] - c[2]) < 12;
 }
 
+// The console's fading lines over the title picture dimmed under a menu: a lighter neutral grey
+// than anything of the dimmed picture.
+bool line_grey(const unsigned char *c) {
+    return c[0] >= 115 && c[0] < 215 && std::abs(c[0] - c[1]) < 12 && std::abs(c[1] - c[2]) < 12;
+}
+
 bool text_dark(const unsigned char *c) {
     return c[0] < 90 && c[1] < 90 && c[2] < 90;
 }
@@ -166,5 +172,6 @@ TEST(tools_zr_drive_menu, AFailedConnectionOpensTheMainMenu) {
     EXPECT_LT(failed.mean(0, 300, 300, 700), 0.8 * trying.mean(0, 300, 300, 700));
     expect_selected(failed, 0, "after the failure");
     EXPECT_LT(trying.share(336, 372, 688, 390, text_dark) + trying.share(336, 372, 688, 390, grey), 0.2);
-    EXPECT_GT(failed.share(0, 0, 180, 75, grey), 0.03);
+    EXPECT_GT(failed.share(0, 0, 180, 75, line_grey), 0.03);
+    EXPECT_LT(failed.share(0, 100, 180, 175, line_grey), 0.005);   // the picture's own
 }
