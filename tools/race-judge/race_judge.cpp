@@ -252,24 +252,33 @@ race_judge_figure figure(const char *name, const std::vector<race_judge_race> &r
 
 }  // namespace
 
-static double falls_per_lap(const race_judge_race &x) {
-    return x.laps > 0 ? (double)x.falls / x.laps : (double)x.falls;
+static double per_lap(int events, int laps) {
+    return laps > 0 ? (double)events / laps : (double)events;
 }
 
-race_judge_figure race_judge_falls(const std::vector<race_judge_race> &races, double bar, double floor) {
-    double falls = 0, laps = 0;
-    for (const race_judge_race &x : races) falls += x.falls, laps += x.laps;
-    return figure("falls per robot-lap", races, laps > 0 ? falls / laps : falls, falls_per_lap, bar, floor, 1);
+static double falls_per_lap(const race_judge_race &x) {
+    return per_lap(x.falls, x.laps);
 }
 
 static double downs_per_lap(const race_judge_race &x) {
-    return x.laps > 0 ? (double)x.downs / x.laps : (double)x.downs;
+    return per_lap(x.downs, x.laps);
+}
+
+// Events of one kind per robot-lap, pooled over the races and in each.
+static race_judge_figure per_robot_lap(const char *name, const std::vector<race_judge_race> &races,
+                                       int race_judge_race::*events, double (*of)(const race_judge_race &),
+                                       double bar, double floor) {
+    int count = 0, laps = 0;
+    for (const race_judge_race &x : races) count += x.*events, laps += x.laps;
+    return figure(name, races, per_lap(count, laps), of, bar, floor, 1);
+}
+
+race_judge_figure race_judge_falls(const std::vector<race_judge_race> &races, double bar, double floor) {
+    return per_robot_lap("falls per robot-lap", races, &race_judge_race::falls, falls_per_lap, bar, floor);
 }
 
 race_judge_figure race_judge_downs(const std::vector<race_judge_race> &races, double bar, double floor) {
-    double downs = 0, laps = 0;
-    for (const race_judge_race &x : races) downs += x.downs, laps += x.laps;
-    return figure("downs per robot-lap", races, laps > 0 ? downs / laps : downs, downs_per_lap, bar, floor, 1);
+    return per_robot_lap("downs per robot-lap", races, &race_judge_race::downs, downs_per_lap, bar, floor);
 }
 
 // The median finish of finishing times over the lines' race: INFINITY when there is none to
