@@ -35,6 +35,17 @@ std::vector<std::string> raise_and_save(std::vector<std::string> more = {}) {
     o.insert(o.end(), more.begin(), more.end());
     return editor_drive_options(o);
 }
+
+// The track's files as a whole Save of the same edit leaves them, in a home of its own.
+void whole_save(std::map<std::string, std::string> &saved) {
+    drive_run whole;
+    whole.run(editor_drive_options(SAVE_AS_IT_IS));
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    whole.run(raise_and_save());
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    saved = track_files(whole);
+}
+
 // The game started again and the editor left at once.
 const std::vector<std::string> START_AGAIN = {"--key", "tab@4", "--quit", "12"};
 // The game started again, its first picture taken, Tab (the editor's key) and "s" (its Save)
@@ -90,12 +101,8 @@ TEST(editor_torn_save_drive, KilledBeforeTheJournalLeavesTheOldTrack) {
 // Killed between the renames: the next start finishes the save, and the track is the one a
 // whole Save of the same edit leaves (in a home of its own), no temporary or journal left.
 TEST(editor_torn_save_drive, KilledBetweenTheRenamesFinishesTheSave) {
-    drive_run whole;
-    whole.run(editor_drive_options(SAVE_AS_IT_IS));
-    ASSERT_EQ(whole.status, 0) << whole.out;
-    whole.run(raise_and_save());
-    ASSERT_EQ(whole.status, 0) << whole.out;
-    std::map<std::string, std::string> saved = track_files(whole);
+    std::map<std::string, std::string> saved;
+    ASSERT_NO_FATAL_FAILURE(whole_save(saved));
 
     killed_save k;
     k.run("statues:rename");
@@ -218,12 +225,8 @@ struct damaged_journal : ::testing::Test {
 // files disagree, on the screen, saying where they are; the player moves them into the folder
 // as it says, and the next start loads the track whole as saved, as a whole Save leaves it.
 TEST_F(damaged_journal, AnEmptyJournalsWayOutKeepsTheSave) {
-    drive_run whole;
-    whole.run(editor_drive_options(SAVE_AS_IT_IS));
-    ASSERT_EQ(whole.status, 0) << whole.out;
-    whole.run(raise_and_save());
-    ASSERT_EQ(whole.status, 0) << whole.out;
-    std::map<std::string, std::string> saved = track_files(whole);
+    std::map<std::string, std::string> saved;
+    ASSERT_NO_FATAL_FAILURE(whole_save(saved));
 
     test_write_file(journal, "");
     start_refused("(bad line 1)", "start 1");

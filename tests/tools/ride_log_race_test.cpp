@@ -31,6 +31,8 @@ struct home {
 struct row {
     std::string number;
     int laps, time;
+    int slot = -1;
+    bool finished = true;
 };
 
 std::vector<row> result_rows(const std::string &out) {
@@ -42,7 +44,7 @@ std::vector<row> result_rows(const std::string &out) {
         char number[16];
         if (sscanf(line.c_str(), "result %d slot %d number %15s laps %d points %d time %d", &place, &slot, number,
                    &laps, &points, &time) == 6)
-            rows.push_back({number, laps, time});
+            rows.push_back({number, laps, time, slot, line.find("unfinished") == std::string::npos});
     }
     return rows;
 }
@@ -186,16 +188,8 @@ namespace {
 // "race clock C finish" line.
 std::vector<std::pair<int, int>> result_finish(const std::string &out) {
     std::vector<std::pair<int, int>> v;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        int place, slot, laps, points, time;
-        char number[16];
-        if (sscanf(line.c_str(), "result %d slot %d number %15s laps %d points %d time %d", &place, &slot, number,
-                   &laps, &points, &time) == 6 &&
-            line.find("unfinished") == std::string::npos)
-            v.push_back({slot, time});
-    }
+    for (const row &r : result_rows(out))
+        if (r.finished) v.push_back({r.slot, r.time});
     return v;
 }
 
