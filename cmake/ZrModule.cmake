@@ -29,9 +29,17 @@ endfunction()
 
 # The environment every test runs in, so that a bare ctest behaves as tools/test.sh does. Tests
 # run through this wrapper (their CROSSCOMPILING_EMULATOR), which sets it and execs the test.
+# The software renderer draws in the game's own thread (LP_NUM_THREADS=0): the tests run side by
+# side on every core already, and its helper threads made every buffer it unmaps cost each core a
+# page-table flush. The renderer allocates and frees megabytes a frame, so the address sanitizer
+# keeps 64 MB of freed memory in quarantine rather than 256 (it recycles within a frame or two
+# either way) and keeps the memory it has rather than handing it back to the system and mapping
+# it again. Together they cut a run of the game by a fifth to a third; every check stays on.
 set(ZR_TEST_ENV
   "SDL_VIDEODRIVER=x11"
   "LIBGL_ALWAYS_SOFTWARE=1"
+  "LP_NUM_THREADS=0"
+  "ASAN_OPTIONS=quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1"
   "SDL_AUDIODRIVER=dummy"
   "UBSAN_OPTIONS=print_stacktrace=1"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:use_tls=0"
@@ -49,9 +57,9 @@ file(GENERATE OUTPUT "${ZR_TEST_WRAPPER}" CONTENT "${wrapper_text}"
 
 # zr_test_program(folder LIBS targets... [COST seconds]): test_<folder> from tests/<folder>/*.cpp,
 # each TEST a ctest test of its own (one process per test), labelled with the folder's name. COST
-# guesses a test's seconds for a build tree that has not run its tests yet, so that a parallel
-# run starts the slow programs' tests first rather than leaving them for its end; once the tests
-# have run, ctest goes by their measured times.
+# guesses the seconds of a test that tests/test-times.txt does not list yet, so that a parallel
+# run starts the slow programs' new tests early rather than leaving them for its end; once the
+# tests have run, ctest goes by their measured times.
 function(zr_test_program folder)
   cmake_parse_arguments(T "" "COST" "LIBS" ${ARGN})
   if(NOT T_COST)
@@ -65,8 +73,11 @@ function(zr_test_program folder)
   target_link_libraries(test_${folder} PRIVATE zr_test_support zr_game_libs ${T_LIBS}
                         GTest::gtest GTest::gtest_main)
   set_target_properties(test_${folder} PROPERTIES CROSSCOMPILING_EMULATOR "${ZR_TEST_WRAPPER}")
+  # A value-parameterized test's name leaves out the printed value (NO_PRETTY_VALUES): with it the
+  # name held spaces and ctest could not keep the test's time.
   gtest_discover_tests(test_${folder}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${folder} TIMEOUT 300 COST ${T_COST})
 endfunction()
