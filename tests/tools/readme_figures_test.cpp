@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <regex>
 #include <sstream>
@@ -98,6 +99,28 @@ figures results_file_head_and_rows(const std::string &out) {
     return {lines[0].substr(0, lines[0].find("Date=") + 5), std::to_string(rows)};
 }
 
+// The stock archive's header: the shape of its member lines ("<size> <name>", or the first line
+// of another shape) and its last line.
+figures archive_header(const std::string &out) {
+    std::vector<std::string> lines = each_line(out);
+    if (lines.size() < 2) return {out};
+    static const std::regex member(R"~(\d+ \S.*)~");
+    std::string shape = "<size> <name>";
+    for (size_t i = 0; i + 1 < lines.size(); i++)
+        if (!std::regex_match(lines[i], member)) shape = lines[i];
+    return {shape, lines.back()};
+}
+
+// A loaded track's objects line and the number of hex digits of its hash.
+figures objects_and_hash(const std::string &out) {
+    std::smatch objects, hash;
+    if (!std::regex_search(out, objects,
+                           std::regex(R"~((particles=\d+ flaggers=\d+ cameras=\d+ flares=\d+ fog=\S+ near=\S+ far=\d+ sky=\d+))~")) ||
+        !std::regex_search(out, hash, std::regex(R"~(hash=([0-9a-f]+)\b)~")))
+        return {out};
+    return {objects[1], std::to_string(hash[1].length())};
+}
+
 figures nothing_printed(const std::string &out) {
     return {each_line(out).empty() ? "empty" : out};
 }
@@ -153,6 +176,8 @@ const std::vector<readme_figure> &cases() {
         // Stock data and graphics.
         {"stock_data_files", nullptr, "ls build/game  ", "ls build/game", R"~(ls build/game +# (.*?) *\n)~", nullptr,
          each_line, true},
+        {"stock_data_header", nullptr, "sed -n '1,/^-$/p' build/game/zzzz.saf", nullptr,
+         R"~(header: "(<size> <name>)" lines, then "(-)")~", nullptr, archive_header},
         {"gfxshot_near_wheel", nullptr, "--distance 10  #", nullptr, R"~(--distance 10 +# (lod \d+))~", R"~((lod \d+))~",
          nullptr, false, gfx},
         {"gfxshot_far_wheel", nullptr, "--distance 100   #", nullptr, R"~(--distance 100 +# (lod \d+))~", R"~((lod \d+))~",
@@ -167,9 +192,8 @@ const std::vector<readme_figure> &cases() {
         {"terrain_info_height", nullptr, "--height 512 512", nullptr, R"~(# \.\.\. (kind=\w+))~", R"~((kind=\w+))~"},
         {"terrain_info_shading", nullptr, "--reshade-check", nullptr, R"~(# (shading matches))~", R"~((shading matches))~"},
         {"terrain_info_hillside_objects", nullptr, "terrain-info @tracks/hillside --objects", nullptr,
-         R"~((particles=\d+ flaggers=\d+ cameras=\d+ flares=\d+ fog=\S+ near=\S+ far=\d+ sky=\d+))~",
-         R"~((particles=\d+ flaggers=\d+ cameras=\d+ flares=\d+ fog=\S+ near=\S+ far=\d+ sky=\d+))~", nullptr, false,
-         terrain},
+         R"~((particles=\d+ flaggers=\d+ cameras=\d+ flares=\d+ fog=\S+ near=\S+ far=\d+ sky=\d+)[\s\S]*?hash=<(\d+) hex digits>)~",
+         nullptr, objects_and_hash, false, terrain},
         {"terrain_info_practice_objects", nullptr, "terrain-info @tracks/practice --objects", nullptr,
          R"~(--objects +# (flaggers=\d+ cameras=\d+ flares=\d+) \.\.\. (sky=\d+))~",
          R"~((flaggers=\d+ cameras=\d+ flares=\d+) .* (sky=\d+))~", nullptr, false, terrain},
@@ -196,6 +220,11 @@ const std::vector<readme_figure> &cases() {
              if (!std::regex_search(out, m, std::regex(R"~(([0-9a-f]+)\n(round trip: \w+))~"))) return figures{};
              return figures{std::to_string(m[1].length() / 2), m[2]};
          }},
+        // "ends": no tick line after it (a sanitizer's report may follow).
+        {"ride_log_settle", nullptr, "ride-log settle", nullptr, R"~(# ends "(settled:) \.\.\.")~",
+         R"~(\n(settled:)(?![\s\S]*\nt=))~"},
+        {"ride_log_slope", nullptr, "ride-log slope", nullptr, R"~(# "(rolled back:) \.\.\.")~",
+         R"~((rolled back:) )~"},
         {"ride_log_launch", nullptr, "ride-log launch                ", nullptr,
          R"~("(0-60 mph [\d.]+ s, top [\d.]+ mph in gear \d+))~", R"~((0-60 mph [\d.]+ s, top [\d.]+ mph in gear \d+))~"},
         {"ride_log_brake", nullptr, "ride-log brake", nullptr, R"~("stopped from ([\d.]+) ft/s in)~",
@@ -426,6 +455,30 @@ void add_script_lines(readme_script *script, const readme_text &readme, size_t f
 // not a command tested by "if", "&&" or "||").
 const char *const status_trap = "trap 'echo \"$LINENO $?\" >> \"$ZR_README_STATUS\"' ERR";
 
+// The first line of the command a README line belongs to (a command goes on over lines ending in
+// "\\"), and the command's lines joined.
+size_t command_start(const readme_text &readme, size_t line) {
+    while (line > 0 && !readme.lines[line - 1].empty() && readme.lines[line - 1].back() == '\\') line--;
+    return line;
+}
+
+std::string command_lines(const readme_text &readme, size_t start) {
+    std::string command = readme.lines[start];
+    for (size_t i = start; i + 1 < readme.lines.size() && !readme.lines[i].empty() && readme.lines[i].back() == '\\';)
+        command += "\n" + readme.lines[++i];
+    return command;
+}
+
+// The status the README gives a command: -1 for one whose line prints its own ("$?"), the
+// number of its comment's "exit N", or 0.
+long said_status(const readme_text &readme, size_t start) {
+    std::string command = command_lines(readme, start);
+    if (command.find("$?") != std::string::npos) return -1;
+    std::smatch said;
+    if (std::regex_search(command, said, std::regex(R"~( # .*\bexit (\d+))~"))) return std::stol(said[1]);
+    return 0;
+}
+
 }  // namespace
 
 TEST_P(readme_figures, AreWhatTheCommandPrints) {
@@ -482,26 +535,31 @@ TEST_P(readme_figures, AreWhatTheCommandPrints) {
               "-DISPLAY", "-WAYLAND_DISPLAY", "-ZR_HOME", "-XDG_DATA_HOME", "-BASH_ENV", "-ENV"},
              &out, 290);
     // Every command ends well, but one whose line prints its status for the reader or whose
-    // comment gives it ("exit 137").
+    // comment gives it ("exit 137"), which must end so.
+    std::map<size_t, long> ended;   // a command's first README line: its status
     std::istringstream statuses(test_file_exists(work.file("status")) ? test_read_file(work.file("status")) : "");
     for (long line, status; statuses >> line >> status;) {
         long index = line - 2;   // the script's first line is the one before it
         long at_readme = index >= 0 && index < (long)script.from_readme.size() ? script.from_readme[(size_t)index] : -1;
         if (at_readme >= 0) {
-            std::string command = readme.lines[(size_t)at_readme];
-            for (size_t i = (size_t)at_readme; i + 1 < readme.lines.size() && !readme.lines[i].empty() &&
-                                                readme.lines[i].back() == '\\';)
-                command += "\n" + readme.lines[++i];
-            std::smatch said;
-            if (command.find("$?") != std::string::npos ||
-                (std::regex_search(command, said, std::regex(R"~( # .*\bexit (\d+))~")) && said[1] == std::to_string(status)))
-                continue;
+            size_t start = command_start(readme, (size_t)at_readme);
+            ended[start] = status;
+            long said = said_status(readme, start);
+            if (said == status || (said == -1 && status != 0)) continue;
         }
         ADD_FAILURE() << f.name << ": exit status " << status << " from "
                       << (at_readme >= 0 ? "the README's line " + std::to_string(at_readme + 1) + ": " +
                                                 readme.lines[(size_t)at_readme]
                                           : "script line " + std::to_string(line))
                       << "\n" << script.text << "\n" << out;
+    }
+    for (long r : script.from_readme) {
+        if (r < 0 || command_start(readme, (size_t)r) != (size_t)r) continue;
+        long said = said_status(readme, (size_t)r);
+        if (said > 0 && (!ended.count((size_t)r) || ended[(size_t)r] != said))
+            ADD_FAILURE() << f.name << ": the README's line " << r + 1 << " says exit " << said << ", it ended with "
+                          << (ended.count((size_t)r) ? ended[(size_t)r] : 0) << ": " << readme.lines[(size_t)r] << "\n"
+                          << out;
     }
     size_t mark = out.find("@@figures@@\n"), end = out.find("@@end@@\n");
     ASSERT_TRUE(mark != std::string::npos && end != std::string::npos && mark < end) << script.text << "\n" << out;
