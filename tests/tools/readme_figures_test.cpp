@@ -48,8 +48,9 @@ struct readme_figure {
     std::function<figures(const std::string &)> figures_of = nullptr;
     bool list = false;   // the quote's one group is a list: "a, b and c", "x001.png .. x003.png"
     const char *setup = nullptr;
-    // A later command of the same block whose figures this run checks too (its `after` searched
-    // from this command on, its `from` unused), so that the block's runs are not made twice.
+    // A later command, of this block or of a later one that goes on from it, whose figures this
+    // run checks too (its `after` searched from this command on, its `from` unused; it may have a
+    // `then` of its own), so that no block's runs are made twice.
     const readme_figure *then = nullptr;
 };
 
@@ -139,16 +140,35 @@ const std::vector<readme_figure> &cases() {
     static const readme_figure series_reset = {"menus_series_reset", "# E: keys",
                                                "cat \"$H/series/sample.series_standings\"", nullptr,
                                                R"~(# (empty))~", nullptr, nothing_printed};
+    // The cut Save's block and the next one, which goes on from it, checked in one run.
+    static const readme_figure journal_removed = {
+        "editor_journal_removed_files_kept", nullptr, "ls \"$T\"/unsaved-*", nullptr,
+        R"~(keeps those (\w+) files aside in "([^"]*)-<number>" \(none is deleted\) and refuses the track, [^:]*: "([^"]*)", the two ranges, "([^"']*) 'unsaved-<number>' ([^"]*)")~",
+        nullptr, [](const std::string &out) {
+            std::smatch m;
+            if (!std::regex_search(out, m, std::regex(R"~(Main menu: (Track [^\n]*)\n[^\n]*\n(Move the files of) '(unsaved)-\d+' ([^\n]*)\n[^\n]*/unsaved-\d+\n([\s\S]*))~")))
+                return figures{out};
+            return figures{line_count(m[5])[0], m[3], m[1], m[2], m[4]};
+        }};
+    static const readme_figure journal_emptied = {
+        "editor_journal_emptied_refused", nullptr, "grep -c zr-tmp", nullptr,
+        R"~(Both starts show the main menu, [^"]*"([^"]*)", "([^"]*)", "([^"]*)" and the journal's path; [^;]*?, and the (\w+) temporaries)~",
+        R"~(Main menu: (Track [^\n]*)\n([^\n]*)\n([^\n]*)\n[^\n]*/terrain\.journal\n(\d+))~", nullptr, false, nullptr,
+        &journal_removed};
+    static const readme_figure save_finished = {
+        "editor_save_finished", nullptr, "grep \"Finished the save\"", nullptr,
+        R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
+        R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
+        nullptr, false, nullptr, &journal_emptied};
     static const std::vector<readme_figure> table = {
         // Track editor.
         {"editor_gradient_saved_then_scene_exported", nullptr, "tail -4 \"$T/edinfo\"", whole_block,
          R"~(ends with the new gradient \("(add_gradient [^"]+)" and its points at (\d+), (\d+) \((\d+) ft high\) and (\d+) ft)~",
          R"~((add_gradient [^\n]+)\nadd_point \S+ (\S+) \S+\nadd_point \S+ (\S+) (\S+)\nadd_point \S+ (\S+))~", nullptr,
          false, nullptr, &scene_exported},
-        {"editor_save_finished", nullptr, "grep \"Finished the save\"", whole_block,
-         R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
-         R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
-         nullptr, false, editor},
+        {"editor_save_refused_then_finished", nullptr, "grep \"not loaded\"", whole_block,
+         R"~(refuses the track \("([^"]*)")~", R"~((Error: [^\n]*))~", nullptr, false, editor,
+         &save_finished},
         {"editor_save_files", nullptr, "ls \"$H/tracks/practice\"", whole_block, R"~("Saved!", with the (\w+) files)~",
          nullptr, line_count},
         {"editor_ridge_heights", nullptr, "for x in 128 140 152", whole_block, R"~(The heights are (\d+), (\d+) and (\d+))~",
@@ -177,7 +197,7 @@ const std::vector<readme_figure> &cases() {
         {"stock_data_files", nullptr, "ls build/game  ", "ls build/game", R"~(ls build/game +# (.*?) *\n)~", nullptr,
          each_line, true},
         {"stock_data_header", nullptr, "sed -n '1,/^-$/p' build/game/zzzz.saf", nullptr,
-         R"~(header: "(<size> <name>)" lines, then "(-)")~", nullptr, archive_header},
+         R"~(header: "([^"]*)" lines, then "([^"]*)")~", nullptr, archive_header},
         {"gfxshot_near_wheel", nullptr, "--distance 10  #", nullptr, R"~(--distance 10 +# (lod \d+))~", R"~((lod \d+))~",
          nullptr, false, gfx},
         {"gfxshot_far_wheel", nullptr, "--distance 100   #", nullptr, R"~(--distance 100 +# (lod \d+))~", R"~((lod \d+))~",
@@ -220,11 +240,11 @@ const std::vector<readme_figure> &cases() {
              if (!std::regex_search(out, m, std::regex(R"~(([0-9a-f]+)\n(round trip: \w+))~"))) return figures{};
              return figures{std::to_string(m[1].length() / 2), m[2]};
          }},
-        // "ends": no tick line after it (a sanitizer's report may follow).
-        {"ride_log_settle", nullptr, "ride-log settle", nullptr, R"~(# ends "(settled:) \.\.\.")~",
-         R"~(\n(settled:)(?![\s\S]*\nt=))~"},
-        {"ride_log_slope", nullptr, "ride-log slope", nullptr, R"~(# "(rolled back:) \.\.\.")~",
-         R"~((rolled back:) )~"},
+        // "ends": the first words of the line after the last tick line (a sanitizer's report may
+        // follow).
+        {"ride_log_settle", nullptr, "ride-log settle", nullptr, R"~(# ends "([^"]*?) \.\.\.")~",
+         R"~(\n([^\n:=]+:) [^\n]*(?![\s\S]*\nt=))~"},
+        {"ride_log_slope", nullptr, "ride-log slope", nullptr, R"~(# "([^"]*?) \.\.\.")~", R"~(\n([^\n:=]+:) )~"},
         {"ride_log_launch", nullptr, "ride-log launch                ", nullptr,
          R"~("(0-60 mph [\d.]+ s, top [\d.]+ mph in gear \d+))~", R"~((0-60 mph [\d.]+ s, top [\d.]+ mph in gear \d+))~"},
         {"ride_log_brake", nullptr, "ride-log brake", nullptr, R"~("stopped from ([\d.]+) ft/s in)~",
@@ -444,10 +464,10 @@ struct readme_script {
     }
 };
 
-// The lines from..to of the README as script lines: comment lines left out, comments cut off.
+// The code lines from..to of the README as script lines: comment lines left out, comments cut off.
 void add_script_lines(readme_script *script, const readme_text &readme, size_t from, size_t to) {
     for (size_t i = from; i <= to && i < readme.lines.size(); i++)
-        if (!comment_line(readme.lines[i])) script->add(without_comment(readme.lines[i]), (long)i);
+        if (readme.code[i] && !comment_line(readme.lines[i])) script->add(without_comment(readme.lines[i]), (long)i);
 }
 
 // The commands that ended with a status other than 0, as "<script line> <status>" lines: bash's
@@ -488,15 +508,16 @@ TEST_P(readme_figures, AreWhatTheCommandPrints) {
     command_place place;
     ASSERT_NO_FATAL_FAILURE(find_command(readme, f, 0, &place));
     const size_t first = place.first, at = place.at;
-    command_place then;
-    if (f.then) {
-        ASSERT_NO_FATAL_FAILURE(find_command(readme, *f.then, place.last + 1, &then));
-        ASSERT_EQ(then.first, first) << f.then->name << " is not in the block of " << f.name;
+    std::vector<std::pair<const readme_figure *, command_place>> thens;
+    for (const readme_figure *t = f.then; t; t = t->then) {
+        command_place then;
+        ASSERT_NO_FATAL_FAILURE(find_command(readme, *t, thens.empty() ? place.last + 1 : thens.back().second.last + 1, &then));
+        thens.push_back({t, then});
     }
 
     // The script: the block's set-up, its commands from `from` (or the command alone), a mark,
-    // the command itself and a mark after it; then the block on to the next command checked, a
-    // mark and that command; the background jobs it started ended last.
+    // the command itself and a mark after it; then the code on to each later command checked and
+    // that command between marks; the background jobs it started ended last.
     readme_script script;
     script.add(status_trap);
     if (f.setup) {
@@ -518,10 +539,12 @@ TEST_P(readme_figures, AreWhatTheCommandPrints) {
     script.add("echo '@@figures@@'");
     add_script_lines(&script, readme, at, place.last);
     script.add("echo '@@end@@'");
-    if (f.then) {
-        if (place.last + 1 < then.at) add_script_lines(&script, readme, place.last + 1, then.at - 1);
+    for (size_t t = 0, last = place.last; t < thens.size(); last = thens[t++].second.last) {
+        const command_place &then = thens[t].second;
+        if (last + 1 < then.at) add_script_lines(&script, readme, last + 1, then.at - 1);
         script.add("echo '@@then@@'");
         add_script_lines(&script, readme, then.at, then.last);
+        script.add("echo '@@end@@'");
     }
     script.add("trap - ERR; kill $(jobs -p) 2>/dev/null; wait");
 
@@ -564,10 +587,11 @@ TEST_P(readme_figures, AreWhatTheCommandPrints) {
     size_t mark = out.find("@@figures@@\n"), end = out.find("@@end@@\n");
     ASSERT_TRUE(mark != std::string::npos && end != std::string::npos && mark < end) << script.text << "\n" << out;
     expect_figures(readme, f, place, out.substr(mark + 12, end - mark - 12));
-    if (f.then) {
+    for (const auto &[then, then_place] : thens) {
         size_t then_mark = out.find("@@then@@\n", end);
-        ASSERT_NE(then_mark, std::string::npos) << script.text << "\n" << out;
-        expect_figures(readme, *f.then, then, out.substr(then_mark + 9));
+        end = then_mark == std::string::npos ? then_mark : out.find("@@end@@\n", then_mark);
+        ASSERT_NE(end, std::string::npos) << script.text << "\n" << out;
+        expect_figures(readme, *then, then_place, out.substr(then_mark + 9, end - then_mark - 9));
     }
 }
 
