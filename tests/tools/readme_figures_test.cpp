@@ -160,6 +160,13 @@ const std::vector<readme_figure> &cases() {
         R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
         R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
         nullptr, false, nullptr, &journal_emptied};
+    // The races' block: the series event's standings and the time trial's laps after the race.
+    static const readme_figure time_trial_files = {"ride_log_time_trial_files", nullptr, "ls \"$H/tracks/hillside\"",
+                                                   nullptr, R"~(# (\S+)  (\S+))~", nullptr, each_line};
+    static const readme_figure series_standings = {
+        "ride_log_series_standings", "--series series/sample.series --autoplayer",
+        "cat \"$H/series/sample.series_standings\"", nullptr, R"~(# (\w+) line of (\d+) places)~", nullptr,
+        standings_lines, false, nullptr, &time_trial_files};
     static const std::vector<readme_figure> table = {
         // Track editor.
         {"editor_gradient_saved_then_scene_exported", nullptr, "tail -4 \"$T/edinfo\"", whole_block,
@@ -262,9 +269,9 @@ const std::vector<readme_figure> &cases() {
         {"ride_log_drop", nullptr, "ride-log drop", nullptr, R"~("(4 ft: rider \w+; 64 ft: rider \w+)")~",
          R"~((4 ft: rider \w+; 64 ft: rider \w+))~"},
         // The race, its lines and its script.
-        {"ride_log_results_file", nullptr, "cat \"$H/results.txt\"", whole_block,
+        {"ride_log_results_then_series_then_time_trial", nullptr, "cat \"$H/results.txt\"", whole_block,
          R"~(# (Time=[^|]+\|Laps=\d+\|Track=[^|]+\|Date=)\.\.\., (\d+) rows, splits)~", nullptr,
-         results_file_head_and_rows},
+         results_file_head_and_rows, false, nullptr, &series_standings},
         {"ride_log_gate", nullptr, "ride-log gate --track practice", nullptr, R"~((\d+) ft past the gate 3 s later)~",
          R"~((\d+) ft past the gate 3 s later)~"},
         {"no_such_track", nullptr, "zr --track nosuch", nullptr, R"~(# (No track named 'nosuch'), exit (\d+))~",
