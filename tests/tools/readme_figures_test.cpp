@@ -52,6 +52,9 @@ struct readme_figure {
     // run checks too (its `after` searched from this command on, its `from` unused; it may have a
     // `then` of its own), so that no block's runs are made twice.
     const readme_figure *then = nullptr;
+    // A line of the test's own run after the command, which prints what the command left in files
+    // the README names but none of its commands shows.
+    const char *look = nullptr;
 };
 
 std::vector<std::string> lines_of(const std::string &text) {
@@ -127,7 +130,7 @@ figures nothing_printed(const std::string &out) {
 }
 
 const std::vector<readme_figure> &cases() {
-    // Rows: name, after, command, from, quote, printed, figures_of, list, setup, then.
+    // Rows: name, after, command, from, quote, printed, figures_of, list, setup, then, look.
     static const char *const gfx = "gfxshot --out text.png", *const editor = "X='xvfb-run",
                              *const terrain = "terrain-info @tracks/practice --reshade-check";
     // Commands checked in the run of an earlier one of their block.
@@ -167,6 +170,8 @@ const std::vector<readme_figure> &cases() {
         "ride_log_series_standings", "--series series/sample.series --autoplayer",
         "cat \"$H/series/sample.series_standings\"", nullptr, R"~(# (\w+) line of (\d+) places)~", nullptr,
         standings_lines, false, nullptr, &time_trial_files};
+    static const readme_figure runs_files = {"zr_drive_runs_files", nullptr, "ls \"$H\"        #", nullptr,
+                                             R"~(ls "\$H" +# after the four runs: (.*?) *\n)~", nullptr, each_line, true};
     static const std::vector<readme_figure> table = {
         // Track editor.
         {"editor_gradient_saved_then_scene_exported", nullptr, "tail -4 \"$T/edinfo\"", whole_block,
@@ -181,8 +186,10 @@ const std::vector<readme_figure> &cases() {
         {"editor_ridge_heights", nullptr, "for x in 128 140 152", whole_block, R"~(The heights are (\d+), (\d+) and (\d+))~",
          R"~(height=(\S+))~", nullptr, false, editor},
         // The console, the command line and the menus.
-        {"zr_drive_runs_files", nullptr, "ls \"$H\"        #", whole_block, R"~(ls "\$H" +# after the four runs: (.*?) *\n)~",
-         nullptr, each_line, true},
+        {"zr_drive_console_files_then_runs_files", nullptr, "--type /savetrackinfo@264", whole_block,
+         R"~(in a race: (\S+), (\S+) and (\S+) are written, "/fov (\d+)")~",
+         R"~(\n(tracks/\S+\.trackinfo)\n(keycam/\S+)\n(setups/\S+)\nfov=([\d.]+))~", nullptr, false, nullptr, &runs_files,
+         "(cd \"$H\" && ls -d tracks/*.trackinfo && ls -d keycam/* && ls -d setups/* && grep '^fov=' config)"},
         {"zr_drive_quit_page", nullptr, "--type x@300 --quit 1000", "--type x@300 --quit 1000",
          R"~("(zr-drive: the game ended at tick \d+)")~", R"~((zr-drive: the game ended at tick \d+))~"},
         {"menus_new_race_recorded_then_playback_refused", "# A: keys only", "head -c 4 \"$H/demos/default.zrdemo\"",
@@ -545,12 +552,14 @@ TEST_P(readme_figures, AreWhatTheCommandPrints) {
     if (from < at) add_script_lines(&script, readme, from, at - 1);
     script.add("echo '@@figures@@'");
     add_script_lines(&script, readme, at, place.last);
+    if (f.look) script.add(f.look);
     script.add("echo '@@end@@'");
     for (size_t t = 0, last = place.last; t < thens.size(); last = thens[t++].second.last) {
         const command_place &then = thens[t].second;
         if (last + 1 < then.at) add_script_lines(&script, readme, last + 1, then.at - 1);
         script.add("echo '@@then@@'");
         add_script_lines(&script, readme, then.at, then.last);
+        if (thens[t].first->look) script.add(thens[t].first->look);
         script.add("echo '@@end@@'");
     }
     script.add("trap - ERR; kill $(jobs -p) 2>/dev/null; wait");
