@@ -125,6 +125,20 @@ figures objects_and_hash(const std::string &out) {
     return {objects[1], std::to_string(hash[1].length())};
 }
 
+// A cut demo's play: "complete at tick", whether the riders behind the winner are all
+// "unfinished" (and the winner not), and how often the results file was written.
+figures cut_demo_play(const std::string &out) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(R"~((complete at tick) \d+\n((?:result [^\n]*\n)+)(results file written \d+ times?))~")))
+        return {out};
+    std::vector<std::string> rows = lines_of(m[2]);
+    std::string behind = rows.size() < 2 ? "no rider behind" : "unfinished";
+    static const std::regex unfinished(R"~(.* unfinished)~");
+    for (size_t i = 0; i < rows.size(); i++)
+        if (std::regex_match(rows[i], unfinished) != (i > 0)) behind = rows[i];
+    return {m[1], behind, m[3]};
+}
+
 figures nothing_printed(const std::string &out) {
     return {each_line(out).empty() ? "empty" : out};
 }
@@ -172,6 +186,15 @@ const std::vector<readme_figure> &cases() {
         standings_lines, false, nullptr, &time_trial_files};
     static const readme_figure runs_files = {"zr_drive_runs_files", nullptr, "ls \"$H\"        #", nullptr,
                                              R"~(ls "\$H" +# after the four runs: (.*?) *\n)~", nullptr, each_line, true};
+    // The demo blocks: the second seek and the cut demo's play after the first seek.
+    static const readme_figure cut_demo = {
+        "ride_log_cut_demo_play", nullptr, "race --play \"$H/demos/cut.zrdemo\"", nullptr,
+        R"~(# "([^"]*?) \.\.\.", the winner first, the riders behind it "([^"]*)"; "([^"]*)")~", nullptr, cut_demo_play};
+    static const readme_figure seek_on_and_back = {"ride_log_demo_seek_on_and_back", nullptr,
+                                                   "--seek 9000:+20 --seek 11800:-25", nullptr,
+                                                   R"~(11800:-25\n# +\.\.\. seeks (\d+): revisited (\d+) ticks, (\d+) differ)~",
+                                                   R"~(seeks (\d+): revisited (\d+) ticks, (\d+) differ)~", nullptr, false,
+                                                   nullptr, &cut_demo};
     static const std::vector<readme_figure> table = {
         // Track editor.
         {"editor_gradient_saved_then_scene_exported", nullptr, "tail -4 \"$T/edinfo\"", whole_block,
@@ -279,6 +302,10 @@ const std::vector<readme_figure> &cases() {
         {"ride_log_results_then_series_then_time_trial", nullptr, "cat \"$H/results.txt\"", whole_block,
          R"~(# (Time=[^|]+\|Laps=\d+\|Track=[^|]+\|Date=)\.\.\., (\d+) rows, splits)~", nullptr,
          results_file_head_and_rows, false, nullptr, &series_standings},
+        {"ride_log_demo_seeks_then_cut_demo", nullptr, "--seek 8000:-10 --seek 9000:+20", whole_block,
+         R"~(9000:\+20\n# +\.\.\. seeks (\d+): revisited (\d+) ticks, (\d+) differ)~",
+         R"~(seeks (\d+): revisited (\d+) ticks, (\d+) differ)~",
+         nullptr, false, nullptr, &seek_on_and_back},
         {"ride_log_gate", nullptr, "ride-log gate --track practice", nullptr, R"~((\d+) ft past the gate 3 s later)~",
          R"~((\d+) ft past the gate 3 s later)~"},
         {"no_such_track", nullptr, "zr --track nosuch", nullptr, R"~(# (No track named 'nosuch'), exit (\d+))~",
