@@ -213,6 +213,7 @@ const std::vector<readme_figure> &cases() {
          R"~(in a race: (\S+), (\S+) and (\S+) are written, "/fov (\d+)")~",
          R"~(\n(tracks/\S+\.trackinfo)\n(keycam/\S+)\n(setups/\S+)\nfov=([\d.]+))~", nullptr, false, nullptr, &runs_files,
          "(cd \"$H\" && ls -d tracks/*.trackinfo && ls -d keycam/* && ls -d setups/* && grep '^fov=' config)"},
+        {"shutdown_on_sigterm", nullptr, "kill -TERM $p", nullptr, R"~(# (exit \d+))~", R"~((exit \d+))~"},
         {"zr_drive_quit_page", nullptr, "--type x@300 --quit 1000", "--type x@300 --quit 1000",
          R"~("(zr-drive: the game ended at tick \d+)")~", R"~((zr-drive: the game ended at tick \d+))~"},
         {"menus_new_race_recorded_then_playback_refused", "# A: keys only", "head -c 4 \"$H/demos/default.zrdemo\"",
