@@ -227,6 +227,17 @@ const std::vector<readme_figure> &cases() {
          R"~((number=\d+)\n(rider_texture=\S+)\n(stability=[\d.]+)\nroll_damping=([\d.]+))~"},
         {"settings_key_bound", "# Customize Controls", "grep throttle_key", "drive $(keys 8 down down down down down down down enter down enter) --shot 88",
          R"~(# (throttle_key=\S+))~", R"~((throttle_key=\S+))~"},
+        {"settings_video_mode", "# Graphics/Sound Setup", "down right down enter) --shot 176", nullptr,
+         R"~(Video Mode "([^"]*)", switched: a (\d+) x (\d+) window)~", nullptr,
+         [](const std::string &out) {
+             figures f;
+             for (std::string key : {"video_mode", "xres", "yres"}) {
+                 std::smatch m;
+                 f.push_back(std::regex_search(out, m, std::regex("(^|\n)" + key + "=(\\S+)")) ? m[2].str() : "no " + key);
+             }
+             return f;
+         },
+         false, nullptr, nullptr, "grep -E '^(video_mode|xres|yres)=' \"$H/config\""},
         {"settings_server_name", nullptr, "grep server_name_hist00", "build/tools/fake-race-server --seconds 60 &",
          R"~(# (server_name_hist00=\S+))~", R"~((server_name_hist00=\S+))~"},
         {"settings_axis_bound", "# the same with a joystick", "grep throttle_key", "drive $(keys 8 down down down down down down down enter down enter) --stick",
@@ -299,6 +310,10 @@ const std::vector<readme_figure> &cases() {
          R"~((fell at tick \d+),)~"},
         {"ride_log_drop", nullptr, "ride-log drop", nullptr, R"~("(4 ft: rider \w+; 64 ft: rider \w+)")~",
          R"~((4 ft: rider \w+; 64 ft: rider \w+))~"},
+        {"engine_sound_ride_screenshots", nullptr, "--key s@384 --key s@1100", nullptr,
+         R"~(# (\S+) at [\d.]+ s and (\S+) at [\d.]+ s of a race)~", R"~((screenshot\d+\.png))~", nullptr, false, nullptr,
+         nullptr,
+         "ls \"$XDG_DATA_HOME/ZR Simulator\" | grep screenshot"},
         // The race, its lines and its script.
         {"ride_log_results_then_series_then_time_trial", nullptr, "cat \"$H/results.txt\"", whole_block,
          R"~(# (Time=[^|]+\|Laps=\d+\|Track=[^|]+\|Date=)\.\.\., (\d+) rows, splits)~", nullptr,
