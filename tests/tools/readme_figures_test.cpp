@@ -160,16 +160,20 @@ const std::vector<readme_figure> &cases() {
     // The cut Save's block and the next one, which goes on from it, checked in one run.
     static const readme_figure journal_removed = {
         "editor_journal_removed_files_kept", nullptr, "ls \"$T\"/unsaved-*", nullptr,
-        R"~(keeps those (\w+) files aside in "([^"]*)-<number>" \(none is deleted\) and refuses the track, [^:]*: "([^"]*)", the two ranges, "([^"']*) 'unsaved-<number>' ([^"]*)")~",
+        R"~(keeps those (\w+) files aside in "([^"]*)-<number>" \(none is deleted\) and refuses the track, )~"
+        R"~([^:]*: "([^"]*)", the two ranges, "([^"']*) 'unsaved-<number>' ([^"]*)")~",
         nullptr, [](const std::string &out) {
             std::smatch m;
-            if (!std::regex_search(out, m, std::regex(R"~(Main menu: (Track [^\n]*)\n[^\n]*\n(Move the files of) '(unsaved)-\d+' ([^\n]*)\n[^\n]*/unsaved-\d+\n([\s\S]*))~")))
+            static const std::regex kept(R"~(Main menu: (Track [^\n]*)\n[^\n]*\n(Move the files of) '(unsaved)-\d+' )~"
+                                         R"~(([^\n]*)\n[^\n]*/unsaved-\d+\n([\s\S]*))~");
+            if (!std::regex_search(out, m, kept))
                 return figures{out};
             return figures{line_count(m[5])[0], m[3], m[1], m[2], m[4]};
         }};
     static const readme_figure journal_emptied = {
         "editor_journal_emptied_refused", nullptr, "grep -c zr-tmp", nullptr,
-        R"~(Both starts show the main menu, [^"]*"([^"]*)", "([^"]*)", "([^"]*)" and the journal's path; [^;]*?, and the (\w+) temporaries)~",
+        R"~(Both starts show the main menu, [^"]*"([^"]*)", "([^"]*)", "([^"]*)" and the journal's path; )~"
+        R"~([^;]*?, and the (\w+) temporaries)~",
         R"~(Main menu: (Track [^\n]*)\n([^\n]*)\n([^\n]*)\n[^\n]*/terrain\.journal\n(\d+))~", nullptr, false, nullptr,
         &journal_removed};
     static const readme_figure save_finished = {
