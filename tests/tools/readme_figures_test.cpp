@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <regex>
 #include <sstream>
@@ -47,9 +48,13 @@ struct readme_figure {
     std::function<figures(const std::string &)> figures_of = nullptr;
     bool list = false;   // the quote's one group is a list: "a, b and c", "x001.png .. x003.png"
     const char *setup = nullptr;
-    // A later command of the same block whose figures this run checks too (its `after` searched
-    // from this command on, its `from` unused), so that the block's runs are not made twice.
+    // A later command, of this block or of a later one that goes on from it, whose figures this
+    // run checks too (its `after` searched from this command on, its `from` unused; it may have a
+    // `then` of its own), so that no block's runs are made twice.
     const readme_figure *then = nullptr;
+    // A line of the test's own run after the command, which prints what the command left in files
+    // the README names but none of its commands shows.
+    const char *look = nullptr;
 };
 
 std::vector<std::string> lines_of(const std::string &text) {
@@ -98,12 +103,48 @@ figures results_file_head_and_rows(const std::string &out) {
     return {lines[0].substr(0, lines[0].find("Date=") + 5), std::to_string(rows)};
 }
 
+// The stock archive's header: the shape of its member lines ("<size> <name>", or the first line
+// of another shape) and its last line.
+figures archive_header(const std::string &out) {
+    std::vector<std::string> lines = each_line(out);
+    if (lines.size() < 2) return {out};
+    static const std::regex member(R"~(\d+ \S.*)~");
+    std::string shape = "<size> <name>";
+    for (size_t i = 0; i + 1 < lines.size(); i++)
+        if (!std::regex_match(lines[i], member)) shape = lines[i];
+    return {shape, lines.back()};
+}
+
+// A loaded track's objects line and the number of hex digits of its hash.
+figures objects_and_hash(const std::string &out) {
+    std::smatch objects, hash;
+    if (!std::regex_search(out, objects,
+                           std::regex(R"~((particles=\d+ flaggers=\d+ cameras=\d+ flares=\d+ fog=\S+ near=\S+ far=\d+ sky=\d+))~")) ||
+        !std::regex_search(out, hash, std::regex(R"~(hash=([0-9a-f]+)\b)~")))
+        return {out};
+    return {objects[1], std::to_string(hash[1].length())};
+}
+
+// A cut demo's play: "complete at tick", whether the riders behind the winner are all
+// "unfinished" (and the winner not), and how often the results file was written.
+figures cut_demo_play(const std::string &out) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(R"~((complete at tick) \d+\n((?:result [^\n]*\n)+)(results file written \d+ times?))~")))
+        return {out};
+    std::vector<std::string> rows = lines_of(m[2]);
+    std::string behind = rows.size() < 2 ? "no rider behind" : "unfinished";
+    static const std::regex unfinished(R"~(.* unfinished)~");
+    for (size_t i = 0; i < rows.size(); i++)
+        if (std::regex_match(rows[i], unfinished) != (i > 0)) behind = rows[i];
+    return {m[1], behind, m[3]};
+}
+
 figures nothing_printed(const std::string &out) {
     return {each_line(out).empty() ? "empty" : out};
 }
 
 const std::vector<readme_figure> &cases() {
-    // Rows: name, after, command, from, quote, printed, figures_of, list, setup, then.
+    // Rows: name, after, command, from, quote, printed, figures_of, list, setup, then, look.
     static const char *const gfx = "gfxshot --out text.png", *const editor = "X='xvfb-run",
                              *const terrain = "terrain-info @tracks/practice --reshade-check";
     // Commands checked in the run of an earlier one of their block.
@@ -116,23 +157,67 @@ const std::vector<readme_figure> &cases() {
     static const readme_figure series_reset = {"menus_series_reset", "# E: keys",
                                                "cat \"$H/series/sample.series_standings\"", nullptr,
                                                R"~(# (empty))~", nullptr, nothing_printed};
+    // The cut Save's block and the next one, which goes on from it, checked in one run.
+    static const readme_figure journal_removed = {
+        "editor_journal_removed_files_kept", nullptr, "ls \"$T\"/unsaved-*", nullptr,
+        R"~(keeps those (\w+) files aside in "([^"]*)-<number>" \(none is deleted\) and refuses the track, )~"
+        R"~([^:]*: "([^"]*)", the two ranges, "([^"']*) 'unsaved-<number>' ([^"]*)")~",
+        nullptr, [](const std::string &out) {
+            std::smatch m;
+            static const std::regex kept(R"~(Main menu: (Track [^\n]*)\n[^\n]*\n(Move the files of) '(unsaved)-\d+' )~"
+                                         R"~(([^\n]*)\n[^\n]*/unsaved-\d+\n([\s\S]*))~");
+            if (!std::regex_search(out, m, kept))
+                return figures{out};
+            return figures{line_count(m[5])[0], m[3], m[1], m[2], m[4]};
+        }};
+    static const readme_figure journal_emptied = {
+        "editor_journal_emptied_refused", nullptr, "grep -c zr-tmp", nullptr,
+        R"~(Both starts show the main menu, [^"]*"([^"]*)", "([^"]*)", "([^"]*)" and the journal's path; )~"
+        R"~([^;]*?, and the (\w+) temporaries)~",
+        R"~(Main menu: (Track [^\n]*)\n([^\n]*)\n([^\n]*)\n[^\n]*/terrain\.journal\n(\d+))~", nullptr, false, nullptr,
+        &journal_removed};
+    static const readme_figure save_finished = {
+        "editor_save_finished", nullptr, "grep \"Finished the save\"", nullptr,
+        R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
+        R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
+        nullptr, false, nullptr, &journal_emptied};
+    // The races' block: the series event's standings and the time trial's laps after the race.
+    static const readme_figure time_trial_files = {"ride_log_time_trial_files", nullptr, "ls \"$H/tracks/hillside\"",
+                                                   nullptr, R"~(# (\S+)  (\S+))~", nullptr, each_line};
+    static const readme_figure series_standings = {
+        "ride_log_series_standings", "--series series/sample.series --autoplayer",
+        "cat \"$H/series/sample.series_standings\"", nullptr, R"~(# (\w+) line of (\d+) places)~", nullptr,
+        standings_lines, false, nullptr, &time_trial_files};
+    static const readme_figure runs_files = {"zr_drive_runs_files", nullptr, "ls \"$H\"        #", nullptr,
+                                             R"~(ls "\$H" +# after the four runs: (.*?) *\n)~", nullptr, each_line, true};
+    // The demo blocks: the second seek and the cut demo's play after the first seek.
+    static const readme_figure cut_demo = {
+        "ride_log_cut_demo_play", nullptr, "race --play \"$H/demos/cut.zrdemo\"", nullptr,
+        R"~(# "([^"]*?) \.\.\.", the winner first, the riders behind it "([^"]*)"; "([^"]*)")~", nullptr, cut_demo_play};
+    static const readme_figure seek_on_and_back = {"ride_log_demo_seek_on_and_back", nullptr,
+                                                   "--seek 9000:+20 --seek 11800:-25", nullptr,
+                                                   R"~(11800:-25\n# +\.\.\. seeks (\d+): revisited (\d+) ticks, (\d+) differ)~",
+                                                   R"~(seeks (\d+): revisited (\d+) ticks, (\d+) differ)~", nullptr, false,
+                                                   nullptr, &cut_demo};
     static const std::vector<readme_figure> table = {
         // Track editor.
         {"editor_gradient_saved_then_scene_exported", nullptr, "tail -4 \"$T/edinfo\"", whole_block,
          R"~(ends with the new gradient \("(add_gradient [^"]+)" and its points at (\d+), (\d+) \((\d+) ft high\) and (\d+) ft)~",
          R"~((add_gradient [^\n]+)\nadd_point \S+ (\S+) \S+\nadd_point \S+ (\S+) (\S+)\nadd_point \S+ (\S+))~", nullptr,
          false, nullptr, &scene_exported},
-        {"editor_save_finished", nullptr, "grep \"Finished the save\"", whole_block,
-         R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
-         R"~((Finished the save of '@tracks/practice' that was cut short \(\d+ of its \d+ files put in place now))~",
-         nullptr, false, editor},
+        {"editor_save_refused_then_finished", nullptr, "grep \"not loaded\"", whole_block,
+         R"~(refuses the track \("([^"]*)")~", R"~((Error: [^\n]*))~", nullptr, false, editor,
+         &save_finished},
         {"editor_save_files", nullptr, "ls \"$H/tracks/practice\"", whole_block, R"~("Saved!", with the (\w+) files)~",
          nullptr, line_count},
         {"editor_ridge_heights", nullptr, "for x in 128 140 152", whole_block, R"~(The heights are (\d+), (\d+) and (\d+))~",
          R"~(height=(\S+))~", nullptr, false, editor},
         // The console, the command line and the menus.
-        {"zr_drive_runs_files", nullptr, "ls \"$H\"        #", whole_block, R"~(ls "\$H" +# after the four runs: (.*?) *\n)~",
-         nullptr, each_line, true},
+        {"zr_drive_console_files_then_runs_files", nullptr, "--type /savetrackinfo@264", whole_block,
+         R"~(in a race: (\S+), (\S+) and (\S+) are written, "/fov (\d+)")~",
+         R"~(\n(tracks/\S+\.trackinfo)\n(keycam/\S+)\n(setups/\S+)\nfov=([\d.]+))~", nullptr, false, nullptr, &runs_files,
+         "(cd \"$H\" && ls -d tracks/*.trackinfo && ls -d keycam/* && ls -d setups/* && grep '^fov=' config)"},
+        {"shutdown_on_sigterm", nullptr, "kill -TERM $p", nullptr, R"~(# (exit \d+))~", R"~((exit \d+))~"},
         {"zr_drive_quit_page", nullptr, "--type x@300 --quit 1000", "--type x@300 --quit 1000",
          R"~("(zr-drive: the game ended at tick \d+)")~", R"~((zr-drive: the game ended at tick \d+))~"},
         {"menus_new_race_recorded_then_playback_refused", "# A: keys only", "head -c 4 \"$H/demos/default.zrdemo\"",
@@ -146,6 +231,17 @@ const std::vector<readme_figure> &cases() {
          R"~((number=\d+)\n(rider_texture=\S+)\n(stability=[\d.]+)\nroll_damping=([\d.]+))~"},
         {"settings_key_bound", "# Customize Controls", "grep throttle_key", "drive $(keys 8 down down down down down down down enter down enter) --shot 88",
          R"~(# (throttle_key=\S+))~", R"~((throttle_key=\S+))~"},
+        {"settings_video_mode", "# Graphics/Sound Setup", "down right down enter) --shot 176", nullptr,
+         R"~(Video Mode "([^"]*)", switched: a (\d+) x (\d+) window)~", nullptr,
+         [](const std::string &out) {
+             figures f;
+             for (std::string key : {"video_mode", "xres", "yres"}) {
+                 std::smatch m;
+                 f.push_back(std::regex_search(out, m, std::regex("(^|\n)" + key + "=(\\S+)")) ? m[2].str() : "no " + key);
+             }
+             return f;
+         },
+         false, nullptr, nullptr, "grep -E '^(video_mode|xres|yres)=' \"$H/config\""},
         {"settings_server_name", nullptr, "grep server_name_hist00", "build/tools/fake-race-server --seconds 60 &",
          R"~(# (server_name_hist00=\S+))~", R"~((server_name_hist00=\S+))~"},
         {"settings_axis_bound", "# the same with a joystick", "grep throttle_key", "drive $(keys 8 down down down down down down down enter down enter) --stick",
@@ -153,6 +249,8 @@ const std::vector<readme_figure> &cases() {
         // Stock data and graphics.
         {"stock_data_files", nullptr, "ls build/game  ", "ls build/game", R"~(ls build/game +# (.*?) *\n)~", nullptr,
          each_line, true},
+        {"stock_data_header", nullptr, "sed -n '1,/^-$/p' build/game/zzzz.saf", nullptr,
+         R"~(header: "([^"]*)" lines, then "([^"]*)")~", nullptr, archive_header},
         {"gfxshot_near_wheel", nullptr, "--distance 10  #", nullptr, R"~(--distance 10 +# (lod \d+))~", R"~((lod \d+))~",
          nullptr, false, gfx},
         {"gfxshot_far_wheel", nullptr, "--distance 100   #", nullptr, R"~(--distance 100 +# (lod \d+))~", R"~((lod \d+))~",
@@ -167,9 +265,8 @@ const std::vector<readme_figure> &cases() {
         {"terrain_info_height", nullptr, "--height 512 512", nullptr, R"~(# \.\.\. (kind=\w+))~", R"~((kind=\w+))~"},
         {"terrain_info_shading", nullptr, "--reshade-check", nullptr, R"~(# (shading matches))~", R"~((shading matches))~"},
         {"terrain_info_hillside_objects", nullptr, "terrain-info @tracks/hillside --objects", nullptr,
-         R"~((particles=\d+ flaggers=\d+ cameras=\d+ flares=\d+ fog=\S+ near=\S+ far=\d+ sky=\d+))~",
-         R"~((particles=\d+ flaggers=\d+ cameras=\d+ flares=\d+ fog=\S+ near=\S+ far=\d+ sky=\d+))~", nullptr, false,
-         terrain},
+         R"~((particles=\d+ flaggers=\d+ cameras=\d+ flares=\d+ fog=\S+ near=\S+ far=\d+ sky=\d+)[\s\S]*?hash=<(\d+) hex digits>)~",
+         nullptr, objects_and_hash, false, terrain},
         {"terrain_info_practice_objects", nullptr, "terrain-info @tracks/practice --objects", nullptr,
          R"~(--objects +# (flaggers=\d+ cameras=\d+ flares=\d+) \.\.\. (sky=\d+))~",
          R"~((flaggers=\d+ cameras=\d+ flares=\d+) .* (sky=\d+))~", nullptr, false, terrain},
@@ -196,6 +293,11 @@ const std::vector<readme_figure> &cases() {
              if (!std::regex_search(out, m, std::regex(R"~(([0-9a-f]+)\n(round trip: \w+))~"))) return figures{};
              return figures{std::to_string(m[1].length() / 2), m[2]};
          }},
+        // "ends": the first words of the line after the last tick line (a sanitizer's report may
+        // follow).
+        {"ride_log_settle", nullptr, "ride-log settle", nullptr, R"~(# ends "([^"]*?) \.\.\.")~",
+         R"~(\n([^\n:=]+:) [^\n]*(?![\s\S]*\nt=))~"},
+        {"ride_log_slope", nullptr, "ride-log slope", nullptr, R"~(# "([^"]*?) \.\.\.")~", R"~(\n([^\n:=]+:) )~"},
         {"ride_log_launch", nullptr, "ride-log launch                ", nullptr,
          R"~("(0-60 mph [\d.]+ s, top [\d.]+ mph in gear \d+))~", R"~((0-60 mph [\d.]+ s, top [\d.]+ mph in gear \d+))~"},
         {"ride_log_brake", nullptr, "ride-log brake", nullptr, R"~("stopped from ([\d.]+) ft/s in)~",
@@ -212,10 +314,18 @@ const std::vector<readme_figure> &cases() {
          R"~((fell at tick \d+),)~"},
         {"ride_log_drop", nullptr, "ride-log drop", nullptr, R"~("(4 ft: rider \w+; 64 ft: rider \w+)")~",
          R"~((4 ft: rider \w+; 64 ft: rider \w+))~"},
+        {"engine_sound_ride_screenshots", nullptr, "--key s@384 --key s@1100", nullptr,
+         R"~(# (\S+) at [\d.]+ s and (\S+) at [\d.]+ s of a race)~", R"~((screenshot\d+\.png))~", nullptr, false, nullptr,
+         nullptr,
+         "ls \"$XDG_DATA_HOME/ZR Simulator\" | grep screenshot"},
         // The race, its lines and its script.
-        {"ride_log_results_file", nullptr, "cat \"$H/results.txt\"", whole_block,
+        {"ride_log_results_then_series_then_time_trial", nullptr, "cat \"$H/results.txt\"", whole_block,
          R"~(# (Time=[^|]+\|Laps=\d+\|Track=[^|]+\|Date=)\.\.\., (\d+) rows, splits)~", nullptr,
-         results_file_head_and_rows},
+         results_file_head_and_rows, false, nullptr, &series_standings},
+        {"ride_log_demo_seeks_then_cut_demo", nullptr, "--seek 8000:-10 --seek 9000:+20", whole_block,
+         R"~(9000:\+20\n# +\.\.\. seeks (\d+): revisited (\d+) ticks, (\d+) differ)~",
+         R"~(seeks (\d+): revisited (\d+) ticks, (\d+) differ)~",
+         nullptr, false, nullptr, &seek_on_and_back},
         {"ride_log_gate", nullptr, "ride-log gate --track practice", nullptr, R"~((\d+) ft past the gate 3 s later)~",
          R"~((\d+) ft past the gate 3 s later)~"},
         {"no_such_track", nullptr, "zr --track nosuch", nullptr, R"~(# (No track named 'nosuch'), exit (\d+))~",
@@ -415,16 +525,40 @@ struct readme_script {
     }
 };
 
-// The lines from..to of the README as script lines: comment lines left out, comments cut off.
+// The code lines from..to of the README as script lines: comment lines left out, comments cut off.
 void add_script_lines(readme_script *script, const readme_text &readme, size_t from, size_t to) {
     for (size_t i = from; i <= to && i < readme.lines.size(); i++)
-        if (!comment_line(readme.lines[i])) script->add(without_comment(readme.lines[i]), (long)i);
+        if (readme.code[i] && !comment_line(readme.lines[i])) script->add(without_comment(readme.lines[i]), (long)i);
 }
 
 // The commands that ended with a status other than 0, as "<script line> <status>" lines: bash's
 // ERR trap, which sees each command as a reader's shell runs it (a pipeline by its last command;
 // not a command tested by "if", "&&" or "||").
 const char *const status_trap = "trap 'echo \"$LINENO $?\" >> \"$ZR_README_STATUS\"' ERR";
+
+// The first line of the command a README line belongs to (a command goes on over lines ending in
+// "\\"), and the command's lines joined.
+size_t command_start(const readme_text &readme, size_t line) {
+    while (line > 0 && !readme.lines[line - 1].empty() && readme.lines[line - 1].back() == '\\') line--;
+    return line;
+}
+
+std::string command_lines(const readme_text &readme, size_t start) {
+    std::string command = readme.lines[start];
+    for (size_t i = start; i + 1 < readme.lines.size() && !readme.lines[i].empty() && readme.lines[i].back() == '\\';)
+        command += "\n" + readme.lines[++i];
+    return command;
+}
+
+// The status the README gives a command: -1 for one whose line prints its own ("$?"), the
+// number of its comment's "exit N", or 0.
+long said_status(const readme_text &readme, size_t start) {
+    std::string command = command_lines(readme, start);
+    if (command.find("$?") != std::string::npos) return -1;
+    std::smatch said;
+    if (std::regex_search(command, said, std::regex(R"~( # .*\bexit (\d+))~"))) return std::stol(said[1]);
+    return 0;
+}
 
 }  // namespace
 
@@ -435,15 +569,16 @@ TEST_P(readme_figures, AreWhatTheCommandPrints) {
     command_place place;
     ASSERT_NO_FATAL_FAILURE(find_command(readme, f, 0, &place));
     const size_t first = place.first, at = place.at;
-    command_place then;
-    if (f.then) {
-        ASSERT_NO_FATAL_FAILURE(find_command(readme, *f.then, place.last + 1, &then));
-        ASSERT_EQ(then.first, first) << f.then->name << " is not in the block of " << f.name;
+    std::vector<std::pair<const readme_figure *, command_place>> thens;
+    for (const readme_figure *t = f.then; t; t = t->then) {
+        command_place then;
+        ASSERT_NO_FATAL_FAILURE(find_command(readme, *t, thens.empty() ? place.last + 1 : thens.back().second.last + 1, &then));
+        thens.push_back({t, then});
     }
 
     // The script: the block's set-up, its commands from `from` (or the command alone), a mark,
-    // the command itself and a mark after it; then the block on to the next command checked, a
-    // mark and that command; the background jobs it started ended last.
+    // the command itself and a mark after it; then the code on to each later command checked and
+    // that command between marks; the background jobs it started ended last.
     readme_script script;
     script.add(status_trap);
     if (f.setup) {
@@ -464,11 +599,15 @@ TEST_P(readme_figures, AreWhatTheCommandPrints) {
     if (from < at) add_script_lines(&script, readme, from, at - 1);
     script.add("echo '@@figures@@'");
     add_script_lines(&script, readme, at, place.last);
+    if (f.look) script.add(f.look);
     script.add("echo '@@end@@'");
-    if (f.then) {
-        if (place.last + 1 < then.at) add_script_lines(&script, readme, place.last + 1, then.at - 1);
+    for (size_t t = 0, last = place.last; t < thens.size(); last = thens[t++].second.last) {
+        const command_place &then = thens[t].second;
+        if (last + 1 < then.at) add_script_lines(&script, readme, last + 1, then.at - 1);
         script.add("echo '@@then@@'");
         add_script_lines(&script, readme, then.at, then.last);
+        if (thens[t].first->look) script.add(thens[t].first->look);
+        script.add("echo '@@end@@'");
     }
     script.add("trap - ERR; kill $(jobs -p) 2>/dev/null; wait");
 
@@ -482,20 +621,17 @@ TEST_P(readme_figures, AreWhatTheCommandPrints) {
               "-DISPLAY", "-WAYLAND_DISPLAY", "-ZR_HOME", "-XDG_DATA_HOME", "-BASH_ENV", "-ENV"},
              &out, 290);
     // Every command ends well, but one whose line prints its status for the reader or whose
-    // comment gives it ("exit 137").
+    // comment gives it ("exit 137"), which must end so.
+    std::map<size_t, long> ended;   // a command's first README line: its status
     std::istringstream statuses(test_file_exists(work.file("status")) ? test_read_file(work.file("status")) : "");
     for (long line, status; statuses >> line >> status;) {
         long index = line - 2;   // the script's first line is the one before it
         long at_readme = index >= 0 && index < (long)script.from_readme.size() ? script.from_readme[(size_t)index] : -1;
         if (at_readme >= 0) {
-            std::string command = readme.lines[(size_t)at_readme];
-            for (size_t i = (size_t)at_readme; i + 1 < readme.lines.size() && !readme.lines[i].empty() &&
-                                                readme.lines[i].back() == '\\';)
-                command += "\n" + readme.lines[++i];
-            std::smatch said;
-            if (command.find("$?") != std::string::npos ||
-                (std::regex_search(command, said, std::regex(R"~( # .*\bexit (\d+))~")) && said[1] == std::to_string(status)))
-                continue;
+            size_t start = command_start(readme, (size_t)at_readme);
+            ended[start] = status;
+            long said = said_status(readme, start);
+            if (said == status || (said == -1 && status != 0)) continue;
         }
         ADD_FAILURE() << f.name << ": exit status " << status << " from "
                       << (at_readme >= 0 ? "the README's line " + std::to_string(at_readme + 1) + ": " +
@@ -503,13 +639,22 @@ TEST_P(readme_figures, AreWhatTheCommandPrints) {
                                           : "script line " + std::to_string(line))
                       << "\n" << script.text << "\n" << out;
     }
+    for (long r : script.from_readme) {
+        if (r < 0 || command_start(readme, (size_t)r) != (size_t)r) continue;
+        long said = said_status(readme, (size_t)r);
+        if (said > 0 && (!ended.count((size_t)r) || ended[(size_t)r] != said))
+            ADD_FAILURE() << f.name << ": the README's line " << r + 1 << " says exit " << said << ", it ended with "
+                          << (ended.count((size_t)r) ? ended[(size_t)r] : 0) << ": " << readme.lines[(size_t)r] << "\n"
+                          << out;
+    }
     size_t mark = out.find("@@figures@@\n"), end = out.find("@@end@@\n");
     ASSERT_TRUE(mark != std::string::npos && end != std::string::npos && mark < end) << script.text << "\n" << out;
     expect_figures(readme, f, place, out.substr(mark + 12, end - mark - 12));
-    if (f.then) {
+    for (const auto &[then, then_place] : thens) {
         size_t then_mark = out.find("@@then@@\n", end);
-        ASSERT_NE(then_mark, std::string::npos) << script.text << "\n" << out;
-        expect_figures(readme, *f.then, then, out.substr(then_mark + 9));
+        end = then_mark == std::string::npos ? then_mark : out.find("@@end@@\n", then_mark);
+        ASSERT_NE(end, std::string::npos) << script.text << "\n" << out;
+        expect_figures(readme, *then, then_place, out.substr(then_mark + 9, end - then_mark - 9));
     }
 }
 
