@@ -168,7 +168,11 @@ void expect_tracked_rider_in_sight(const tracked_race &race) {
 
 }  // namespace
 
-// The practice track's first lap every half second on the 1024 x 768 screen.
+// Every stock track's first lap on the 1024 x 768 screen, from the gates to the line: the
+// practice track's every half second, the hillside's, three and a half times as long, every two
+// seconds.
 TEST(tools_zr_drive, TrackedCamerasSeeTheRiderTheyFollow) {
-    expect_tracked_rider_in_sight({"practice", "1024x768x24", 1664, 4992, 64, 100});
+    const tracked_race races[] = {{"practice", "1024x768x24", 1664, 4992, 64, 100},
+                                  {"hillside", "1024x768x24", 1664, 13312, 256, 100}};
+    for (const tracked_race &race : races) expect_tracked_rider_in_sight(race);
 }
