@@ -1,7 +1,7 @@
 // What each trackside camera follows under automatic tracking: the checkpoints it is picked for
 // (the race switches to a checkpoint's camera as a rider heads for it, and keeps the camera
-// through checkpoints of none), the stretches of course it then shows, and how near something
-// on the ground comes to its sight lines over them.
+// through checkpoints of none), the stretches of course it then shows and how far they reach, and
+// how near something on the ground comes to its sight lines over them.
 #include <algorithm>
 #include <cmath>
 
@@ -81,10 +81,17 @@ void datagen_camera_coverage(const datagen_track &t, const datagen_timing &timin
                 break;
             }
         s->camera_gates[best].push_back(to);
-        if (p == 0) s->grid_camera = best;
         for (const datagen_stretch &st : stretches) s->camera_stretches[best].push_back(st);
     }
     for (std::vector<int> &gates : s->camera_gates) std::sort(gates.begin(), gates.end());
+    s->camera_reach.assign(cameras, 0);
+    for (size_t c = 0; c < cameras; c++)
+        for (const datagen_stretch &stretch : s->camera_stretches[c])
+            for (long i = stretch.from; i <= stretch.to; i++) {
+                datagen_xz p = datagen_course_feet(t, i);
+                s->camera_reach[c] = std::max(s->camera_reach[c], std::hypot(p.x - s->cameras[c].x16 / 16.0,
+                                                                             p.z - s->cameras[c].z16 / 16.0));
+            }
 }
 
 // The distance from (x, z) to the segment from a to b, feet.

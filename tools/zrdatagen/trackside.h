@@ -77,7 +77,7 @@ struct datagen_trackside {
     // What each camera shows: the course either way of it and the stretches it follows riders
     // along under automatic tracking.
     std::vector<std::vector<datagen_stretch>> camera_stretches;
-    size_t grid_camera = 0;                      // the camera that follows the start grid
+    std::vector<double> camera_reach;            // ft from each camera to the farthest point it shows
     bool flaggers;
     datagen_place start_flagger, start_flagger_end, lap_flagger;
     std::vector<datagen_place> gate_flaggers;
@@ -96,8 +96,8 @@ using datagen_camera_sees = std::function<bool(size_t c, const datagen_stretch &
 // the riders along it, or the nearest of all when none does, and the stretches each camera shows:
 // the course DATAGEN_CAMERA_WATCH points either way of it, the stretches leading to its
 // checkpoints and, for the first lap's first checkpoint, the whole start grid's approach (the
-// places of the first `slots` riders that stand on the course). The riders' tracked camera is
-// the camera of the checkpoint they head for (camera_views.cpp).
+// places of the first `slots` riders that stand on the course), and how far each reaches. The
+// riders' tracked camera is the camera of the checkpoint they head for (camera_views.cpp).
 void datagen_camera_coverage(const datagen_track &t, const datagen_timing &timing, double half, int slots,
                              datagen_trackside *s, const datagen_camera_sees &sees = nullptr);
 // The nearest that anything of radius `radius` feet at (x, z) comes to camera c's sight lines to
@@ -169,6 +169,9 @@ constexpr long DATAGEN_CAMERA_OUT = 40;     // ft from the course's edge to the 
 constexpr long DATAGEN_CAMERA_WATCH = 50;   // course points either side of a camera's that it watches
 constexpr double DATAGEN_CAMERA_TREE_CLEAR = 30;   // ft from a camera to the nearest tree
 constexpr double DATAGEN_CAMERA_HEIGHT = 12;       // ft from the ground to a camera's eye
+// The farthest a camera of a fixed field of view shows, ft: one that shows the course farther zooms
+// on the rider it follows, or the rider fills too few of the picture's pixels there.
+constexpr double DATAGEN_CAMERA_FIXED_REACH = 240;
 // A rider on the bike as the cameras must see it: the upper body, from the chest to the helmet, ft
 // above the ground (the legs and wheels may pass behind a row of bales), and half its width.
 constexpr double DATAGEN_RIDER_BODY_LOW = 4, DATAGEN_RIDER_BODY_HIGH = 5.5;

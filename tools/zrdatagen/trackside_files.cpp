@@ -556,9 +556,9 @@ std::string datagen_trackside_cameras(const datagen_trackside &s) {
             for (int g : s.camera_gates[i]) out += " " + std::to_string(g);
             out += "\n";
         }
-        // The camera that follows the start grid zooms on the riders, as every other one does: from
-        // its corner the grid may lie a long straight away.
-        out += i % 2 || i == s.grid_camera ? "autofovsize 12\n" : "fov 50\n";
+        // Every other camera zooms on the rider it follows, and so does every camera that shows
+        // the course farther than a fixed field of view makes out a rider.
+        out += i % 2 || s.camera_reach[i] > DATAGEN_CAMERA_FIXED_REACH ? "autofovsize 12\n" : "fov 50\n";
         out += "addcamera " + feet(s.cameras[i].x16) + " " + number(DATAGEN_CAMERA_HEIGHT) + " " + feet(s.cameras[i].z16) +
                "\n";
     }
