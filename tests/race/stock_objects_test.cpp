@@ -422,8 +422,8 @@ std::vector<datagen_sight_screen> loaded_screens() {
 // within 30 ft of it or across its sight of the course, to the centreline and to both edges,
 // within 100 ft either way of its place and along every stretch it follows riders under
 // automatic tracking: the riders it follows are never behind a tree; nor is the upper body of a
-// rider there (4 and 5.5 ft above the ground, its middle and 1 ft either side) behind a banner,
-// the tent, a bale, the windsock, spectators or a flag marshal.
+// rider there (4 and 5.5 ft above the ground, its middle and 1 ft either side) behind a hill, a
+// banner, the tent, a bale, the windsock, spectators or a flag marshal.
 TEST(race_track_files, StockCamerasSeeTheRidersClear) {
     stock_track_env env;
     for (bool hillside : {false, true}) {
@@ -471,7 +471,7 @@ TEST(race_track_files, StockCamerasSeeTheRidersClear) {
             std::vector<std::pair<long, long>> stretches = {{by - 50, by + 50}};
             for (const shown_stretch &s : shown)
                 if (s.camera == c) stretches.push_back({s.from, s.to});
-            // The riders' upper bodies, seen from the eye over what the track holds.
+            // The riders' upper bodies, seen from the eye over the ground and what the track holds.
             const double eye[3] = {cam.x, cam.y, cam.z};
             int hidden = 0;
             for (const auto &stretch : stretches)
@@ -480,6 +480,22 @@ TEST(race_track_files, StockCamerasSeeTheRidersClear) {
                     for (double side : {0.0, -half, half}) {
                         const double x = p.x - d.z * side, z = p.z + d.x * side, ground = track_ground_height(x, z);
                         const double l = std::hypot(x - cam.x, z - cam.z), ax = -(z - cam.z) / l, az = (x - cam.x) / l;
+                        // The ground every half foot of the line to the chest (the helmet's passes
+                        // higher), up to the rider.
+                        for (double across : {-1.0, 0.0, 1.0}) {
+                            const double tx = x + across * ax, tz = z + across * az, ty = ground + 4;
+                            const double length = std::hypot(tx - cam.x, tz - cam.z);
+                            for (double along = 0.5; hidden < 3 && along < length - 1; along += 0.5) {
+                                const double f = along / length;
+                                if (track_ground_height(cam.x + f * (tx - cam.x), cam.z + f * (tz - cam.z)) <
+                                    cam.y + f * (ty - cam.y))
+                                    continue;
+                                ADD_FAILURE() << "the ground at " << along << " ft hides course point " << i << " ("
+                                              << side << " ft across)";
+                                hidden++;
+                                break;
+                            }
+                        }
                         for (const datagen_sight_screen &w : screens)
                             for (double body : {4.0, 5.5})
                                 for (double across : {-1.0, 0.0, 1.0}) {

@@ -117,6 +117,10 @@ struct tracked_race {
     long pixels;              // pixels that differ, at the least
 };
 
+void PrintTo(const tracked_race &race, std::ostream *out) {
+    *out << race.track;
+}
+
 void expect_tracked_rider_in_sight(const tracked_race &race) {
     SCOPED_TRACE(race.track);
     temp_dir home;
@@ -168,7 +172,16 @@ void expect_tracked_rider_in_sight(const tracked_race &race) {
 
 }  // namespace
 
-// The practice track's first lap every half second on the 1024 x 768 screen.
-TEST(tools_zr_drive, TrackedCamerasSeeTheRiderTheyFollow) {
-    expect_tracked_rider_in_sight({"practice", "1024x768x24", 1664, 4992, 64, 100});
+// Every stock track's first lap on the 1024 x 768 screen, from the gates to the line: the
+// practice track's every half second, the hillside's, three and a half times as long, every four
+// seconds. Each track is a test of its own, so the two laps play side by side.
+class tracked_cameras : public testing::TestWithParam<tracked_race> {};
+
+TEST_P(tracked_cameras, SeeTheRiderTheyFollow) {
+    expect_tracked_rider_in_sight(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(tools_zr_drive, tracked_cameras,
+                         testing::Values(tracked_race{"practice", "1024x768x24", 1664, 4992, 64, 100},
+                                         tracked_race{"hillside", "1024x768x24", 1664, 13312, 512, 100}),
+                         [](const testing::TestParamInfo<tracked_race> &info) { return std::string(info.param.track); });

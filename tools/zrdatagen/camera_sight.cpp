@@ -1,6 +1,6 @@
 // What stands between a trackside camera and the riders it follows: the solid parts of the
 // statues and billboards that can hide a rider, and the sight lines from a camera's eye to a
-// rider's body along every stretch the camera shows, checked against them over the ground.
+// rider's body along every stretch the camera shows, checked against them and the ground.
 #include <algorithm>
 #include <cmath>
 
@@ -136,40 +136,77 @@ bool datagen_sight_blocked(const datagen_sight_screen &w, const double eye[3], c
     return std::max(y0, y1) >= w.bottom && std::min(y0, y1) <= w.top;
 }
 
+bool datagen_sight_over_ground(const datagen_ground &g, const double eye[3], const double target[3]) {
+    const double dx = target[0] - eye[0], dy = target[1] - eye[1], dz = target[2] - eye[2];
+    const double length = std::sqrt(dx * dx + dz * dz);
+    // Every foot along the line, the last foot before the rider left out (the rider stands there).
+    for (double along = 1; along < length - 1; along += 1) {
+        const double f = along / length;
+        if (g.height(eye[0] + f * dx, eye[2] + f * dz) + DATAGEN_SIGHT_GROUND_CLEAR > eye[1] + f * dy) return false;
+    }
+    return true;
+}
+
+// Whether the eye sees the riders along one stretch; else the first course point hidden and the
+// screen that hides it (the screens' count for the ground).
+static bool sees_stretch(const datagen_track &t, const datagen_ground &g, const double eye[3], double half,
+                         const std::vector<datagen_sight_screen> &screens, const datagen_stretch &stretch,
+                         long *hidden_point, size_t *screen) {
+    const double ex = eye[0], ez = eye[2];
+    // How far from its place any part of each screen, or a rider's side past it, reaches.
+    std::vector<double> reach;
+    for (const datagen_sight_screen &w : screens) reach.push_back(std::hypot(w.half_x, w.half_z) + DATAGEN_RIDER_HALF_WIDTH);
+    for (long i = stretch.from; i <= stretch.to; i++) {
+        datagen_xz p = datagen_course_feet(t, i), d = datagen_course_tangent(t, i);
+        for (double side : {0.0, -half, half}) {
+            const double x = p.x - d.z * side, z = p.z + d.x * side, ground = g.height(x, z);
+            // The rider's middle and its two sides, square to the sight line.
+            const double dx = x - ex, dz = z - ez, length = std::sqrt(dx * dx + dz * dz);
+            const double ax = -dz / length * DATAGEN_RIDER_HALF_WIDTH, az = dx / length * DATAGEN_RIDER_HALF_WIDTH;
+            // The ground: a sight line over a hill to the chest passes over it to the helmet.
+            for (double across : {-1.0, 0.0, 1.0}) {
+                const double target[3] = {x + across * ax, ground + DATAGEN_RIDER_BODY_LOW, z + across * az};
+                if (datagen_sight_over_ground(g, eye, target)) continue;
+                if (hidden_point) *hidden_point = i;
+                if (screen) *screen = screens.size();
+                return false;
+            }
+            for (size_t k = 0; k < screens.size(); k++) {
+                const datagen_sight_screen &w = screens[k];
+                // Screens behind the eye or beyond the rider, or off the sight line farther than
+                // any part of them reaches, are passed over at once (distances along and across
+                // the line, times its length).
+                const double along = (w.x - ex) * dx + (w.z - ez) * dz, room = reach[k] * length;
+                if (along < -room || along > length * length + room) continue;
+                if (std::fabs((w.x - ex) * dz - (w.z - ez) * dx) > room) continue;
+                for (double body : {DATAGEN_RIDER_BODY_LOW, DATAGEN_RIDER_BODY_HIGH})
+                    for (double across : {-1.0, 0.0, 1.0}) {
+                        const double target[3] = {x + across * ax, ground + body, z + across * az};
+                        if (!datagen_sight_blocked(w, eye, target)) continue;
+                        if (hidden_point) *hidden_point = i;
+                        if (screen) *screen = k;
+                        return false;
+                    }
+            }
+        }
+    }
+    return true;
+}
+
+bool datagen_camera_sees_stretch(const datagen_track &t, const datagen_ground &g, const datagen_place &camera,
+                                 double half, const std::vector<datagen_sight_screen> &screens,
+                                 const datagen_stretch &stretch) {
+    const double ex = camera.x16 / 16.0, ez = camera.z16 / 16.0;
+    const double eye[3] = {ex, g.height(ex, ez) + DATAGEN_CAMERA_HEIGHT, ez};
+    return sees_stretch(t, g, eye, half, screens, stretch, nullptr, nullptr);
+}
+
 bool datagen_camera_sees_riders(const datagen_track &t, const datagen_ground &g, const datagen_trackside &s,
                                 size_t c, double half, const std::vector<datagen_sight_screen> &screens,
                                 long *hidden_point, size_t *screen) {
     const double ex = s.cameras[c].x16 / 16.0, ez = s.cameras[c].z16 / 16.0;
     const double eye[3] = {ex, g.height(ex, ez) + DATAGEN_CAMERA_HEIGHT, ez};
-    // How far from its place any part of each screen, or a rider's side past it, reaches.
-    std::vector<double> reach;
-    for (const datagen_sight_screen &w : screens) reach.push_back(std::hypot(w.half_x, w.half_z) + DATAGEN_RIDER_HALF_WIDTH);
     for (const datagen_stretch &stretch : s.camera_stretches[c])
-        for (long i = stretch.from; i <= stretch.to; i++) {
-            datagen_xz p = datagen_course_feet(t, i), d = datagen_course_tangent(t, i);
-            for (double side : {0.0, -half, half}) {
-                const double x = p.x - d.z * side, z = p.z + d.x * side, ground = g.height(x, z);
-                // The rider's middle and its two sides, square to the sight line.
-                const double dx = x - ex, dz = z - ez, length = std::sqrt(dx * dx + dz * dz);
-                const double ax = -dz / length * DATAGEN_RIDER_HALF_WIDTH, az = dx / length * DATAGEN_RIDER_HALF_WIDTH;
-                for (size_t k = 0; k < screens.size(); k++) {
-                    const datagen_sight_screen &w = screens[k];
-                    // Screens behind the eye or beyond the rider, or off the sight line farther
-                    // than any part of them reaches, are passed over at once (distances along and
-                    // across the line, times its length).
-                    const double along = (w.x - ex) * dx + (w.z - ez) * dz, room = reach[k] * length;
-                    if (along < -room || along > length * length + room) continue;
-                    if (std::fabs((w.x - ex) * dz - (w.z - ez) * dx) > room) continue;
-                    for (double body : {DATAGEN_RIDER_BODY_LOW, DATAGEN_RIDER_BODY_HIGH})
-                        for (double across : {-1.0, 0.0, 1.0}) {
-                            const double target[3] = {x + across * ax, ground + body, z + across * az};
-                            if (!datagen_sight_blocked(w, eye, target)) continue;
-                            if (hidden_point) *hidden_point = i;
-                            if (screen) *screen = k;
-                            return false;
-                        }
-                }
-            }
-        }
+        if (!sees_stretch(t, g, eye, half, screens, stretch, hidden_point, screen)) return false;
     return true;
 }

@@ -1,7 +1,7 @@
 // What each trackside camera follows under automatic tracking: the checkpoints it is picked for
 // (the race switches to a checkpoint's camera as a rider heads for it, and keeps the camera
-// through checkpoints of none), the stretches of course it then shows, and how near something
-// on the ground comes to its sight lines over them.
+// through checkpoints of none), the stretches of course it then shows and how far they reach, and
+// how near something on the ground comes to its sight lines over them.
 #include <algorithm>
 #include <cmath>
 
@@ -49,7 +49,7 @@ static long grid_depth(const datagen_track &t, const datagen_timing &timing, dou
 }
 
 void datagen_camera_coverage(const datagen_track &t, const datagen_timing &timing, double half, int slots,
-                             datagen_trackside *s) {
+                             datagen_trackside *s, const datagen_camera_sees &sees) {
     const size_t cameras = s->cameras.size(), lap = timing.lap.size();
     s->camera_gates.assign(cameras, {});
     s->camera_stretches.assign(cameras, {});
@@ -59,25 +59,39 @@ void datagen_camera_coverage(const datagen_track &t, const datagen_timing &timin
         s->camera_stretches[c].push_back({s->camera_course[c] - DATAGEN_CAMERA_WATCH,
                                           s->camera_course[c] + DATAGEN_CAMERA_WATCH});
     // Each checkpoint goes to the camera nearest the stretch that leads to it from the one before
-    // in the lap; the first lap's first stretch starts behind the start grid.
+    // in the lap, of those that see the riders along it (all, when none does); the first lap's
+    // first stretch starts behind the start grid.
     for (size_t p = 0; p < lap; p++) {
         int to = timing.lap[p] % DATAGEN_NO_SEGMENT, from = timing.lap[(p + lap - 1) % lap] % DATAGEN_NO_SEGMENT;
-        datagen_stretch stretch = forward(t, timing.checkpoints[(size_t)from].course_index,
-                                          timing.checkpoints[(size_t)to].course_index);
-        size_t best = 0;
-        double best_distance = 1e30;
-        for (size_t c = 0; c < cameras; c++) {
-            double d = mean_distance(t, stretch, s->cameras[c].x16 / 16.0, s->cameras[c].z16 / 16.0);
-            if (d < best_distance) best_distance = d, best = c;
-        }
-        s->camera_gates[best].push_back(to);
-        s->camera_stretches[best].push_back(stretch);
+        std::vector<datagen_stretch> stretches = {forward(t, timing.checkpoints[(size_t)from].course_index,
+                                                          timing.checkpoints[(size_t)to].course_index)};
         if (p == 0) {
             long back = datagen_start_line_index(t) - grid_depth(t, timing, half, slots);
-            s->camera_stretches[best].push_back(forward(t, back, timing.checkpoints[(size_t)to].course_index));
+            stretches.push_back(forward(t, back, timing.checkpoints[(size_t)to].course_index));
         }
+        std::vector<std::pair<double, size_t>> nearest;
+        for (size_t c = 0; c < cameras; c++)
+            nearest.push_back({mean_distance(t, stretches[0], s->cameras[c].x16 / 16.0, s->cameras[c].z16 / 16.0), c});
+        std::sort(nearest.begin(), nearest.end());
+        size_t best = nearest[0].second;
+        for (const auto &[distance, c] : nearest)
+            if (!sees || std::all_of(stretches.begin(), stretches.end(),
+                                     [&, c = c](const datagen_stretch &st) { return sees(c, st); })) {
+                best = c;
+                break;
+            }
+        s->camera_gates[best].push_back(to);
+        for (const datagen_stretch &st : stretches) s->camera_stretches[best].push_back(st);
     }
     for (std::vector<int> &gates : s->camera_gates) std::sort(gates.begin(), gates.end());
+    s->camera_reach.assign(cameras, 0);
+    for (size_t c = 0; c < cameras; c++)
+        for (const datagen_stretch &stretch : s->camera_stretches[c])
+            for (long i = stretch.from; i <= stretch.to; i++) {
+                datagen_xz p = datagen_course_feet(t, i);
+                s->camera_reach[c] = std::max(s->camera_reach[c], std::hypot(p.x - s->cameras[c].x16 / 16.0,
+                                                                             p.z - s->cameras[c].z16 / 16.0));
+            }
 }
 
 // The distance from (x, z) to the segment from a to b, feet.

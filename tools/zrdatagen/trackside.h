@@ -3,6 +3,7 @@
 // course.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,7 @@ struct datagen_trackside {
     // What each camera shows: the course either way of it and the stretches it follows riders
     // along under automatic tracking.
     std::vector<std::vector<datagen_stretch>> camera_stretches;
+    std::vector<double> camera_reach;            // ft from each camera to the farthest point it shows
     bool flaggers;
     datagen_place start_flagger, start_flagger_end, lap_flagger;
     std::vector<datagen_place> gate_flaggers;
@@ -87,14 +89,17 @@ datagen_trackside datagen_trackside_of(const datagen_track &t, bool hillside);
 // A tree billboard's width in feet (its size times its aspect).
 double datagen_tree_width(const datagen_trackside &s, size_t tree);
 
+// Whether camera c sees the riders along a stretch from where it stands.
+using datagen_camera_sees = std::function<bool(size_t c, const datagen_stretch &stretch)>;
 // The checkpoints each camera is picked for, each going to the camera nearest the stretch of
-// course that leads to it from the one before in the lap, and the stretches each camera shows:
+// course that leads to it from the one before in the lap of those that `sees` (when set) says see
+// the riders along it, or the nearest of all when none does, and the stretches each camera shows:
 // the course DATAGEN_CAMERA_WATCH points either way of it, the stretches leading to its
 // checkpoints and, for the first lap's first checkpoint, the whole start grid's approach (the
-// places of the first `slots` riders that stand on the course). The riders' tracked camera is
-// the camera of the checkpoint they head for (camera_views.cpp).
+// places of the first `slots` riders that stand on the course), and how far each reaches. The
+// riders' tracked camera is the camera of the checkpoint they head for (camera_views.cpp).
 void datagen_camera_coverage(const datagen_track &t, const datagen_timing &timing, double half, int slots,
-                             datagen_trackside *s);
+                             datagen_trackside *s, const datagen_camera_sees &sees = nullptr);
 // The nearest that anything of radius `radius` feet at (x, z) comes to camera c's sight lines to
 // every point it shows, on the centreline and both edges of the course (half its width either
 // side), less the radius: below 0 it stands in the view.
@@ -116,14 +121,21 @@ struct datagen_sight_screen {
 std::vector<datagen_sight_screen> datagen_sight_screens(const datagen_ground &g, const datagen_trackside &s);
 // Whether the sight line from eye to target (feet) passes through the screen.
 bool datagen_sight_blocked(const datagen_sight_screen &w, const double eye[3], const double target[3]);
+// Whether the sight line from eye to target (feet) passes DATAGEN_SIGHT_GROUND_CLEAR ft or more
+// over the ground at every foot along it but the last.
+bool datagen_sight_over_ground(const datagen_ground &g, const double eye[3], const double target[3]);
 // Whether camera c, DATAGEN_CAMERA_HEIGHT above the ground, sees a rider's upper body whole
 // (DATAGEN_RIDER_BODY_LOW and DATAGEN_RIDER_BODY_HIGH above the ground, its middle and
 // DATAGEN_RIDER_HALF_WIDTH either side of it, at the centreline and both edges of the course)
-// clear of every screen at every point it shows; else the first course point hidden and the
-// screen that hides it.
+// over the ground and clear of every screen at every point it shows; else the first course point
+// hidden and the screen that hides it (the screens' count for the ground).
 bool datagen_camera_sees_riders(const datagen_track &t, const datagen_ground &g, const datagen_trackside &s,
                                 size_t c, double half, const std::vector<datagen_sight_screen> &screens,
                                 long *hidden_point, size_t *screen);
+// The same along one stretch, from a camera standing at the given place.
+bool datagen_camera_sees_stretch(const datagen_track &t, const datagen_ground &g, const datagen_place &camera,
+                                 double half, const std::vector<datagen_sight_screen> &screens,
+                                 const datagen_stretch &stretch);
 
 // "" or the first trackside statue that stands too near the course, or the first camera that
 // stands off the field, inside the course's loop, nearer its edge than DATAGEN_CAMERA_OUT - 1 ft
@@ -157,8 +169,14 @@ constexpr long DATAGEN_CAMERA_OUT = 40;     // ft from the course's edge to the 
 constexpr long DATAGEN_CAMERA_WATCH = 50;   // course points either side of a camera's that it watches
 constexpr double DATAGEN_CAMERA_TREE_CLEAR = 30;   // ft from a camera to the nearest tree
 constexpr double DATAGEN_CAMERA_HEIGHT = 12;       // ft from the ground to a camera's eye
+// The farthest a camera of a fixed field of view shows, ft: one that shows the course farther zooms
+// on the rider it follows, or the rider fills too few of the picture's pixels there.
+constexpr double DATAGEN_CAMERA_FIXED_REACH = 240;
 // A rider on the bike as the cameras must see it: the upper body, from the chest to the helmet, ft
 // above the ground (the legs and wheels may pass behind a row of bales), and half its width.
 constexpr double DATAGEN_RIDER_BODY_LOW = 4, DATAGEN_RIDER_BODY_HIGH = 5.5;
 constexpr double DATAGEN_RIDER_HALF_WIDTH = 1;
+// How far over the ground a camera's sight line to a rider passes at the least, ft: the ground
+// between two of the foot-apart points the line is checked at rises no higher.
+constexpr double DATAGEN_SIGHT_GROUND_CLEAR = 0.5;
 constexpr int DATAGEN_START_SLOTS = 40;   // riders a race starts from the New Race page's gates

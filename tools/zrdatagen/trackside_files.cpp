@@ -3,9 +3,11 @@
 // spectators by the start and the jumps, trees on the grass away from the course, cameras outside
 // corners and jumps. Positions are sixteenths of a foot; numbers are written as the game writes
 // them.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "tools/zrdatagen/datagen.h"
@@ -275,31 +277,72 @@ static std::vector<camera_place> camera_places(const datagen_track &t, long half
 }
 
 // The cameras by the given course points, each at the first of its places from which it sees the
-// riders along every stretch it shows clear of the statues and billboards. The stretches each
-// camera shows depend on where all stand, so a camera that does not is moved to its next place
-// and the stretches are dealt again.
+// riders along the course either way of it over the ground and clear of the statues and
+// billboards, and then along every stretch it is dealt. The stretches each camera shows depend on
+// where all stand: a stretch that no camera sees from where it stands moves the camera it went to,
+// or else the camera nearest it that can, to its first place that sees both its own stretch and
+// that one, and the stretches are dealt again.
 static void place_cameras(const datagen_track &t, const datagen_timing &timing, long half,
                           const std::vector<long> &points, datagen_trackside *s) {
     const datagen_ground ground(t);
     const std::vector<datagen_sight_screen> screens = datagen_sight_screens(ground, *s);
     std::vector<std::vector<camera_place>> places;
     for (long i : points) places.push_back(camera_places(t, half, i));
+    // What each place of each camera sees, remembered as the stretches are dealt again.
+    std::map<std::tuple<size_t, size_t, long, long>, bool> seen;
+    auto sees = [&](size_t c, size_t k, const datagen_stretch &st) {
+        auto key = std::make_tuple(c, k, st.from, st.to);
+        auto known = seen.find(key);
+        if (known == seen.end())
+            known = seen.emplace(key, datagen_camera_sees_stretch(t, ground, places[c][k].place, (double)half, screens, st))
+                        .first;
+        return known->second;
+    };
+    auto own = [&](size_t c, size_t k) {
+        return datagen_stretch{places[c][k].at - DATAGEN_CAMERA_WATCH, places[c][k].at + DATAGEN_CAMERA_WATCH};
+    };
     std::vector<size_t> chosen(points.size(), 0);
-    for (;;) {
+    for (size_t c = 0; c < points.size(); c++)
+        for (size_t k = 0; k < places[c].size(); k++)
+            if (sees(c, k, own(c, k))) {
+                chosen[c] = k;
+                break;
+            }
+    for (int round = 0; round < 64; round++) {
         s->cameras.clear();
         s->camera_course.clear();
         for (size_t c = 0; c < points.size(); c++) {
             s->cameras.push_back(places[c][chosen[c]].place);
             s->camera_course.push_back(places[c][chosen[c]].at);
         }
-        datagen_camera_coverage(t, timing, (double)half, DATAGEN_START_SLOTS, s);
-        size_t c = 0;
-        while (c < points.size() &&
-               datagen_camera_sees_riders(t, ground, *s, c, (double)half, screens, nullptr, nullptr))
-            c++;
-        // All clear, or a camera with no place left, which the self-check names.
-        if (c == points.size() || chosen[c] + 1 == places[c].size()) return;
-        chosen[c]++;
+        datagen_camera_coverage(t, timing, (double)half, DATAGEN_START_SLOTS, s,
+                                [&](size_t c, const datagen_stretch &st) { return sees(c, chosen[c], st); });
+        // The first stretch a camera does not see.
+        size_t holder = points.size();
+        datagen_stretch unseen = {0, 0};
+        for (size_t c = 0; holder == points.size() && c < points.size(); c++)
+            for (const datagen_stretch &st : s->camera_stretches[c])
+                if (!sees(c, chosen[c], st)) {
+                    holder = c, unseen = st;
+                    break;
+                }
+        if (holder == points.size()) return;
+        // The camera holding it, then the others, nearest the stretch first.
+        std::vector<std::pair<double, size_t>> order;
+        for (size_t c = 0; c < points.size(); c++) {
+            const datagen_xz mid = datagen_course_feet(t, (unseen.from + unseen.to) / 2);
+            const double d = std::hypot(s->cameras[c].x16 / 16.0 - mid.x, s->cameras[c].z16 / 16.0 - mid.z);
+            order.push_back({c == holder ? -1.0 : d, c});
+        }
+        std::sort(order.begin(), order.end());
+        bool moved = false;
+        for (size_t o = 0; !moved && o < order.size(); o++) {
+            const size_t c = order[o].second;
+            for (size_t k = 0; !moved && k < places[c].size(); k++)
+                if (k != chosen[c] && sees(c, k, own(c, k)) && sees(c, k, unseen)) chosen[c] = k, moved = true;
+        }
+        // None can: the self-check names the camera.
+        if (!moved) return;
     }
 }
 
@@ -344,14 +387,16 @@ static datagen_trackside trackside_made(const datagen_track &t, bool hillside) {
     if (p.flaggers) {
         // The starter stands beside gate 0's end of the gate row, a little ahead of it, in view of
         // the riders behind it, and walks off back and away from the course; the lap flagger
-        // stands at the line on the far side.
+        // stands at the line on the far side. The flag marshals at the jumps stand on the inside of
+        // the course's turn there, across the course from the cameras, which stand outside it: a
+        // marshal beside the course on a camera's side stands in its view of the riders.
         s.start_flagger = across(t, start + 3, -(half + 5));
         s.start_flagger_end = across(t, start - 12, -(half + 30));
         s.lap_flagger = across(t, start - 3, half + 5);
         for (int j = 0; j < 2; j++) {
             const datagen_feature &f = p.plan.features[(size_t)j];
             for (long i : {feature_start(t, f) - 4, feature_end(t, f) + 4}) {
-                s.gate_flaggers.push_back(across(t, i, outside_sign(t, i) * (half + 6)));
+                s.gate_flaggers.push_back(across(t, i, -outside_sign(t, i) * (half + 6)));
                 s.gate_flagger_checkpoints.push_back(nearest_checkpoints(t, i, timing.checkpoints));
             }
         }
@@ -422,8 +467,10 @@ static std::string camera_check(const datagen_track &t, bool hillside) {
         size_t screen;
         if (!datagen_camera_sees_riders(t, ground, s, c, half, screens, &hidden, &screen))
             return name + "'s view of course point " + std::to_string(hidden) + " is hidden by " +
-                   screens[screen].what + " at " + std::to_string(screens[screen].x) + " " +
-                   std::to_string(screens[screen].z);
+                   (screen == screens.size() ? std::string("the ground")
+                                             : std::string(screens[screen].what) + " at " +
+                                                   std::to_string(screens[screen].x) + " " +
+                                                   std::to_string(screens[screen].z));
         for (size_t k = 0; k < s.trees.size(); k++) {
             double tx = s.trees[k].x16 / 16.0, tz = s.trees[k].z16 / 16.0;
             if (std::hypot(tx - x, tz - z) < DATAGEN_CAMERA_TREE_CLEAR ||
@@ -509,7 +556,9 @@ std::string datagen_trackside_cameras(const datagen_trackside &s) {
             for (int g : s.camera_gates[i]) out += " " + std::to_string(g);
             out += "\n";
         }
-        out += i % 2 ? "autofovsize 12\n" : "fov 50\n";
+        // Every other camera zooms on the rider it follows, and so does every camera that shows
+        // the course farther than a fixed field of view makes out a rider.
+        out += i % 2 || s.camera_reach[i] > DATAGEN_CAMERA_FIXED_REACH ? "autofovsize 12\n" : "fov 50\n";
         out += "addcamera " + feet(s.cameras[i].x16) + " " + number(DATAGEN_CAMERA_HEIGHT) + " " + feet(s.cameras[i].z16) +
                "\n";
     }
