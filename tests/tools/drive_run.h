@@ -48,10 +48,14 @@ inline std::vector<std::string> drive_keys(long tick, const std::vector<std::str
 // port, the home folder's "ZR Simulator" the game's; the server's output goes to server.txt in
 // the home folder and the run's output ends with "exit N", zr-drive's exit code. The server runs
 // until the drive ends (on a busy machine the run takes minutes of wall time for its seconds of
-// ticks). The shell's status.
+// ticks). The game starts only once the server says it listens (at most 60 s): the game's
+// contact and the server's answers go by the wall clock, and a server slow to start on a busy
+// machine left the game connecting until its last ticks. The shell's status.
 inline int drive_online(const temp_dir &home, const std::string &options, std::string *out) {
     std::string script =
         "\"$SERVER\" --port $PORT --seconds 290 > \"$OUT/server.txt\" 2>&1 & s=$!; "
+        "n=0; until grep -q '^fake-race-server: 127' \"$OUT/server.txt\" || [ $n -ge 600 ]; do sleep 0.1; "
+        "n=$((n + 1)); done; "
         "xvfb-run -a -s '-screen 0 1024x768x24' \"$DRIVE\" " + options +
         " -- --connect localhost:$PORT; echo \"exit $?\"; kill -TERM $s; wait $s";
     return test_run({"sh", "-c", script},
