@@ -45,9 +45,9 @@ static const float LIFT_LEAN = 0.2f;       // rad
 // left out over the eight 40-robot races of the lifted-wheel rule: 24 falls against 18, slow
 // laps 7 against 10; one lap of 40 Expert robots on the hillside from the gap's 36 race
 // clocks: falls and downs 330 without against 246 with, 1.26 and 1.56 over the gap's two parts,
-// worse without on 22 clocks and better on 8; on the practice track from race clocks 0 to 50000
-// every 5000: 711 against 525, worse without on 10 of the 11 clocks, which race_robot_care
-// judges).
+// worse without on 22 clocks and better on 8; 30 robots on the practice track from race clocks
+// 0 to 50000 every 5000: 479 against 360, worse without on 10 of the 11 clocks and as bad on one,
+// which race_robot_care judges).
 static const float PULL_AWAY_THROTTLE = 0.5f;
 
 int autopilot_care_off = 0;

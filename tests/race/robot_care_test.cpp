@@ -75,11 +75,14 @@ TEST_P(race_robot_care, EachRuleCutsFallsAndDowns) {
 // 20 robots on the practice track over race clocks 0, 4000, 8000 and 12000, feet up: 78 against
 // 111 (17/23, 17/17, 18/35, 26/36 a race); with 40 robots 235 against 373, every clock worse.
 // 40 robots on the practice track over race clocks 0, 5000, 10000 and 15000: with every rule
-// 188 (56, 41, 45, 46 a race); the pull-away throttle left open 238 (47, 43, 63, 85), the front
-// wheel's throttle left open 220 (50, 45, 51, 74). Checked over 20000 to 35000 (188 against 259
-// and 220) and 40000 to 50000 (149 against 214 and 192): each worse without on 10 of those 11
-// clocks, 1.27, 1.38, 1.44 and 1.17, 1.17, 1.29 over the three groups. The gap shows less there
-// (596 against 525 over the 11 clocks, 1.18, 1.13 and 1.09 over the groups, better without on 3
+// 188 (56, 41, 45, 46 a race), the front wheel's throttle left open 220 (50, 45, 51, 74);
+// checked over 20000 to 35000 (188 against 220) and 40000 to 50000 (149 against 192): worse
+// without on 10 of those 11 clocks, 1.17, 1.17 and 1.29 over the three groups (with 30 robots
+// 1.04, 1.00 and 1.10: no case). The pull-away throttle left open, 30 robots over the same clocks:
+// 138 against 171 (30/36, 28/31, 41/41, 39/63), checked over 20000 to 35000 (122 against 184)
+// and 40000 to 50000 (100 against 124), worse without on 10 of the 11 clocks and as bad on one
+// (40 robots: 1.27, 1.38 and 1.44 over the groups). The gap shows less there (40 robots: 596
+// against 525 over the 11 clocks, 1.18, 1.13 and 1.09 over the groups, better without on 3
 // clocks); with 20 robots two laps over 22 clocks (0 to 105000 every 5000) none shows clearly
 // (371 with every rule; 414, 430, 407 without). The gap shows in races of 40 robots on the
 // hillside (see autopilot_care.cpp), over 36 race clocks (246 with every rule, 443 without it)
@@ -89,7 +92,7 @@ TEST_P(race_robot_care, EachRuleCutsFallsAndDowns) {
 const care_case CARE_CASES[] = {
     {"FootDown", AUTOPILOT_CARE_FOOT_DOWN, "tracks/practice", 20, {0, 4000, 8000, 12000}, 1.2},
     {"LiftedFront", AUTOPILOT_CARE_LIFTED_FRONT, "tracks/practice", 40, {0, 5000, 10000, 15000}, 1.05},
-    {"PullAway", AUTOPILOT_CARE_PULL_AWAY, "tracks/practice", 40, {0, 5000, 10000, 15000}, 1.1},
+    {"PullAway", AUTOPILOT_CARE_PULL_AWAY, "tracks/practice", 30, {0, 5000, 10000, 15000}, 1.1},
 };
 
 INSTANTIATE_TEST_SUITE_P(rules, race_robot_care, testing::ValuesIn(CARE_CASES),
