@@ -12,7 +12,12 @@
 // of a pack; with the gap (and the boxes meeting a rider exactly in line) the falls over twelve
 // race clocks went from 0.069 to 0.030 per robot-lap. A 6 ft gap or 0.3 s did no better. Left
 // out again over four 40-robot Expert hillside races of 5 laps (race clocks 0, 8000, 16000 and
-// 25100): 45 falls in 779 robot-laps against 6 in 798, slow laps 23 against 5.
+// 25100): 45 falls in 779 robot-laps against 6 in 798, slow laps 23 against 5. One lap of 40
+// Expert robots on the hillside from 36 race clocks (0 to 65000 every 2500, then 70000 to
+// 110000 every 5000): falls and downs 443 without against 246 with (1.77 over the 23 clocks a
+// multiple of 5000, 1.89 over the 13 others), worse without on 26 clocks and better on 9. On the
+// practice track it shows less (40 robots one lap, race clocks 0 to 50000 every 5000: 596 against
+// 525, better without on 3 of the 11 clocks).
 static const float GAP_AT_REST = 8;        // ft
 static const float GAP_TIME = 0.2f;        // s of the robot's speed
 static const float GAP_CLOSING = 2;        // ft/s slower than the rider ahead per ft short of the gap
@@ -27,14 +32,22 @@ static const float GAP_MOVING = 5;         // ft/s: a rider slower than this is 
 // rad gave 0.018 / 0.013 / 0.010, and closing on every lift in a lean (growing or not) made
 // the Experts slower than the Amateurs on the practice track. Left out over eight 40-robot Expert
 // hillside races of 5 laps (race clocks 0, 4000, ..., 20000, 25100 and 31700): 38 falls in 1596
-// robot-laps against 18 in 1597, slow laps 32 against 10.
+// robot-laps against 18 in 1597, slow laps 32 against 10. One lap of 40 Expert robots on the
+// hillside from the gap's 36 race clocks: falls and downs 319 without against 246 with (1.38 and
+// 1.05 over the gap's two parts), worse without on 22 clocks and better on 13; on the practice
+// track from race clocks 0 to 50000 every 5000: 632 against 525, worse without on 10 of the 11
+// clocks, which race_robot_care judges.
 static const float LIFT_LEAN = 0.2f;       // rad
 
 // Driving back to its line the robot opens the throttle at most this far: from rest at full
 // throttle the bike looped or spun out on the way back (falls over twelve race clocks 0.030 ->
 // 0.021 per robot-lap with the lifted-wheel rule and the front wheel left to its own steering;
 // left out over the eight 40-robot races of the lifted-wheel rule: 24 falls against 18, slow
-// laps 7 against 10, the least of the four rules' effects).
+// laps 7 against 10; one lap of 40 Expert robots on the hillside from the gap's 36 race
+// clocks: falls and downs 330 without against 246 with, 1.26 and 1.56 over the gap's two parts,
+// worse without on 22 clocks and better on 8; 30 robots on the practice track from race clocks
+// 0 to 50000 every 5000: 479 against 360, worse without on 10 of the 11 clocks and as bad on one,
+// which race_robot_care judges).
 static const float PULL_AWAY_THROTTLE = 0.5f;
 
 int autopilot_care_off = 0;

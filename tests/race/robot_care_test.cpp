@@ -74,13 +74,25 @@ TEST_P(race_robot_care, EachRuleCutsFallsAndDowns) {
 // Measured (Release, Expert, one lap; falls + downs with the rule against without):
 // 20 robots on the practice track over race clocks 0, 4000, 8000 and 12000, feet up: 78 against
 // 111 (17/23, 17/17, 18/35, 26/36 a race); with 40 robots 235 against 373, every clock worse.
-// The other rules show clearly only in 5-lap races of 40 robots on the hillside (see
-// autopilot_care.cpp); one lap shows no clear effect, so they have no case here. Left out, one
-// lap from the same clocks: the gap 72 (20 robots) and 265 (40) against 78 and 235; the lifted
-// front wheel 67 and 234; the pull-away throttle 90 and 283; 40 robots one lap on the hillside
-// from race clocks 0 and 8000: 7 with every rule, 3 without the gap, 13 without the lifted wheel.
+// 40 robots on the practice track over race clocks 0, 5000, 10000 and 15000: with every rule
+// 188 (56, 41, 45, 46 a race), the front wheel's throttle left open 220 (50, 45, 51, 74);
+// checked over 20000 to 35000 (188 against 220) and 40000 to 50000 (149 against 192): worse
+// without on 10 of those 11 clocks, 1.17, 1.17 and 1.29 over the three groups (with 30 robots
+// 1.04, 1.00 and 1.10: no case). The pull-away throttle left open, 30 robots over the same clocks:
+// 138 against 171 (30/36, 28/31, 41/41, 39/63), checked over 20000 to 35000 (122 against 184)
+// and 40000 to 50000 (100 against 124), worse without on 10 of the 11 clocks and as bad on one
+// (40 robots: 1.27, 1.38 and 1.44 over the groups). The gap shows less there (40 robots: 596
+// against 525 over the 11 clocks, 1.18, 1.13 and 1.09 over the groups, better without on 3
+// clocks); with 20 robots two laps over 22 clocks (0 to 105000 every 5000) none shows clearly
+// (371 with every rule; 414, 430, 407 without). The gap shows in races of 40 robots on the
+// hillside (see autopilot_care.cpp), over 36 race clocks (246 with every rule, 443 without it)
+// but not over a few: in groups of four clocks in order its ratio went from 0.97 to 3.70, in
+// groups of eight down to 1.05. Such a race costs about 51 s of processor in the sanitizer build,
+// so a case that tells it would need sixteen races or more; it has none here.
 const care_case CARE_CASES[] = {
     {"FootDown", AUTOPILOT_CARE_FOOT_DOWN, "tracks/practice", 20, {0, 4000, 8000, 12000}, 1.2},
+    {"LiftedFront", AUTOPILOT_CARE_LIFTED_FRONT, "tracks/practice", 40, {0, 5000, 10000, 15000}, 1.05},
+    {"PullAway", AUTOPILOT_CARE_PULL_AWAY, "tracks/practice", 30, {0, 5000, 10000, 15000}, 1.1},
 };
 
 INSTANTIATE_TEST_SUITE_P(rules, race_robot_care, testing::ValuesIn(CARE_CASES),
