@@ -2,7 +2,8 @@
 // tests' races are (tools/race-judge), from the six race clocks the robot tests judge over: the
 // real-time factor over the race and over the start, the mean and 99th percentile tick, where the
 // time goes, the laps, falls and downs, and the pace, falls and downs over the clocks with the
-// worst race's; one 8-row line choice over rows of 45 connected lines; and the quality table of
+// worst race's; the same races without the gap kept behind a rider, whose falls and downs must be
+// clearly more; one 8-row line choice over rows of 45 connected lines; and the quality table of
 // both stock tracks at every level over the same six race clocks. Given race clocks as
 // arguments, it runs only the whole race from each.
 #include <sched.h>
@@ -38,6 +39,10 @@
 static const float ROBOT_RACE_FALLS = 0.02f, ROBOT_RACE_FALLS_FLOOR = 0.04f;   // falls per robot-lap
 static const float ROBOT_RACE_DOWNS = 0.06f, ROBOT_RACE_DOWNS_FLOOR = 0.08f;   // downs per robot-lap
 static const float ROBOT_RACE_PACE = 1.2f, ROBOT_RACE_PACE_FLOOR = 1.25f;      // median finish / lines' race
+// Falls and downs per robot-lap without the gap behind a rider over those with it, at least.
+// Measured over the six races: 79 in 1198 robot-laps with it, 200 in 1182 without (2.57 x; every
+// race worse without, 19 to 47 against 7 to 18); over 36 one-lap races on the hillside 1.80 x.
+static const float ROBOT_RACE_GAP_RATIO = 1.5f;
 
 static double part_time[TICK_PARTS];
 static double choice_this_tick;
@@ -125,10 +130,10 @@ static int whole_race(int clock, race_judge_race *race) {
 }
 
 // The whole race from each race clock and its falls and downs per robot-lap over them all, with
-// the worst race's; 0 when every target is met.
-static int whole_races(const std::vector<int> &clocks) {
+// the worst race's; 0 when every target is met. The races go into `races`.
+static int whole_races(const std::vector<int> &clocks, std::vector<race_judge_race> &races) {
     int failed = 0;
-    std::vector<race_judge_race> races(clocks.size());
+    races.assign(clocks.size(), race_judge_race{});
     for (size_t i = 0; i < clocks.size(); i++) failed |= whole_race(clocks[i], &races[i]);
     race_judge_figure falls = race_judge_falls(races, ROBOT_RACE_FALLS, ROBOT_RACE_FALLS_FLOOR);
     race_judge_figure downs = race_judge_downs(races, ROBOT_RACE_DOWNS, ROBOT_RACE_DOWNS_FLOOR);
@@ -141,6 +146,40 @@ static int whole_races(const std::vector<int> &clocks) {
         failed |= !g->pooled_met() || !g->worst_met();
     }
     return failed;
+}
+
+// The gap a robot keeps behind a rider in its wheel track (race/autopilot_care.cpp) shows only in
+// races of many robots over several laps, too dear for the tests: the same races ridden without
+// it must give clearly more falls and downs per robot-lap than `with` did; 0 when they do.
+static int gap_rule_effect(const std::vector<int> &clocks, const std::vector<race_judge_race> &with) {
+    int a = 0, laps_a = 0, b = 0, laps_b = 0, failed = 0;
+    for (const race_judge_race &r : with) {
+        a += r.falls + r.downs;
+        laps_a += r.laps;
+    }
+    autopilot_care_off = AUTOPILOT_CARE_GAP;
+    for (int clock : clocks) {
+        race_run_options o;
+        o.start_tick = clock;
+        o.track = "tracks/hillside";
+        o.level = 2;
+        o.robots = 40;
+        o.laps = 5;
+        race_judge_race r;
+        failed |= !race_judge_ride(o, &r);
+        printf("without the gap rule, race clock %d: falls %d and downs %d in %d robot-laps\n", clock, r.falls, r.downs,
+               r.laps);
+        b += r.falls + r.downs;
+        laps_b += r.laps;
+    }
+    autopilot_care_off = 0;
+    double rate_a = laps_a > 0 ? (double)a / laps_a : 0, rate_b = laps_b > 0 ? (double)b / laps_b : 0;
+    double ratio = rate_a > 0 ? rate_b / rate_a : (rate_b > 0 ? INFINITY : 0);
+    bool met = !failed && ratio >= ROBOT_RACE_GAP_RATIO;
+    printf("the gap behind a rider: falls and downs %d in %d robot-laps with it, %d in %d without; per robot-lap "
+           "without over with %.2f (target at least %.1f): %s\n",
+           a, laps_a, b, laps_b, ratio, ROBOT_RACE_GAP_RATIO, met ? "met" : "MISSED");
+    return met ? 0 : 1;
 }
 
 // One 8-row line choice over rows of 45 used lines that all join each other.
@@ -236,13 +275,17 @@ int main(int argc, char **argv) {
     if (!race_run_open()) return 1;
     int failed;
     if (!clocks.empty()) {
-        failed = whole_races(clocks);
+        std::vector<race_judge_race> races;
+        failed = whole_races(clocks, races);
     } else {
         // The falls of a 40-robot race swing from 0 to 0.035 a robot-lap with the race clock:
         // three neighbouring clocks are too few to judge them by.
-        failed = whole_races(std::vector<int>(std::begin(RACE_JUDGE_TEST_CLOCKS), std::end(RACE_JUDGE_TEST_CLOCKS)));
+        const std::vector<int> test_clocks(std::begin(RACE_JUDGE_TEST_CLOCKS), std::end(RACE_JUDGE_TEST_CLOCKS));
+        std::vector<race_judge_race> races;
+        failed = whole_races(test_clocks, races);
+        failed |= gap_rule_effect(test_clocks, races);
         failed |= choice_cost();
-        failed |= quality_table(std::vector<int>(std::begin(RACE_JUDGE_TEST_CLOCKS), std::end(RACE_JUDGE_TEST_CLOCKS)));
+        failed |= quality_table(test_clocks);
     }
     race_run_close();
     bench_graphics_close(w);

@@ -17,7 +17,9 @@
 // 110000 every 5000): falls and downs 443 without against 246 with (1.77 over the 23 clocks a
 // multiple of 5000, 1.89 over the 13 others), worse without on 26 clocks and better on 9. On the
 // practice track it shows less (40 robots one lap, race clocks 0 to 50000 every 5000: 596 against
-// 525, better without on 3 of the 11 clocks).
+// 525, better without on 3 of the 11 clocks). Too dear for the tests: bench_robot_race judges it
+// over its six 40-robot races of 5 laps (200 falls and downs in 1182 robot-laps without, 79 in
+// 1198 with).
 static const float GAP_AT_REST = 8;        // ft
 static const float GAP_TIME = 0.2f;        // s of the robot's speed
 static const float GAP_CLOSING = 2;        // ft/s slower than the rider ahead per ft short of the gap

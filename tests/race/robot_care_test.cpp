@@ -88,7 +88,7 @@ TEST_P(race_robot_care, EachRuleCutsFallsAndDowns) {
 // hillside (see autopilot_care.cpp), over 36 race clocks (246 with every rule, 443 without it)
 // but not over a few: in groups of four clocks in order its ratio went from 0.97 to 3.70, in
 // groups of eight down to 1.05. Such a race costs about 51 s of processor in the sanitizer build,
-// so a case that tells it would need sixteen races or more; it has none here.
+// so a case that tells it would need sixteen races or more; bench_robot_race judges it instead.
 const care_case CARE_CASES[] = {
     {"FootDown", AUTOPILOT_CARE_FOOT_DOWN, "tracks/practice", 20, {0, 4000, 8000, 12000}, 1.2},
     {"LiftedFront", AUTOPILOT_CARE_LIFTED_FRONT, "tracks/practice", 40, {0, 5000, 10000, 15000}, 1.05},
