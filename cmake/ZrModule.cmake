@@ -72,6 +72,11 @@ function(zr_test_program folder)
   add_executable(test_${folder} ${srcs})
   target_link_libraries(test_${folder} PRIVATE zr_test_support zr_game_libs ${T_LIBS}
                         GTest::gtest GTest::gtest_main)
+  # A test program's own code builds unoptimised, with GoogleTest's header precompiled: it builds
+  # in under half the time, and the tests spend their time in the game's code, which keeps its
+  # optimisation.
+  target_compile_options(test_${folder} PRIVATE -O0)
+  target_precompile_headers(test_${folder} PRIVATE <gtest/gtest.h>)
   set_target_properties(test_${folder} PROPERTIES CROSSCOMPILING_EMULATOR "${ZR_TEST_WRAPPER}")
   # A value-parameterized test's name leaves out the printed value (NO_PRETTY_VALUES): with it the
   # name held spaces and ctest could not keep the test's time.
