@@ -82,15 +82,21 @@ static void tick_ends(void *context) {
     if (now > drop && now <= drop + 10 * TICKS_PER_SECOND) c.start_wall += dt;
 }
 
-// The whole race from that race clock, ridden and judged as the tests' races are; 0 when its
-// speed targets are met and every robot finished. What it gave goes into `race`.
-static int whole_race(int clock, race_judge_race *race) {
+// The benchmark's whole race: 40 robots at Expert on the hillside, 5 laps, from that race clock.
+static race_run_options whole_race_options(int clock) {
     race_run_options o;
     o.start_tick = clock;
     o.track = "tracks/hillside";
     o.level = 2;
     o.robots = 40;
     o.laps = 5;
+    return o;
+}
+
+// The whole race from that race clock, ridden and judged as the tests' races are; 0 when its
+// speed targets are met and every robot finished. What it gave goes into `race`.
+static int whole_race(int clock, race_judge_race *race) {
+    race_run_options o = whole_race_options(clock);
     tick_clock c;
     race_run_timer timer = {tick_begins, tick_ends, &c};
     memset(part_time, 0, sizeof part_time);
@@ -159,14 +165,8 @@ static int gap_rule_effect(const std::vector<int> &clocks, const std::vector<rac
     }
     autopilot_care_off = AUTOPILOT_CARE_GAP;
     for (int clock : clocks) {
-        race_run_options o;
-        o.start_tick = clock;
-        o.track = "tracks/hillside";
-        o.level = 2;
-        o.robots = 40;
-        o.laps = 5;
         race_judge_race r;
-        failed |= !race_judge_ride(o, &r);
+        failed |= !race_judge_ride(whole_race_options(clock), &r);
         printf("without the gap rule, race clock %d: falls %d and downs %d in %d robot-laps\n", clock, r.falls, r.downs,
                r.laps);
         b += r.falls + r.downs;

@@ -269,6 +269,11 @@ TEST_F(damaged_journal, AnEmptyJournalsWayOutKeepsTheSave) {
 // The journal cut in half, a folder or a link in its place, or the line of "terrain.hf" taken
 // out: each is refused alike, never read as no save.
 TEST_F(damaged_journal, EveryDamageIsRefusedAlike) {
+    // The journal without its line of that file.
+    auto line_out = [&](const std::string &file) {
+        size_t at = text.find("\n" + file + " ") + 1;
+        test_write_file(journal, text.substr(0, at) + text.substr(text.find('\n', at) + 1));
+    };
     struct damage {
         const char *what;
         std::function<void()> make;
@@ -288,25 +293,10 @@ TEST_F(damaged_journal, EveryDamageIsRefusedAlike) {
              std::filesystem::create_symlink(journal + ".copy", journal);
          },
          "(not a file a save writes)"},
-        {"the line of terrain.hf taken out",
-         [&] {
-             size_t at = text.find("\nterrain.hf ") + 1;
-             test_write_file(journal, text.substr(0, at) + text.substr(text.find('\n', at) + 1));
-         },
-         "(bad line 11)"},
+        {"the line of terrain.hf taken out", [&] { line_out("terrain.hf"); }, "(bad line 11)"},
         // A save's own file that its journal leaves out: the new decals, or statues, never put in place.
-        {"the line of decals taken out",
-         [&] {
-             size_t at = text.find("\ndecals ") + 1;
-             test_write_file(journal, text.substr(0, at) + text.substr(text.find('\n', at) + 1));
-         },
-         "(it leaves out the new 'decals')"},
-        {"the line of statues taken out",
-         [&] {
-             size_t at = text.find("\nstatues ") + 1;
-             test_write_file(journal, text.substr(0, at) + text.substr(text.find('\n', at) + 1));
-         },
-         "(it leaves out the new 'statues')"},
+        {"the line of decals taken out", [&] { line_out("decals"); }, "(it leaves out the new 'decals')"},
+        {"the line of statues taken out", [&] { line_out("statues"); }, "(it leaves out the new 'statues')"},
     };
     for (const damage &d : damages) {
         std::filesystem::remove_all(journal);
